@@ -1,0 +1,90 @@
+// Writer throughput: many small entries, one large one, and MD5 beside deflate.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <filesystem>
+
+#include "container/hhfs.h"
+
+namespace {
+
+std::vector<std::uint8_t> Corpus(std::size_t n) {
+    std::vector<std::uint8_t> b(n);
+    std::uint32_t x = 12345;
+    static const char* words[] = {"<p>", "the ", "book ", "page ", "index ", "</p>\n", "lorem ", "42 "};
+    std::size_t i = 0;
+    while (i < n) {
+        x = x * 1103515245u + 12345u;
+        const char* w = words[(x >> 16) % 8];
+        while (*w && i < n) b[i++] = static_cast<std::uint8_t>(*w++);
+    }
+    return b;
+}
+
+std::string TempFile() {
+    return (std::filesystem::temp_directory_path() / ("lorvane-bench-" + std::to_string(getpid()) + ".hhf")).string();
+}
+
+void SmallEntries(benchmark::State& state) {
+    auto data = Corpus(2000);
+    std::string path = TempFile();
+    for (auto _ : state) {
+        hhfs::THHFSFileWriter w(path);
+        for (int i = 0; i < 10000; ++i) {
+            w.BeginStream("user-data\\pages\\p" + std::to_string(i) + ".htm", 0, 1, 2);
+            w.Write(data.data(), static_cast<std::int32_t>(data.size()));
+        }
+        w.Close();
+    }
+    state.SetItemsProcessed(state.iterations() * 10000);
+    state.SetBytesProcessed(state.iterations() * 10000 * static_cast<std::int64_t>(data.size()));
+    std::filesystem::remove(path);
+}
+
+void LargeEntry(benchmark::State& state) {
+    const std::size_t size = 100u << 20;
+    auto data = Corpus(size);
+    std::uint8_t format = static_cast<std::uint8_t>(state.range(0));
+    std::string path = TempFile();
+    for (auto _ : state) {
+        hhfs::THHFSFileWriter w(path);
+        plat::TReadOnlyMemoryStream src(data.data(), static_cast<std::int64_t>(data.size()));
+        w.AddData("", "big", &src, false, {}, 0, format, 2, 0, {}, 0, true);
+        w.Close();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
+    std::filesystem::remove(path);
+}
+
+void MD5Only(benchmark::State& state) {
+    auto data = Corpus(16u << 20);
+    for (auto _ : state) benchmark::DoNotOptimize(plat::MD5Of(data.data(), data.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(data.size()));
+}
+
+void DeflateOnly(benchmark::State& state) {
+    auto data = Corpus(16u << 20);
+    std::vector<std::uint8_t> out(compressBound(static_cast<uLong>(data.size())));
+    for (auto _ : state) {
+        uLongf n = static_cast<uLongf>(out.size());
+        compress2(out.data(), &n, data.data(), static_cast<uLong>(data.size()), 9);
+        benchmark::DoNotOptimize(n);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(data.size()));
+}
+
+}  // namespace
+
+BENCHMARK(SmallEntries)->Unit(benchmark::kMillisecond);
+BENCHMARK(LargeEntry)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(MD5Only)->Unit(benchmark::kMillisecond);
+BENCHMARK(DeflateOnly)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+int main(int argc, char** argv) {
+    hhfs::HHFS_Initialize();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    hhfs::HHFS_Finalize();
+}

@@ -1,0 +1,474 @@
+// The single-file container: shared types, messages, compression formats,
+// the writer and the extra-info list. Plain C++ on the platform layer.
+//
+// Ownership: a writer never owns the stream it is given (THHFSFileWriter owns
+// the file it opens). A decompressor owns its source. Lists own copies of
+// what is added to them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/exceptions.h"
+#include "platform/filestream.h"
+#include "platform/md5.h"
+#include "platform/stream.h"
+
+namespace hhfs {
+
+using plat::SeekOrigin;
+using plat::TStream;
+using TGUID = std::array<std::uint8_t, 16>;
+using TMD5Digest = plat::TMD5Digest;
+
+// ---------------------------------------------------------------- messages
+
+namespace hhfs_consts {
+enum Id {
+    hhfsreadonly,
+    hhfsreadernoread,
+    hhfssetsizeerr,
+    hhfsnilstream,
+    hhfsunknowncompressionformat,
+    hhfsfileentrynotfound,
+    hhfsnotvalid,
+    hhfsentryinvalid,
+    hhfsentrycorrupted,
+    hhfsformatnotsupported,
+    hhfsincomplete,
+    hhfsmd5error,
+    hhfsabortedbyuser,
+    hhfsstreamparser,
+    hhfswriteonly,
+    hhfsnoseek,
+    hhfswriteerrornostream,
+    hhfswriteerrorclosed,
+    hhfsMessageCount
+};
+// The message text, as kept in the one table.
+const std::string& Text(Id id);
+}  // namespace hhfs_consts
+
+// -------------------------------------------------------------- exceptions
+
+class EHHFSException : public plat::Exception {
+public:
+    using plat::Exception::Exception;
+};
+class EHHFSNilSourceStream : public EHHFSException {
+public:
+    using EHHFSException::EHHFSException;
+};
+class EHHFSInvalidStreamOperation : public EHHFSException {
+public:
+    using EHHFSException::EHHFSException;
+};
+class EHHFSUserAbortedOperation : public EHHFSException {
+public:
+    using EHHFSException::EHHFSException;
+};
+class EHHFSDecompressionError : public EHHFSException {
+public:
+    using EHHFSException::EHHFSException;
+};
+
+// Errors of the zlib stream layer, with zlib's own message text.
+class EZLibError : public plat::Exception {
+public:
+    using plat::Exception::Exception;
+};
+class EZCompressionError : public EZLibError {
+public:
+    using EZLibError::EZLibError;
+};
+class EZDecompressionError : public EZLibError {
+public:
+    using EZLibError::EZLibError;
+};
+
+[[noreturn]] void HHFS_RaiseErrorFmt(const std::string& message, std::initializer_list<std::string_view> args);
+
+// ------------------------------------------------------------ result codes
+
+// Results of AddFile/AddData and of extraction.
+enum : std::int32_t {
+    hhfsOK = 0,
+    hhfsErrNoMemory = 11,
+    hhfsErrMD5 = 13,
+    hhfsErrNotFound = 15,
+    hhfsErrOpen = 16,
+    hhfsErrRead = 18,
+    hhfsErrWrite = 19,
+    hhfsErrAborted = 21,
+};
+
+// Size of every copy buffer of add and extract: 32768.
+std::int32_t HHFS_BufferSize();
+
+// ----------------------------------------------------------- tagged values
+
+enum THHFSValueTag : std::uint8_t {
+    vtInt8 = 2,
+    vtInt16 = 3,
+    vtInt32 = 4,
+    vtShortString = 6,
+    vtBinary = 10,
+    vtLongString = 12,
+    vtDate = 17,
+    vtWideString = 18,
+    vtInt64 = 19,
+    vtUtf8String = 20,
+};
+
+void HHFS_WriteValueType(TStream& stream, THHFSValueTag tag);
+void HHFS_WriteInteger(TStream& stream, std::int32_t value);
+void HHFS_WriteInt64(TStream& stream, std::int64_t value);
+// Text is UTF-8; pure ASCII takes the short or long string form, anything
+// with a byte of 0x80 or more the UTF-8 form.
+void HHFS_WriteString(TStream& stream, const std::string& text);
+void HHFS_WriteStringValue(TStream& stream, const std::string& text, const std::string& utf8Text);
+void HHFS_WriteBinary(TStream& stream, const void* buffer, std::int32_t count);
+void HHFS_WriteDate(TStream& stream, double value);
+
+// Raise plat::EReadError: "Invalid value for property" for a wrong tag or a
+// negative length, "Stream read error" when the stream ends inside a value.
+THHFSValueTag HHFS_ReadValueType(TStream& stream);
+std::int32_t HHFS_ReadInteger(TStream& stream);
+std::int64_t HHFS_ReadInt64(TStream& stream);
+// Answers UTF-8; 8-bit forms that are not valid UTF-8 are read as Windows-1252.
+std::string HHFS_ReadString(TStream& stream);
+std::int32_t HHFS_ReadBinaryLength(TStream& stream);
+double HHFS_ReadDate(TStream& stream);
+[[noreturn]] void HHFS_RaiseReadError(const std::string& message);
+[[noreturn]] void HHFS_RaiseInvalidValue();
+
+// Reads exactly count bytes, growing the result only as bytes arrive, so a
+// huge declared length costs no more memory than the stream really holds.
+std::string HHFS_ReadBytes(TStream& stream, std::int64_t count);
+
+std::string HHFS_BufferToString(const void* buffer, std::int32_t count);
+
+// ------------------------------------------------------------ entry record
+
+struct HHFS_FileEntryRecord {
+    std::string FileName;
+    std::string StoredFileName;
+    std::int64_t Size = 0;
+    std::int32_t UserNumber1 = 0;
+    std::int64_t DataStart = 0;
+    std::int64_t DataEnd = 0;
+    std::uint8_t CompressionFormat = 0;
+    std::uint8_t CompressionLevel = 0;
+    TMD5Digest DataMD5{};
+    std::string UserText;
+    std::int32_t UserNumber2 = 0;
+};
+
+// Writes one entry-table record (Part of the table layout) to stream.
+void HHFS_WriteEntryRecord(TStream& stream, const HHFS_FileEntryRecord& entry);
+
+class THHFS_FileEntrys {
+public:
+    std::int32_t AddEntry(const HHFS_FileEntryRecord& entry);
+    std::int32_t Count() const { return static_cast<std::int32_t>(items_.size()); }
+    const HHFS_FileEntryRecord& operator[](std::int32_t index) const { return items_.at(static_cast<std::size_t>(index)); }
+    void Clear() { items_.clear(); }
+    const std::vector<HHFS_FileEntryRecord>& Items() const { return items_; }
+
+private:
+    std::vector<HHFS_FileEntryRecord> items_;
+};
+
+// --------------------------------------------------------------- sources
+
+class THHFSCustomSource;
+
+using THHFSProgressEvent =
+    std::function<void(THHFSCustomSource* Sender, bool& Abort, std::int64_t Processed, std::int64_t Total,
+                       std::int64_t ChunkSize, const std::string& DiskFileName, const std::string& StreamName)>;
+using THHFSEntryEvent = std::function<void(THHFSCustomSource* Sender, const HHFS_FileEntryRecord& Entry,
+                                           std::int32_t Index, std::int32_t Count)>;
+using THHFSFormatIDCheck = void (*)(THHFSCustomSource* Sender, const TGUID& ID, bool& Accept);
+
+void HHFS_DefaultFormatIDCheck(THHFSCustomSource* Sender, const TGUID& ID, bool& Accept);
+extern THHFSFormatIDCheck HHFS_DefaultFormatIDCheckProc;
+
+// What writer and reader share: the container's place in its stream.
+class THHFSCustomSource : public TStream {
+public:
+    // A nil stream raises EHHFSNilSourceStream.
+    THHFSCustomSource(TStream* sourceStream, std::int64_t offset);
+
+    std::string FileName;
+    TGUID FormatID{};
+    std::int64_t BaseOffset = 0;
+    TStream* SourceStream = nullptr;
+    std::uint8_t TableFormat = 0;
+    TMD5Digest TableMD5{};
+};
+
+// Every reader alive in the process; readers add and remove themselves.
+class THHFS_ActiveReaders {
+public:
+    ~THHFS_ActiveReaders();
+    std::int32_t AddReader(THHFSCustomSource* reader);
+    void RemoveReader(THHFSCustomSource* reader);
+    // First listed reader whose FileName equals fileName exactly.
+    THHFSCustomSource* FindByFileName(const std::string& fileName) const;
+    THHFSCustomSource* GetReader(std::int32_t index) const;
+    std::int32_t Count() const { return static_cast<std::int32_t>(cells_.size()); }
+    // Frees every listed reader, newest first.
+    void FreeReaders();
+
+private:
+    std::vector<THHFSCustomSource*> cells_;
+};
+
+extern THHFS_ActiveReaders* HHFS_ActiveReaderList;
+
+// ------------------------------------------------------ compression formats
+
+// Write-only: bytes written come out compressed on the target. Finish
+// completes the compressed data and raises on failure; the destructor
+// finishes too but swallows errors.
+class THHFSCompressor : public TStream {
+public:
+    virtual void Finish() = 0;
+};
+
+// Read-only over compressed bytes at position 0 of its source, which it owns.
+class THHFSDecompressor : public TStream {};
+
+using THHFSCompressorClass = std::unique_ptr<THHFSCompressor> (*)(TStream* target, std::uint8_t compressionLevel,
+                                                                   std::uint8_t compressionStrategy);
+using THHFSDecompressorClass = std::unique_ptr<THHFSDecompressor> (*)(std::unique_ptr<TStream> source,
+                                                                       std::int64_t size);
+
+struct HHFS_CompressionFormatItem {
+    std::string Name;
+    std::uint8_t ID = 0;
+    THHFSCompressorClass CompressorClass = nullptr;
+    THHFSDecompressorClass DecompressorClass = nullptr;
+};
+
+class THHFSCompressionFormatsList {
+public:
+    std::int32_t AddFormat(const HHFS_CompressionFormatItem& item);
+    const HHFS_CompressionFormatItem* FindByID(std::uint8_t id) const;
+    std::int32_t Count() const { return static_cast<std::int32_t>(items_.size()); }
+
+private:
+    std::deque<HHFS_CompressionFormatItem> items_;  // items never move: lookups hand out pointers
+};
+
+extern THHFSCompressionFormatsList* HHFS_CompressionFormats;
+
+void HHFS_CreateFormatsList();
+std::int32_t HHFS_RegisterCompressionFormat(const std::string& name, std::uint8_t id,
+                                            THHFSCompressorClass compressorClass,
+                                            THHFSDecompressorClass decompressorClass);
+// Nil for an unregistered ID, and always for 0.
+const HHFS_CompressionFormatItem* HHFS_FindCompressionFormat(std::uint8_t id);
+
+// Level index -> zlib level, strategy index -> zlib strategy.
+extern const int HHFS_ZLibLevels[4];
+extern const int HHFS_ZLibStrategies[5];
+
+class TZCompressionStream;
+class TZHHFSDecompressionStream;
+
+class THHFSZLibCompressor : public THHFSCompressor {
+public:
+    // Nil target: EHHFSNilSourceStream. Level index above 3 or strategy above 4:
+    // EZCompressionError, as for any parameter zlib refuses.
+    THHFSZLibCompressor(TStream* target, std::uint8_t compressionLevel, std::uint8_t compressionStrategy);
+    ~THHFSZLibCompressor() override;
+    static std::unique_ptr<THHFSCompressor> Create(TStream* target, std::uint8_t level, std::uint8_t strategy);
+
+    std::int32_t Read(void* buffer, std::int32_t count) override;
+    std::int32_t Write(const void* buffer, std::int32_t count) override;
+    std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
+    void SetSize(std::int64_t) override {}
+    void Finish() override;
+
+private:
+    std::unique_ptr<TZCompressionStream> inner_;
+};
+
+class THHFSZLibDecompressor : public THHFSDecompressor {
+public:
+    THHFSZLibDecompressor(std::unique_ptr<TStream> source, std::int64_t size);
+    ~THHFSZLibDecompressor() override;
+    static std::unique_ptr<THHFSDecompressor> Create(std::unique_ptr<TStream> source, std::int64_t size);
+
+    std::int32_t Read(void* buffer, std::int32_t count) override;
+    std::int32_t Write(const void* buffer, std::int32_t count) override;
+    std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
+    void SetSize(std::int64_t) override {}
+
+private:
+    std::unique_ptr<TZHHFSDecompressionStream> inner_;
+};
+
+// ------------------------------------------------------------- extra info
+
+enum THHFSExtraInfoKind : std::uint8_t { eikText = 0, eikInteger = 1, eikDate = 2, eikBoolean = 3, eikBinary = 4 };
+
+struct THHFSFileExtraInfoField {
+    std::string Name;
+    std::uint8_t Kind = eikText;
+    // Kinds 0 and 4: the bytes (ValueSize is their count).
+    std::vector<std::uint8_t> ValueBuffer;
+    std::int64_t IntValue = 0;
+    double DateValue = 0;
+    std::uint8_t BoolValue = 0;
+    std::int32_t ValueSize() const { return static_cast<std::int32_t>(ValueBuffer.size()); }
+};
+
+class THHFSFileExtraInfoList {
+public:
+    // Adds the field or replaces the one of the same name (ASCII case folded).
+    // A kind outside 0..4 raises EHHFSException: no reader could parse it back.
+    std::int32_t SetField(const THHFSFileExtraInfoField& field);
+    const THHFSFileExtraInfoField& GetField(std::int32_t index) const;
+    std::int32_t IndexOfField(const std::string& name) const;
+    std::int32_t Count() const { return static_cast<std::int32_t>(fields_.size()); }
+    void Clear() { fields_.clear(); }
+    void WriteToStream(TStream& stream) const;
+    // Replaces the contents; fields read before a failure stay.
+    void ReadFromStream(TStream& stream);
+
+private:
+    std::vector<THHFSFileExtraInfoField> fields_;
+};
+
+// ----------------------------------------------------------------- writer
+
+inline constexpr std::uint32_t HHFS_Marker = 0x06B10903;
+inline constexpr std::int32_t HHFS_HeaderSize = 83;
+
+// A write-only stream that builds one container.
+//
+// Failure states: a failed Write or add leaves the writer usable; the entry
+// it broke is not listed. A failed Close leaves the writer closed and the
+// container incomplete. Destroying the writer while an exception is in
+// flight, or after Abandon, leaves the container incomplete; destroying it
+// otherwise completes it as Close would (errors are then swallowed).
+class THHFSCustomWriter : public THHFSCustomSource {
+public:
+    THHFSCustomWriter(TStream* target, bool Append = false, std::uint8_t LocatorMode = 0,
+                      const TGUID* FormatID = nullptr, const std::string& HeaderText1 = {},
+                      const std::string& HeaderText2 = {}, const std::string& HeaderText3 = {},
+                      std::int32_t HeaderNumber1 = 0, const std::string& HeaderText4 = {},
+                      std::int32_t HeaderNumber2 = 0, const std::string& HeaderText5 = {},
+                      const std::string& HeaderText6 = {}, const THHFSFileExtraInfoList* ExtraInfo = nullptr);
+    ~THHFSCustomWriter() override;
+
+    void BeginStream(const std::string& Name, std::int32_t UserNumber1 = 0, std::uint8_t CompressionFormat = 0,
+                     std::uint8_t CompressionLevel = 0, std::uint8_t CompressionStrategy = 0,
+                     const std::string& UserText = {}, std::int32_t UserNumber2 = 0);
+    void EndStream();
+    std::int32_t Read(void* buffer, std::int32_t count) override;
+    std::int32_t Write(const void* buffer, std::int32_t count) override;
+    std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
+    void Close();
+    // Gives the container up: nothing more is written, it stays incomplete.
+    void Abandon();
+
+    std::int32_t AddFile(const std::string& FileName, const std::string& StreamName,
+                         const THHFSProgressEvent& OnProgress = {}, std::int32_t UserNumber1 = 0,
+                         std::uint8_t CompressionFormat = 0, std::uint8_t CompressionLevel = 0,
+                         std::uint8_t CompressionStrategy = 0, const std::string& UserText = {},
+                         std::int32_t UserNumber2 = 0, bool RaiseErrors = false);
+    std::int32_t AddData(const std::string& FileName, const std::string& StreamName, TStream* SourceStream,
+                         bool FromFile, const THHFSProgressEvent& OnProgress = {}, std::int32_t UserNumber1 = 0,
+                         std::uint8_t CompressionFormat = 0, std::uint8_t CompressionLevel = 0,
+                         std::uint8_t CompressionStrategy = 0, const std::string& UserText = {},
+                         std::int32_t UserNumber2 = 0, bool RaiseErrors = false);
+
+    const THHFS_FileEntrys& Entries() const { return entries_; }
+    bool Closed() const { return closed_; }
+    std::uint8_t LocatorMode() const { return locatorMode_; }
+
+private:
+    void DiscardStream();
+
+    THHFS_FileEntrys entries_;
+    bool closed_ = false;
+    bool abandoned_ = false;
+    std::unique_ptr<HHFS_FileEntryRecord> currentEntry_;
+    plat::TMD5 entryMD5_;
+    std::int64_t entryBytesWritten_ = 0;
+    std::unique_ptr<THHFSCompressor> compressor_;
+    std::uint8_t locatorMode_ = 0;
+    int uncaught_ = 0;
+};
+
+namespace detail {
+// Holds the writer's file, constructed before the writer base that uses it.
+struct FileWriterHolder {
+    FileWriterHolder(const std::string& fileName, bool append);
+    std::unique_ptr<plat::TFileStream> file;
+};
+}  // namespace detail
+
+// The writer on a disk file. With Append on an existing file the container
+// goes after its data; otherwise the file is created or replaced. The file
+// stays locked against other writers and readers while the writer lives.
+class THHFSFileWriter : private detail::FileWriterHolder, public THHFSCustomWriter {
+public:
+    explicit THHFSFileWriter(const std::string& FileName, bool Append = false, std::uint8_t LocatorMode = 0,
+                             const TGUID* FormatID = nullptr, const std::string& HeaderText1 = {},
+                             const std::string& HeaderText2 = {}, const std::string& HeaderText3 = {},
+                             std::int32_t HeaderNumber1 = 0, const std::string& HeaderText4 = {},
+                             std::int32_t HeaderNumber2 = 0, const std::string& HeaderText5 = {},
+                             const std::string& HeaderText6 = {}, const THHFSFileExtraInfoList* ExtraInfo = nullptr);
+    ~THHFSFileWriter() override;
+    // Flushes the file to the disk (after Close, before renaming it into place).
+    void Flush();
+};
+
+// Write-only pass-throughs that digest what passes.
+class THHFSCopyStream : public TStream {
+public:
+    explicit THHFSCopyStream(TStream* target);
+    void InitMD5() { md5_.Init(); }
+    TMD5Digest FinalMD5() { return md5_.Final(); }
+    std::int32_t Read(void* buffer, std::int32_t count) override;
+    std::int32_t Write(const void* buffer, std::int32_t count) override;
+    std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
+
+private:
+    TStream* target_;
+    plat::TMD5 md5_;
+};
+
+class THHFSGenericCompressionStream : public TStream {
+public:
+    explicit THHFSGenericCompressionStream(std::unique_ptr<THHFSCompressor> compressor);
+    void InitMD5() { md5_.Init(); }
+    TMD5Digest FinalMD5() { return md5_.Final(); }
+    void Finish() { compressor_->Finish(); }
+    std::int32_t Read(void* buffer, std::int32_t count) override;
+    std::int32_t Write(const void* buffer, std::int32_t count) override;
+    std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
+
+private:
+    std::unique_ptr<THHFSCompressor> compressor_;
+    plat::TMD5 md5_;
+};
+
+// ------------------------------------------------------ start-up, shut-down
+
+// Sets the default format-ID check, creates the registry and the reader list
+// and registers format 1 "ZLib (Deflate)". Programs call it first in main.
+void HHFS_Initialize();
+// Frees every reader still alive (newest first), then the registry.
+void HHFS_Finalize();
+
+}  // namespace hhfs

@@ -1,0 +1,200 @@
+// Tagged values: one type byte, then a payload the tag decides.
+#include <algorithm>
+#include <cstring>
+
+#include "container/hhfs.h"
+#include "platform/text.h"
+
+namespace hhfs {
+
+namespace {
+
+template <typename T>
+void PutLE(std::uint8_t* p, T value) {
+    auto u = static_cast<std::make_unsigned_t<T>>(value);
+    for (std::size_t i = 0; i < sizeof(T); ++i) p[i] = static_cast<std::uint8_t>(u >> (8 * i));
+}
+
+template <typename T>
+T GetLE(const std::uint8_t* p) {
+    std::make_unsigned_t<T> u = 0;
+    for (std::size_t i = 0; i < sizeof(T); ++i) u |= static_cast<std::make_unsigned_t<T>>(p[i]) << (8 * i);
+    return static_cast<T>(u);
+}
+
+template <typename T>
+T ReadLE(TStream& s) {
+    std::uint8_t b[sizeof(T)];
+    s.ReadBuffer(b, sizeof(T));
+    return GetLE<T>(b);
+}
+
+void WriteTagged(TStream& s, THHFSValueTag tag, const void* payload, std::size_t n) {
+    std::uint8_t buf[16];
+    buf[0] = tag;
+    std::memcpy(buf + 1, payload, n);
+    s.WriteBuffer(buf, static_cast<std::int64_t>(n + 1));
+}
+
+}  // namespace
+
+void HHFS_RaiseReadError(const std::string& message) { throw plat::EReadError(message); }
+
+void HHFS_RaiseInvalidValue() { HHFS_RaiseReadError(plat::SInvalidProperty); }
+
+void HHFS_WriteValueType(TStream& stream, THHFSValueTag tag) {
+    std::uint8_t b = tag;
+    stream.WriteBuffer(&b, 1);
+}
+
+void HHFS_WriteInteger(TStream& stream, std::int32_t value) {
+    std::uint8_t p[4];
+    if (value >= -128 && value <= 127) {
+        p[0] = static_cast<std::uint8_t>(static_cast<std::int8_t>(value));
+        WriteTagged(stream, vtInt8, p, 1);
+    } else if (value >= -32768 && value <= 32767) {
+        PutLE<std::int16_t>(p, static_cast<std::int16_t>(value));
+        WriteTagged(stream, vtInt16, p, 2);
+    } else {
+        PutLE<std::int32_t>(p, value);
+        WriteTagged(stream, vtInt32, p, 4);
+    }
+}
+
+void HHFS_WriteInt64(TStream& stream, std::int64_t value) {
+    if (value >= INT32_MIN && value <= INT32_MAX) {
+        HHFS_WriteInteger(stream, static_cast<std::int32_t>(value));
+        return;
+    }
+    std::uint8_t p[8];
+    PutLE<std::int64_t>(p, value);
+    WriteTagged(stream, vtInt64, p, 8);
+}
+
+void HHFS_WriteString(TStream& stream, const std::string& text) {
+    // In memory text is already UTF-8, so both forms are the same bytes.
+    HHFS_WriteStringValue(stream, text, text);
+}
+
+void HHFS_WriteStringValue(TStream& stream, const std::string& text, const std::string& utf8Text) {
+    bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    std::vector<std::uint8_t> buf;
+    if (!ascii || utf8Text != text) {
+        buf.resize(5 + utf8Text.size());
+        buf[0] = vtUtf8String;
+        PutLE<std::int32_t>(buf.data() + 1, static_cast<std::int32_t>(utf8Text.size()));
+        std::memcpy(buf.data() + 5, utf8Text.data(), utf8Text.size());
+    } else if (text.size() <= 255) {
+        buf.resize(2 + text.size());
+        buf[0] = vtShortString;
+        buf[1] = static_cast<std::uint8_t>(text.size());
+        std::memcpy(buf.data() + 2, text.data(), text.size());
+    } else {
+        buf.resize(5 + text.size());
+        buf[0] = vtLongString;
+        PutLE<std::int32_t>(buf.data() + 1, static_cast<std::int32_t>(text.size()));
+        std::memcpy(buf.data() + 5, text.data(), text.size());
+    }
+    stream.WriteBuffer(buf.data(), static_cast<std::int64_t>(buf.size()));
+}
+
+void HHFS_WriteBinary(TStream& stream, const void* buffer, std::int32_t count) {
+    HHFS_WriteValueType(stream, vtBinary);
+    HHFS_WriteInteger(stream, count);
+    if (count > 0) stream.WriteBuffer(buffer, count);
+}
+
+void HHFS_WriteDate(TStream& stream, double value) {
+    std::uint8_t p[8];
+    std::memcpy(p, &value, 8);  // IEEE 754 double, little-endian on every target we build for
+    WriteTagged(stream, vtDate, p, 8);
+}
+
+THHFSValueTag HHFS_ReadValueType(TStream& stream) {
+    std::uint8_t b;
+    stream.ReadBuffer(&b, 1);
+    return static_cast<THHFSValueTag>(b);
+}
+
+std::int32_t HHFS_ReadInteger(TStream& stream) {
+    switch (HHFS_ReadValueType(stream)) {
+        case vtInt8: return ReadLE<std::int8_t>(stream);
+        case vtInt16: return ReadLE<std::int16_t>(stream);
+        case vtInt32: return ReadLE<std::int32_t>(stream);
+        default: HHFS_RaiseInvalidValue();
+    }
+}
+
+std::int64_t HHFS_ReadInt64(TStream& stream) {
+    switch (HHFS_ReadValueType(stream)) {
+        case vtInt8: return ReadLE<std::int8_t>(stream);
+        case vtInt16: return ReadLE<std::int16_t>(stream);
+        case vtInt32: return ReadLE<std::int32_t>(stream);
+        case vtInt64: return ReadLE<std::int64_t>(stream);
+        default: HHFS_RaiseInvalidValue();
+    }
+}
+
+std::string HHFS_ReadBytes(TStream& stream, std::int64_t count) {
+    if (count < 0) HHFS_RaiseInvalidValue();
+    constexpr std::int64_t kStep = 1 << 20;
+    std::string out;
+    out.reserve(static_cast<std::size_t>(std::min(count, kStep)));
+    while (static_cast<std::int64_t>(out.size()) < count) {
+        std::int64_t n = std::min(count - static_cast<std::int64_t>(out.size()), kStep);
+        std::size_t old = out.size();
+        out.resize(old + static_cast<std::size_t>(n));
+        stream.ReadBuffer(out.data() + old, n);
+    }
+    return out;
+}
+
+std::string HHFS_ReadString(TStream& stream) {
+    switch (HHFS_ReadValueType(stream)) {
+        case vtShortString: {
+            std::uint8_t len;
+            stream.ReadBuffer(&len, 1);
+            return plat::ToUtf8(HHFS_ReadBytes(stream, len));
+        }
+        case vtLongString: return plat::ToUtf8(HHFS_ReadBytes(stream, ReadLE<std::int32_t>(stream)));
+        case vtUtf8String: return plat::ToUtf8(HHFS_ReadBytes(stream, ReadLE<std::int32_t>(stream)));
+        case vtWideString: {
+            std::int32_t units = ReadLE<std::int32_t>(stream);
+            if (units < 0) HHFS_RaiseInvalidValue();
+            return plat::Utf16LeToUtf8(HHFS_ReadBytes(stream, 2 * static_cast<std::int64_t>(units)));
+        }
+        default: HHFS_RaiseInvalidValue();
+    }
+}
+
+std::int32_t HHFS_ReadBinaryLength(TStream& stream) {
+    if (HHFS_ReadValueType(stream) != vtBinary) HHFS_RaiseInvalidValue();
+    std::int32_t n = HHFS_ReadInteger(stream);
+    if (n < 0) HHFS_RaiseInvalidValue();
+    return n;
+}
+
+double HHFS_ReadDate(TStream& stream) {
+    if (HHFS_ReadValueType(stream) != vtDate) HHFS_RaiseInvalidValue();
+    std::uint8_t p[8];
+    stream.ReadBuffer(p, 8);
+    double d;
+    std::memcpy(&d, p, 8);
+    return d;
+}
+
+void HHFS_WriteEntryRecord(TStream& stream, const HHFS_FileEntryRecord& e) {
+    stream.WriteBuffer("HHFS", 4);
+    HHFS_WriteString(stream, e.FileName);
+    HHFS_WriteInt64(stream, e.Size);
+    HHFS_WriteInteger(stream, e.UserNumber1);
+    HHFS_WriteInt64(stream, e.DataStart);
+    HHFS_WriteInt64(stream, e.DataEnd);
+    HHFS_WriteInteger(stream, static_cast<std::int32_t>(e.CompressionFormat));
+    HHFS_WriteInteger(stream, static_cast<std::int32_t>(e.CompressionLevel));
+    stream.WriteBuffer(e.DataMD5.data(), 16);
+    HHFS_WriteString(stream, e.UserText);
+    HHFS_WriteInteger(stream, e.UserNumber2);
+}
+
+}  // namespace hhfs

@@ -1,0 +1,272 @@
+// The container writer: header, metadata, entries, entry table, header patch.
+#include <cstring>
+#include <exception>
+
+#include "container/hhfs.h"
+#include "platform/datetime.h"
+
+namespace hhfs {
+
+namespace {
+
+template <typename T>
+void PutLE(std::uint8_t* p, T value) {
+    auto u = static_cast<std::make_unsigned_t<T>>(value);
+    for (std::size_t i = 0; i < sizeof(T); ++i) p[i] = static_cast<std::uint8_t>(u >> (8 * i));
+}
+
+void WriteMarkerAndOffset(TStream& s, std::int64_t baseOffset) {
+    std::uint8_t loc[12];
+    PutLE<std::uint32_t>(loc, HHFS_Marker);
+    PutLE<std::int64_t>(loc + 4, baseOffset);
+    s.WriteBuffer(loc, sizeof loc);
+}
+
+}  // namespace
+
+THHFSCustomWriter::THHFSCustomWriter(TStream* target, bool Append, std::uint8_t LocatorMode, const TGUID* FormatID_,
+                                     const std::string& HeaderText1, const std::string& HeaderText2,
+                                     const std::string& HeaderText3, std::int32_t HeaderNumber1,
+                                     const std::string& HeaderText4, std::int32_t HeaderNumber2,
+                                     const std::string& HeaderText5, const std::string& HeaderText6,
+                                     const THHFSFileExtraInfoList* ExtraInfo)
+    : THHFSCustomSource(target, 0), uncaught_(std::uncaught_exceptions()) {
+    TStream& t = *SourceStream;
+    TableFormat = 0;
+    // Without Append the container starts where the target stands, so its
+    // offsets stay right even on a target that is not at 0.
+    BaseOffset = Append ? t.Seek(0, SeekOrigin::End) : t.Position();
+    locatorMode_ = (Append && BaseOffset > 0) ? LocatorMode : 0;
+    if (locatorMode_ == 1 && BaseOffset < 58) locatorMode_ = 2;  // offset 46 would land inside our own header
+    if (FormatID_) FormatID = *FormatID_;
+
+    std::uint8_t h[HHFS_HeaderSize] = {};
+    std::memcpy(h, ".HHFS", 5);
+    PutLE<std::uint32_t>(h + 5, HHFS_Marker);
+    std::memcpy(h + 9, FormatID.data(), 16);
+    h[25] = 0;
+    PutLE<std::int64_t>(h + 34, -1);
+    PutLE<std::int64_t>(h + 42, -1);
+    double created = plat::Now();
+    std::memcpy(h + 67, &created, 8);
+    PutLE<std::int64_t>(h + 75, HHFS_HeaderSize);
+    t.WriteBuffer(h, sizeof h);
+
+    plat::TMemoryStream meta;
+    HHFS_WriteString(meta, HeaderText1);
+    HHFS_WriteString(meta, HeaderText2);
+    HHFS_WriteString(meta, HeaderText3);
+    HHFS_WriteInteger(meta, HeaderNumber1);
+    HHFS_WriteString(meta, HeaderText4);
+    HHFS_WriteInteger(meta, HeaderNumber2);
+    HHFS_WriteString(meta, HeaderText5);
+    HHFS_WriteString(meta, HeaderText6);
+    if (ExtraInfo) {
+        ExtraInfo->WriteToStream(meta);
+    } else {
+        HHFS_WriteInteger(meta, 0);
+    }
+    t.WriteBuffer(meta.Data().data(), static_cast<std::int64_t>(meta.Data().size()));
+}
+
+THHFSCustomWriter::~THHFSCustomWriter() {
+    if (!closed_ && !abandoned_ && std::uncaught_exceptions() <= uncaught_) {
+        try {
+            Close();
+        } catch (...) {
+            // A destructor cannot report; the container stays incomplete.
+        }
+    }
+    compressor_.reset();
+}
+
+void THHFSCustomWriter::BeginStream(const std::string& Name, std::int32_t UserNumber1,
+                                    std::uint8_t CompressionFormat, std::uint8_t CompressionLevel,
+                                    std::uint8_t CompressionStrategy, const std::string& UserText,
+                                    std::int32_t UserNumber2) {
+    EndStream();
+    if (closed_) throw EHHFSException(hhfs_consts::Text(hhfs_consts::hhfswriteerrorclosed));
+    auto e = std::make_unique<HHFS_FileEntryRecord>();
+    e->FileName = Name;
+    e->StoredFileName = Name;
+    e->UserNumber1 = UserNumber1;
+    e->CompressionLevel = CompressionLevel;
+    e->CompressionFormat = CompressionFormat;
+    e->UserText = UserText;
+    e->UserNumber2 = UserNumber2;
+    e->DataStart = SourceStream->Seek(0, SeekOrigin::End) - BaseOffset;
+    const HHFS_CompressionFormatItem* fmt = HHFS_FindCompressionFormat(CompressionFormat);
+    if (!fmt) e->CompressionFormat = 0;
+    if (e->CompressionFormat != 0) compressor_ = fmt->CompressorClass(SourceStream, CompressionLevel, CompressionStrategy);
+    entryMD5_.Init();
+    entryBytesWritten_ = 0;
+    currentEntry_ = std::move(e);
+}
+
+void THHFSCustomWriter::EndStream() {
+    if (!currentEntry_) return;
+    // Whatever happens below, this entry is over; a failure leaves it unlisted.
+    std::unique_ptr<HHFS_FileEntryRecord> e = std::move(currentEntry_);
+    std::unique_ptr<THHFSCompressor> c = std::move(compressor_);
+    SourceStream->Seek(0, SeekOrigin::End);
+    if (c) c->Finish();
+    c.reset();
+    e->DataEnd = SourceStream->Position() - BaseOffset;
+    e->DataMD5 = entryMD5_.Final();
+    e->Size = entryBytesWritten_;
+    entries_.AddEntry(*e);
+}
+
+void THHFSCustomWriter::DiscardStream() {
+    currentEntry_.reset();
+    // The compressor's tail is dead space now; a failure writing it does not matter.
+    compressor_.reset();
+}
+
+std::int32_t THHFSCustomWriter::Read(void*, std::int32_t) {
+    throw EHHFSInvalidStreamOperation(hhfs_consts::Text(hhfs_consts::hhfswriteonly));
+}
+
+std::int64_t THHFSCustomWriter::Seek(std::int64_t, SeekOrigin) {
+    throw EHHFSInvalidStreamOperation(hhfs_consts::Text(hhfs_consts::hhfsnoseek));
+}
+
+std::int32_t THHFSCustomWriter::Write(const void* buffer, std::int32_t count) {
+    if (closed_) throw EHHFSException(hhfs_consts::Text(hhfs_consts::hhfswriteerrorclosed));
+    if (!currentEntry_) throw EHHFSException(hhfs_consts::Text(hhfs_consts::hhfswriteerrornostream));
+    if (count <= 0) return 0;
+    std::int32_t n;
+    if (compressor_) {
+        n = compressor_->Write(buffer, count);
+    } else {
+        SourceStream->WriteBuffer(buffer, count);
+        n = count;
+    }
+    entryBytesWritten_ += n;
+    entryMD5_.Update(buffer, static_cast<std::size_t>(count));
+    return n;
+}
+
+void THHFSCustomWriter::Abandon() {
+    abandoned_ = true;
+    closed_ = true;
+    DiscardStream();
+}
+
+void THHFSCustomWriter::Close() {
+    if (closed_) return;
+    closed_ = true;  // even a failure below must not let a later call complete this container
+    EndStream();
+    TStream& t = *SourceStream;
+    std::int64_t tableStart = t.Position() - BaseOffset;
+    t.Seek(0, SeekOrigin::End);
+    const HHFS_CompressionFormatItem* fmt = HHFS_FindCompressionFormat(TableFormat);
+    if (!fmt) TableFormat = 0;
+
+    plat::TMemoryStream records;
+    for (const auto& e : entries_.Items()) HHFS_WriteEntryRecord(records, e);
+    const auto& bytes = records.Data();
+    if (TableFormat == 0) {
+        THHFSCopyStream table(&t);
+        table.InitMD5();
+        table.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+        TableMD5 = table.FinalMD5();
+    } else {
+        THHFSGenericCompressionStream table(fmt->CompressorClass(&t, 2, 0));
+        table.InitMD5();
+        table.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+        TableMD5 = table.FinalMD5();
+        table.Finish();
+    }
+    std::int64_t tableEnd = t.Seek(0, SeekOrigin::End) - BaseOffset;
+
+    std::uint8_t patch[41];
+    PutLE<std::int32_t>(patch, entries_.Count());
+    PutLE<std::int32_t>(patch + 4, 0);
+    PutLE<std::int64_t>(patch + 8, tableStart);
+    PutLE<std::int64_t>(patch + 16, tableEnd);
+    patch[24] = TableFormat;
+    std::memcpy(patch + 25, TableMD5.data(), 16);
+    t.Seek(BaseOffset + 26, SeekOrigin::Beginning);
+    t.WriteBuffer(patch, 4);
+    t.WriteBuffer(patch + 4, 4);
+    t.WriteBuffer(patch + 8, 8);
+    t.WriteBuffer(patch + 16, 8);
+    t.WriteBuffer(patch + 24, 1);
+    t.WriteBuffer(patch + 25, 16);
+
+    t.Seek(BaseOffset + 25, SeekOrigin::Beginning);
+    std::uint8_t one = 1;
+    t.WriteBuffer(&one, 1);
+
+    if (locatorMode_ == 1) {
+        t.Seek(46, SeekOrigin::Beginning);
+        WriteMarkerAndOffset(t, BaseOffset);
+    } else if (locatorMode_ == 2) {
+        t.Seek(0, SeekOrigin::End);
+        WriteMarkerAndOffset(t, BaseOffset);
+    }
+}
+
+detail::FileWriterHolder::FileWriterHolder(const std::string& fileName, bool append) {
+    if (append && plat::FileExists(fileName)) {
+        file = std::make_unique<plat::TFileStream>(fileName, plat::FileMode::OpenWrite);
+    } else {
+        file = std::make_unique<plat::TFileStream>(fileName, plat::FileMode::Create);
+    }
+}
+
+THHFSFileWriter::THHFSFileWriter(const std::string& FileName_, bool Append, std::uint8_t LocatorMode,
+                                 const TGUID* FormatID_, const std::string& HeaderText1,
+                                 const std::string& HeaderText2, const std::string& HeaderText3,
+                                 std::int32_t HeaderNumber1, const std::string& HeaderText4,
+                                 std::int32_t HeaderNumber2, const std::string& HeaderText5,
+                                 const std::string& HeaderText6, const THHFSFileExtraInfoList* ExtraInfo)
+    : FileWriterHolder(FileName_, Append),
+      THHFSCustomWriter(file.get(), Append, LocatorMode, FormatID_, HeaderText1, HeaderText2, HeaderText3,
+                        HeaderNumber1, HeaderText4, HeaderNumber2, HeaderText5, HeaderText6, ExtraInfo) {
+    FileName = FileName_;
+}
+
+// The base destructor completes (or abandons) the container while the file,
+// held by the base constructed first, is still open.
+THHFSFileWriter::~THHFSFileWriter() = default;
+
+void THHFSFileWriter::Flush() { file->Flush(); }
+
+THHFSCopyStream::THHFSCopyStream(TStream* target) : target_(target) {
+    if (!target) throw EHHFSNilSourceStream(hhfs_consts::Text(hhfs_consts::hhfsnilstream));
+}
+
+std::int32_t THHFSCopyStream::Read(void*, std::int32_t) {
+    throw EHHFSInvalidStreamOperation(hhfs_consts::Text(hhfs_consts::hhfswriteonly));
+}
+
+std::int32_t THHFSCopyStream::Write(const void* buffer, std::int32_t count) {
+    std::int32_t n = target_->Write(buffer, count);
+    if (count > 0) md5_.Update(buffer, static_cast<std::size_t>(count));
+    return n;
+}
+
+std::int64_t THHFSCopyStream::Seek(std::int64_t offset, SeekOrigin origin) { return target_->Seek(offset, origin); }
+
+THHFSGenericCompressionStream::THHFSGenericCompressionStream(std::unique_ptr<THHFSCompressor> compressor)
+    : compressor_(std::move(compressor)) {
+    if (!compressor_) throw EHHFSNilSourceStream(hhfs_consts::Text(hhfs_consts::hhfsnilstream));
+}
+
+std::int32_t THHFSGenericCompressionStream::Read(void*, std::int32_t) {
+    throw EHHFSInvalidStreamOperation(hhfs_consts::Text(hhfs_consts::hhfswriteonly));
+}
+
+std::int32_t THHFSGenericCompressionStream::Write(const void* buffer, std::int32_t count) {
+    std::int32_t n = compressor_->Write(buffer, count);
+    if (count > 0) md5_.Update(buffer, static_cast<std::size_t>(count));
+    return n;
+}
+
+std::int64_t THHFSGenericCompressionStream::Seek(std::int64_t offset, SeekOrigin origin) {
+    return compressor_->Seek(offset, origin);
+}
+
+}  // namespace hhfs

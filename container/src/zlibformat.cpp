@@ -1,0 +1,65 @@
+// Format 1, "ZLib (Deflate)": one zlib stream per entry.
+#include "zstream.h"
+
+namespace hhfs {
+
+const int HHFS_ZLibLevels[4] = {1, Z_DEFAULT_COMPRESSION, 9, 0};
+const int HHFS_ZLibStrategies[5] = {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED};
+
+namespace {
+
+TStream* NonNil(TStream* s) {
+    if (!s) throw EHHFSNilSourceStream(hhfs_consts::Text(hhfs_consts::hhfsnilstream));
+    return s;
+}
+
+}  // namespace
+
+THHFSZLibCompressor::THHFSZLibCompressor(TStream* target, std::uint8_t compressionLevel,
+                                         std::uint8_t compressionStrategy) {
+    NonNil(target);
+    if (compressionLevel > 3 || compressionStrategy > 4) throw EZCompressionError(zError(Z_STREAM_ERROR));
+    inner_ = std::make_unique<TZCompressionStream>(target, HHFS_ZLibLevels[compressionLevel], 15, 8,
+                                                   HHFS_ZLibStrategies[compressionStrategy]);
+}
+
+THHFSZLibCompressor::~THHFSZLibCompressor() = default;
+
+std::unique_ptr<THHFSCompressor> THHFSZLibCompressor::Create(TStream* target, std::uint8_t level,
+                                                             std::uint8_t strategy) {
+    return std::make_unique<THHFSZLibCompressor>(target, level, strategy);
+}
+
+std::int32_t THHFSZLibCompressor::Read(void* buffer, std::int32_t count) { return inner_->Read(buffer, count); }
+
+std::int32_t THHFSZLibCompressor::Write(const void* buffer, std::int32_t count) {
+    inner_->Write(buffer, count);
+    return count;
+}
+
+std::int64_t THHFSZLibCompressor::Seek(std::int64_t offset, SeekOrigin origin) { return inner_->Seek(offset, origin); }
+
+void THHFSZLibCompressor::Finish() { inner_->Finish(); }
+
+THHFSZLibDecompressor::THHFSZLibDecompressor(std::unique_ptr<TStream> source, std::int64_t size) {
+    NonNil(source.get());
+    inner_ = std::make_unique<TZHHFSDecompressionStream>(std::move(source), size);
+}
+
+THHFSZLibDecompressor::~THHFSZLibDecompressor() = default;
+
+std::unique_ptr<THHFSDecompressor> THHFSZLibDecompressor::Create(std::unique_ptr<TStream> source, std::int64_t size) {
+    return std::make_unique<THHFSZLibDecompressor>(std::move(source), size);
+}
+
+std::int32_t THHFSZLibDecompressor::Read(void* buffer, std::int32_t count) { return inner_->Read(buffer, count); }
+
+std::int32_t THHFSZLibDecompressor::Write(const void* buffer, std::int32_t count) {
+    return inner_->Write(buffer, count);
+}
+
+std::int64_t THHFSZLibDecompressor::Seek(std::int64_t offset, SeekOrigin origin) {
+    return inner_->Seek(offset, origin);
+}
+
+}  // namespace hhfs

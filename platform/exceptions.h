@@ -1,0 +1,62 @@
+// Exception classes shared by the container and both programs.
+#pragma once
+
+#include <exception>
+#include <string>
+
+namespace plat {
+
+// Base of every exception the programs raise themselves; carries its text.
+class Exception : public std::exception {
+public:
+    explicit Exception(std::string message) : message_(std::move(message)) {}
+    const char* what() const noexcept override { return message_.c_str(); }
+    const std::string& Message() const noexcept { return message_; }
+
+private:
+    std::string message_;
+};
+
+class EStreamError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class EReadError : public EStreamError {
+public:
+    using EStreamError::EStreamError;
+};
+
+class EWriteError : public EStreamError {
+public:
+    using EStreamError::EStreamError;
+};
+
+class EFileStreamError : public EStreamError {
+public:
+    using EStreamError::EStreamError;
+};
+
+class EFOpenError : public EFileStreamError {
+public:
+    using EFileStreamError::EFileStreamError;
+};
+
+class EFCreateError : public EFileStreamError {
+public:
+    using EFileStreamError::EFileStreamError;
+};
+
+// Raised for a wrong argument, such as a list index out of range.
+class EListError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+inline constexpr const char* SReadError = "Stream read error";
+inline constexpr const char* SWriteError = "Stream write error";
+inline constexpr const char* SFOpenError = "Unable to open file \"%s\"";
+inline constexpr const char* SFCreateError = "Unable to create file \"%s\"";
+inline constexpr const char* SInvalidProperty = "Invalid value for property";
+
+}  // namespace plat

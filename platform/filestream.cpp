@@ -1,0 +1,126 @@
+#include "filestream.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+#include "exceptions.h"
+#include "format.h"
+
+namespace plat {
+
+namespace {
+
+[[noreturn]] void Fail(FileMode mode, const std::string& name) {
+    if (mode == FileMode::Create) throw EFCreateError(Format(SFCreateError, {name}));
+    throw EFOpenError(Format(SFOpenError, {name}));
+}
+
+}  // namespace
+
+TFileStream::TFileStream(const std::string& fileName, FileMode mode) : fileName_(fileName) {
+    int flags = O_CLOEXEC | O_NONBLOCK;  // non-blocking open: a FIFO must not hang us
+    switch (mode) {
+        case FileMode::OpenRead: flags |= O_RDONLY; break;
+        case FileMode::OpenWrite: flags |= O_RDWR; break;
+        case FileMode::Create: flags |= O_RDWR | O_CREAT; break;
+    }
+    int fd;
+    do {
+        fd = ::open(fileName.c_str(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) Fail(mode, fileName);
+
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        Fail(mode, fileName);
+    }
+    int cur = ::fcntl(fd, F_GETFL);
+    if (cur >= 0) ::fcntl(fd, F_SETFL, cur & ~O_NONBLOCK);
+
+    int lock = (mode == FileMode::OpenRead ? LOCK_SH : LOCK_EX) | LOCK_NB;
+    int rc;
+    do {
+        rc = ::flock(fd, lock);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        ::close(fd);
+        Fail(mode, fileName);
+    }
+    if (mode == FileMode::Create && st.st_size != 0) {
+        if (::ftruncate(fd, 0) != 0) {
+            ::close(fd);
+            Fail(mode, fileName);
+        }
+    }
+    fd_ = fd;
+}
+
+TFileStream::~TFileStream() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+}
+
+std::int32_t TFileStream::Read(void* buffer, std::int32_t count) {
+    if (count <= 0) return 0;
+    auto* p = static_cast<char*>(buffer);
+    std::int32_t done = 0;
+    while (done < count) {
+        ssize_t n = ::read(fd_, p + done, static_cast<size_t>(count - done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw EReadError(SReadError);
+        }
+        if (n == 0) break;
+        done += static_cast<std::int32_t>(n);
+    }
+    return done;
+}
+
+std::int32_t TFileStream::Write(const void* buffer, std::int32_t count) {
+    if (count <= 0) return 0;
+    const auto* p = static_cast<const char*>(buffer);
+    std::int32_t done = 0;
+    while (done < count) {
+        ssize_t n = ::write(fd_, p + done, static_cast<size_t>(count - done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw EWriteError(SWriteError);
+        }
+        if (n == 0) break;
+        done += static_cast<std::int32_t>(n);
+    }
+    return done;
+}
+
+std::int64_t TFileStream::Seek(std::int64_t offset, SeekOrigin origin) {
+    int whence = origin == SeekOrigin::Beginning ? SEEK_SET : origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;
+    off_t r = ::lseek(fd_, static_cast<off_t>(offset), whence);
+    if (r < 0) throw EStreamError("Invalid stream seek");
+    return static_cast<std::int64_t>(r);
+}
+
+void TFileStream::SetSize(std::int64_t newSize) {
+    if (newSize < 0 || ::ftruncate(fd_, static_cast<off_t>(newSize)) != 0) throw EWriteError(SWriteError);
+    if (Position() > newSize) Seek(newSize, SeekOrigin::Beginning);
+}
+
+void TFileStream::Flush() {
+    if (::fsync(fd_) != 0 && errno != EINVAL) throw EWriteError(SWriteError);
+}
+
+bool FileExists(const std::string& fileName) {
+    struct stat st {};
+    return !fileName.empty() && ::stat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& dirName) {
+    struct stat st {};
+    return !dirName.empty() && ::stat(dirName.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace plat

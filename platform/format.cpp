@@ -1,0 +1,29 @@
+#include "format.h"
+
+namespace plat {
+
+std::string Format(std::string_view format, std::initializer_list<std::string_view> args) {
+    std::string out;
+    out.reserve(format.size() + 64);
+    auto next = args.begin();
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        char c = format[i];
+        if (c == '%' && i + 1 < format.size()) {
+            char d = format[i + 1];
+            if (d == 's') {
+                if (next != args.end()) out.append(*next++);
+                ++i;
+                continue;
+            }
+            if (d == '%') {
+                out.push_back('%');
+                ++i;
+                continue;
+            }
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+}  // namespace plat

@@ -1,0 +1,28 @@
+// 8-bit text helpers. Text in memory is UTF-8.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat {
+
+bool IsValidUtf8(std::string_view s);
+// Windows-1252 bytes to UTF-8 (the five unassigned bytes map to U+FFFD).
+std::string Cp1252ToUtf8(std::string_view s);
+// Valid UTF-8 as it is, anything else taken as Windows-1252.
+std::string ToUtf8(std::string_view s);
+// UTF-16LE code units to UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string Utf16LeToUtf8(std::string_view bytes);
+
+// ASCII-only case folding and comparison, as the container's name lookups use.
+char AsciiLower(char c);
+std::string AsciiLowerCase(std::string_view s);
+bool SameTextAscii(std::string_view a, std::string_view b);
+
+// Text lists: lines each ended by CR LF. Reading accepts CR LF, LF or CR
+// line ends and a last line without one.
+std::vector<std::string> SplitTextList(std::string_view text);
+std::string JoinTextList(const std::vector<std::string>& lines);
+
+}  // namespace plat

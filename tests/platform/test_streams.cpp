@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/datetime.h"
+#include "platform/exceptions.h"
+#include "platform/filestream.h"
+#include "platform/format.h"
+#include "platform/md5.h"
+#include "platform/stream.h"
+
+using namespace plat;
+
+namespace {
+
+struct Dir {
+    std::filesystem::path p;
+    Dir() {
+        std::string t = (std::filesystem::temp_directory_path() / "lorvane-plat-XXXXXX").string();
+        p = mkdtemp(t.data());
+    }
+    ~Dir() { std::filesystem::remove_all(p); }
+    std::string operator/(const std::string& n) const { return (p / n).string(); }
+};
+
+std::string Slurp(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+void Spit(const std::string& path, const std::string& s) { std::ofstream(path, std::ios::binary) << s; }
+
+std::string ErrorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+}  // namespace
+
+TEST(Format, PlaceholdersTakeArgumentsVerbatim) {
+    EXPECT_EQ(Format("Unable to open file \"%s\"", {"/a/%s%%.txt"}), "Unable to open file \"/a/%s%%.txt\"");
+    EXPECT_EQ(Format("%s and %s, 100%%", {"x", "y"}), "x and y, 100%");
+    EXPECT_EQ(Format("%s-%s", {"only"}), "only-");
+    EXPECT_EQ(Format("trailing %", {}), "trailing %");
+}
+
+TEST(Streams, ReadBufferAndWriteBufferInsistOnTheWholeCount) {
+    TMemoryStream m(std::vector<std::uint8_t>{1, 2, 3});
+    std::uint8_t b[4];
+    EXPECT_EQ(ErrorOf([&] { m.ReadBuffer(b, 4); }), "Stream read error");
+    TReadOnlyMemoryStream ro(b, 4);
+    EXPECT_EQ(ErrorOf([&] { ro.WriteBuffer(b, 1); }), "Stream write error");
+    struct Half : TMemoryStream {
+        std::int32_t Write(const void* p, std::int32_t n) override { return TMemoryStream::Write(p, n / 2); }
+    } h;
+    EXPECT_THROW(h.WriteBuffer(b, 4), EWriteError);
+}
+
+TEST(Streams, MemoryStreamSeeksSizesAndGrows) {
+    TMemoryStream m;
+    m.Seek(4, SeekOrigin::Beginning);
+    m.WriteBuffer("ab", 2);
+    EXPECT_EQ(m.Size(), 6);
+    EXPECT_EQ(m.Position(), 6);
+    EXPECT_EQ(m.Data()[0], 0);
+    EXPECT_EQ(m.Seek(-1, SeekOrigin::End), 5);
+    char c;
+    m.ReadBuffer(&c, 1);
+    EXPECT_EQ(c, 'b');
+    EXPECT_THROW(m.Seek(-7, SeekOrigin::End), EStreamError);
+    m.SetSize(2);
+    EXPECT_EQ(m.Position(), 2);
+    TMemoryStream copy;
+    EXPECT_EQ(copy.CopyFrom(m, 0), 2);
+    EXPECT_EQ(copy.Data(), m.Data());
+}
+
+TEST(FileStream, CreateWriteReopenRead) {
+    Dir d;
+    std::string f = d / "a.bin";
+    {
+        TFileStream w(f, FileMode::Create);
+        w.WriteBuffer("hello world", 11);
+        EXPECT_EQ(w.Size(), 11);
+        w.SetSize(5);
+    }
+    EXPECT_EQ(Slurp(f), "hello");
+    {
+        TFileStream w(f, FileMode::OpenWrite);
+        w.Seek(0, SeekOrigin::End);
+        w.WriteBuffer("!", 1);
+    }
+    TFileStream r(f, FileMode::OpenRead);
+    char b[16];
+    EXPECT_EQ(r.Read(b, 16), 6);
+    EXPECT_EQ(std::string(b, 6), "hello!");
+    EXPECT_EQ(ErrorOf([&] { r.WriteBuffer("x", 1); }), "Stream write error");
+}
+
+TEST(FileStream, OnlyRegularFilesOpenAndErrorsNameTheFile) {
+    Dir d;
+    std::string fifo = d / "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Must neither hang nor open.
+    EXPECT_EQ(ErrorOf([&] { TFileStream(fifo, FileMode::OpenRead); }), "Unable to open file \"" + fifo + "\"");
+    EXPECT_EQ(ErrorOf([&] { TFileStream(d.p.string(), FileMode::OpenRead); }),
+              "Unable to open file \"" + d.p.string() + "\"");
+    std::string missing = d / "missing";
+    EXPECT_THROW(TFileStream(missing, FileMode::OpenRead), EFOpenError);
+    std::string nodir = d / "no/such/file";
+    EXPECT_EQ(ErrorOf([&] { TFileStream(nodir, FileMode::Create); }), "Unable to create file \"" + nodir + "\"");
+    EXPECT_TRUE(FileExists(d / "pipe") == false);
+    EXPECT_TRUE(DirectoryExists(d.p.string()));
+    EXPECT_FALSE(FileExists(d.p.string()));
+}
+
+TEST(FileStream, ShareModes) {
+    Dir d;
+    std::string f = d / "book.hhf";
+    Spit(f, "precious");
+    {
+        TFileStream r1(f, FileMode::OpenRead);
+        TFileStream r2(f, FileMode::OpenRead);  // two readers coexist
+        EXPECT_THROW(TFileStream(f, FileMode::Create), EFCreateError);
+        EXPECT_THROW(TFileStream(f, FileMode::OpenWrite), EFOpenError);
+        EXPECT_EQ(Slurp(f), "precious");  // the refused writer destroyed nothing
+    }
+    {
+        TFileStream w(f, FileMode::OpenWrite);
+        EXPECT_THROW(TFileStream(f, FileMode::OpenRead), EFOpenError);
+    }
+    TFileStream r(f, FileMode::OpenRead);  // released on close
+}
+
+TEST(MD5, KnownDigests) {
+    EXPECT_EQ(MD5ToHex(MD5Of("", 0)), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(MD5ToHex(MD5Of("abc", 3)), "900150983cd24fb0d6963f7d28e17f72");
+    TMD5 m;
+    m.Update("a", 1);
+    m.Update("bc", 2);
+    EXPECT_EQ(MD5ToHex(m.Final()), "900150983cd24fb0d6963f7d28e17f72");
+    m.Init();
+    EXPECT_EQ(MD5ToHex(m.Final()), "d41d8cd98f00b204e9800998ecf8427e");
+}
+
+TEST(DateTime, DayCountsAndInjectableClock) {
+    EXPECT_EQ(EncodeDateTime(1899, 12, 30, 0, 0, 0, 0), 0.0);
+    EXPECT_EQ(EncodeDateTime(1970, 1, 1, 12, 0, 0, 0), 25569.5);
+    EXPECT_EQ(EncodeDateTime(2000, 3, 1, 6, 0, 0, 0), 36586.25);
+    SetClock([] { return 12345.5; });
+    EXPECT_EQ(Now(), 12345.5);
+    SetClock({});
+    double now = Now();
+    EXPECT_GT(now, EncodeDateTime(2020, 1, 1, 0, 0, 0, 0));
+    EXPECT_LT(now, EncodeDateTime(2200, 1, 1, 0, 0, 0, 0));
+}
