@@ -1,5 +1,6 @@
 // The container parser: header, metadata, extra info and the entry table,
 // checked in a fixed order so that a bad file reports its first fault.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -30,6 +31,43 @@ std::string Hex3(std::uint8_t id) {
     static const char* d = "0123456789ABCDEF";
     return {'0', d[id >> 4], d[id & 15]};
 }
+
+// Records are read one small tagged value at a time; a read-ahead buffer
+// turns those into one read of the table stream per 64 KiB.
+class TReadAhead : public TStream {
+public:
+    explicit TReadAhead(TStream& source) : source_(source), buf_(65536) {}
+    std::int32_t Read(void* buffer, std::int32_t count) override {
+        auto* out = static_cast<std::uint8_t*>(buffer);
+        std::int32_t done = 0;
+        while (done < count) {
+            if (at_ == len_) {
+                at_ = 0;
+                len_ = source_.Read(buf_.data(), static_cast<std::int32_t>(buf_.size()));
+                if (len_ <= 0) {
+                    len_ = 0;
+                    break;
+                }
+            }
+            std::int32_t n = std::min(count - done, len_ - at_);
+            std::memcpy(out + done, buf_.data() + at_, static_cast<std::size_t>(n));
+            at_ += n;
+            done += n;
+        }
+        return done;
+    }
+    std::int32_t Write(const void*, std::int32_t) override {
+        throw EHHFSInvalidStreamOperation(hhfs_consts::Text(hhfs_consts::hhfsreadonly));
+    }
+    std::int64_t Seek(std::int64_t, SeekOrigin) override {
+        throw EHHFSInvalidStreamOperation(hhfs_consts::Text(hhfs_consts::hhfsreadonly));
+    }
+
+private:
+    TStream& source_;
+    std::vector<std::uint8_t> buf_;
+    std::int32_t at_ = 0, len_ = 0;
+};
 
 }  // namespace
 
@@ -190,9 +228,10 @@ void THHFSCustomStreamParser::Parse(THHFSFileExtraInfoList* ExtraInfo, THHFS_Fil
     table->Seek(0, SeekOrigin::Beginning);
 
     if (Entries || (Owner && Owner->OnEntry)) {
+        TReadAhead records(*table);
         for (std::int32_t i = 1; i <= EntryCount; ++i) {
             HHFS_FileEntryRecord e;
-            ReadRecord(*table, e, Entries, UniqueNames, NameMode, fileSize);
+            ReadRecord(records, e, Entries, UniqueNames, NameMode, fileSize);
             if (__builtin_add_overflow(TotalSize, e.Size, &TotalSize)) Fail(hhfs_consts::hhfsentryinvalid);
             if (Entries) Entries->AddEntry(e);
             if (Owner && Owner->OnEntry) Owner->OnEntry(Owner, e, i, EntryCount);
