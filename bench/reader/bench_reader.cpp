@@ -1,4 +1,5 @@
-// Reader speed: opening a book of 50,000 entries, extracting a 100 MiB entry.
+// Reader speed: opening a book of 50,000 entries, unique naming of 100,000
+// identical names, extracting a 100 MiB entry.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -31,6 +32,7 @@ struct Books {
     std::string many = TempName("many.hhf");
     std::string large = TempName("large.hhf");
     std::string out = TempName("out.bin");
+    std::string same = TempName("same.hhf");
     Books() {
         auto page = Corpus(500);
         {
@@ -39,6 +41,10 @@ struct Books {
                 w.BeginStream("user-data\\pages\\p" + std::to_string(i) + ".htm", 0, 1, 0);
                 w.Write(page.data(), static_cast<std::int32_t>(page.size()));
             }
+        }
+        {
+            hhfs::THHFSFileWriter w(same);
+            for (int i = 0; i < 100000; ++i) w.BeginStream("x");
         }
         auto big = Corpus(100 << 20);
         hhfs::THHFSFileWriter w(large);
@@ -49,7 +55,7 @@ struct Books {
     }
     ~Books() {
         std::error_code ec;
-        for (const auto& p : {many, large, out}) std::filesystem::remove(p, ec);
+        for (const auto& p : {many, large, out, same}) std::filesystem::remove(p, ec);
     }
 };
 
@@ -69,6 +75,16 @@ void OpenManyEntries(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 50000);
 }
 
+// 100,000 entries of one name, made unique: x, x.1 ... x.99999.
+void OpenIdenticalNames(benchmark::State& state) {
+    const std::string& path = TheBooks().same;
+    for (auto _ : state) {
+        hhfs::THHFSFileReader r(path, 0, nullptr, nullptr, {}, true, 0);
+        if (r.Entries[99999].FileName != "x.99999") state.SkipWithError("wrong unique name");
+    }
+    state.SetItemsProcessed(state.iterations() * 100000);
+}
+
 void ExtractLargeEntry(benchmark::State& state) {
     const Books& b = TheBooks();
     const char* name = state.range(0) ? "deflated.bin" : "stored.bin";
@@ -82,6 +98,7 @@ void ExtractLargeEntry(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(OpenManyEntries)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenIdenticalNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(ExtractLargeEntry)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
