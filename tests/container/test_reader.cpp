@@ -217,6 +217,9 @@ TEST(Reader, ExtractionCodes) {
         {"badmd5", "", true, false, 13, md5Msg},
         {"bomb", existing, false, false, 13, "HHFS: MD5 Error in HHFS file:"},
         {"zbroken", existing, false, false, 18, "ZLib: "},
+        {"zbroken", outDir + "/fresh.bin", false, false, 18, "ZLib: "},
+        {"badmd5", outDir + "/fresh.bin", false, false, 13, md5Msg},
+        {"good", outDir + "/fresh.bin", false, true, 21, "Aborted: Operation aborted by user."},
         {"good", existing, false, true, 21, "Aborted: Operation aborted by user."},
         {"fmt7", existing, false, false, 15, "Decompression: Read error: Unknown compression format (ID : 007)"},
         {"good", "", true, false, 0, "OK"},
@@ -309,4 +312,18 @@ TEST(Reader, ProgressCalls) {
         EXPECT_EQ(seen, c.calls);
         EXPECT_EQ(ReadFile(dest).size(), static_cast<std::size_t>(r.Entries.FindEntry(c.name)->Size));
     }
+}
+
+TEST(Reader, FreedAfterTheListIsGone) {
+    TempDir dir;
+    std::string path = WriteBook(dir);
+    auto* r = new THHFSFileReader(path);
+    THHFS_ActiveReaders* list = HHFS_ActiveReaderList;
+    ASSERT_EQ(list->Count(), 1);
+    HHFS_ActiveReaderList = nullptr;
+    delete r;  // must not touch a list that is not there
+    HHFS_ActiveReaderList = list;
+    EXPECT_EQ(list->Count(), 1);
+    list->RemoveReader(list->GetReader(0));  // the stale cell; its reader is gone
+    EXPECT_EQ(list->Count(), 0);
 }
