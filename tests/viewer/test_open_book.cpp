@@ -13,10 +13,10 @@
 namespace viewer::testing {
 namespace {
 
-void WriteBook(const std::string& path, const FakeFile& content, bool close = true) {
+void WriteBook(const std::string& path, const FakeFile& content, bool close = true, bool storeAll = false) {
     hhfs::THHFSFileWriter writer(path);
     for (const auto& [name, bytes] : content.entries) {
-        bool internal = name.rfind("###INTERNAL\\", 0) == 0;
+        bool internal = storeAll || name.rfind("###INTERNAL\\", 0) == 0;
         writer.BeginStream(name, 0, internal ? 0 : 1, internal ? 0 : 2);
         if (!bytes.empty()) writer.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
         writer.EndStream();
@@ -72,6 +72,43 @@ TEST_F(RealBook, OpensAtItsHomepageWithImagesFromTheBook) {
     form->OpenHTMLFile("notes.txt", true);
     EXPECT_EQ(TabText(0), "notes.txt");
     EXPECT_TRUE(form->HtmlPanel1->document()->toRawText().contains(QString::fromUtf8("second \xC2\xA0line")));
+}
+
+TEST_F(RealBook, OtherFilesAreSavedFromTheBook) {
+    FakeFile book = SampleBook();
+    std::string pdf(100000, '\0');
+    for (std::size_t i = 0; i < pdf.size(); ++i) pdf[i] = static_cast<char>(i * 7);
+    book.Add("user-data\\manual.pdf", pdf);
+    std::string path = BookPath("real.hhf");
+    WriteBook(path, book);
+    StartOn(path);
+    std::string dest = BookPath("out.pdf");
+    prompts.files.push_back(QString::fromStdString(dest));
+    form->OpenHTMLFile("manual.pdf", true);
+    std::ifstream saved(dest, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), pdf);
+}
+
+TEST_F(RealBook, APageThatFailsItsMd5CheckIsNotShown) {
+    FakeFile book = SampleBook();
+    book.Add("user-data\\bad.htm", "<html><head><title>Bad</title></head><body>MARKER-TEXT</body></html>");
+    std::string path = BookPath("real.hhf");
+    WriteBook(path, book, true, true);
+    {
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        std::string all((std::istreambuf_iterator<char>(f)), {});
+        auto at = all.find("MARKER-TEXT");
+        ASSERT_NE(at, std::string::npos);
+        f.seekp(static_cast<std::streamoff>(at));
+        f.put('X');
+    }
+    StartOn(path);
+    form->OpenHTMLFile("bad.htm", true);
+    ASSERT_EQ(prompts.Texts("error").size(), 1);
+    EXPECT_EQ(prompts.shown.back().caption, "Unable to open HTML file");
+    EXPECT_TRUE(prompts.Texts("error")[0].startsWith("HTML File: bad.htm\rTError: "));
+    EXPECT_EQ(TabText(0), "Introducti");
+    EXPECT_EQ(form->HtmlPanel1->CurrentFile, "intro.htm");
 }
 
 TEST_F(RealBook, AFileThatIsNoContainerIsRefused) {

@@ -5,6 +5,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBlock>
+#include <cstdio>
 #include <cstdlib>
 
 #include "container/hhfs.h"
@@ -76,6 +77,18 @@ public:
         for (const auto& c : file_.corrupt)
             if (plat::SameTextAscii(c, e->first)) throw hhfs::EHHFSException("MD5 check failed for " + e->first);
         return e->second;
+    }
+    void ExtractTo(const std::string& entryName, const std::string& path) override {
+        std::string bytes = ReadEntry(entryName);
+        std::string tmp = path + ".part";
+        FILE* f = std::fopen(tmp.c_str(), "wb");
+        if (!f) throw plat::EFCreateError("Unable to create file \"" + path + "\"");
+        bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        ok = std::fclose(f) == 0 && ok;
+        if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
+            std::remove(tmp.c_str());
+            throw plat::EWriteError("Stream write error");
+        }
     }
 
 private:

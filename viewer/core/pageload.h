@@ -19,6 +19,10 @@ public:
     virtual bool EntryExists(const std::string& entryName) = 0;
     // The entry's uncompressed bytes, checked against its MD5.
     virtual std::string ReadEntry(const std::string& entryName) = 0;
+    // Writes the entry to path through a temporary file in the same folder,
+    // renamed over path only once its MD5 check passed; a failure leaves an
+    // existing file as it was.
+    virtual void ExtractTo(const std::string& entryName, const std::string& path) = 0;
 };
 
 class BookAccess {
@@ -38,9 +42,5 @@ struct FoundLink {
 FoundLink FindPageLink(BookReader& reader, const LinkCandidates& candidates);
 // The same for images, through the GIF-to-PNG mapping; answers the entry name.
 FoundLink FindImageEntry(BookReader& reader, const LinkCandidates& candidates);
-
-// Writes bytes to path through a temporary file in the same folder that is
-// renamed over path only when complete; a failure leaves path as it was.
-void WriteFileAtomically(const std::string& path, const std::string& bytes);
 
 }  // namespace viewer

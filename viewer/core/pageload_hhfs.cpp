@@ -19,6 +19,10 @@ public:
         return bytes.ToString();
     }
 
+    void ExtractTo(const std::string& entryName, const std::string& path) override {
+        reader_.ExtractFile(entryName, path, false, {}, true);
+    }
+
 private:
     hhfs::THHFSFileReader reader_;
 };
