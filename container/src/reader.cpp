@@ -8,6 +8,7 @@
 #include <random>
 
 #include "container/hhfs.h"
+#include "bounded.h"
 #include "platform/format.h"
 
 namespace hhfs {
@@ -173,6 +174,12 @@ std::unique_ptr<TStream> THHFSCustomReader::OpenStreamByIndex(std::int32_t Index
 }
 
 std::unique_ptr<TStream> THHFSCustomReader::OpenEntryStream(const HHFS_FileEntryRecord* Entry, std::int64_t& Size) {
+    std::unique_ptr<TStream> s = OpenRawEntryStream(Entry, Size);
+    if (Entry->CompressionFormat != 0) s = std::make_unique<TBoundedStream>(std::move(s), Entry->Size);
+    return s;
+}
+
+std::unique_ptr<TStream> THHFSCustomReader::OpenRawEntryStream(const HHFS_FileEntryRecord* Entry, std::int64_t& Size) {
     if (!Entry) RaiseNotFound();
     Size = Entry->Size;
     // The parser checked both ends against the file, so these sums cannot wrap.
@@ -227,7 +234,9 @@ std::int32_t THHFSCustomReader::ExtractEntry(std::int32_t Index, const std::stri
     std::int64_t size = 0;
     std::unique_ptr<TStream> source;
     try {
-        source = OpenStreamByIndex(Index, size);
+        // Unbounded, so that data running past the declared size is seen and refused.
+        if (Index < 0 || Index >= Entries.Count()) RaiseNotFound();
+        source = OpenRawEntryStream(&Entries.GetEntry(Index), size);
     } catch (...) {
         return fail(hhfsErrNotFound);
     }

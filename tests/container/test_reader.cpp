@@ -332,3 +332,29 @@ TEST(Reader, FreedAfterTheListIsGone) {
     list->RemoveReader(list->GetReader(0));  // the stale cell; its reader is gone
     EXPECT_EQ(list->Count(), 0);
 }
+
+TEST(Reader, CompressedEntryStopsAtItsDeclaredSize) {
+    // 8 MiB of zeros deflate to a few KiB; the record claims 10 bytes.
+    RawBuilder b;
+    b.Add("bomb", Bytes(8u << 20, 0), true).size = 10;
+    auto mem = MemOf(b.Build());
+    MemReader r(mem);
+    std::int64_t size = 0;
+    auto s = r.OpenStream("bomb", size);
+    EXPECT_EQ(size, 10);
+    EXPECT_EQ(s->Size(), 10);
+    EXPECT_EQ(ReadAll(*s), Bytes(10, 0));
+    EXPECT_EQ(s->Seek(100, SeekOrigin::Beginning), 10);
+    EXPECT_EQ(r.ExtractEntry(0, {}, nullptr, false, true, {}, false), hhfsErrMD5);
+}
+
+TEST(Reader, CompressedEntryShorterThanDeclaredSizesToItsData) {
+    RawBuilder b;
+    b.Add("short", Pattern(1000, 3), true).size = 5000;
+    auto mem = MemOf(b.Build());
+    MemReader r(mem);
+    std::int64_t size = 0;
+    auto s = r.OpenStream("short", size);
+    EXPECT_EQ(s->Size(), 1000);
+    EXPECT_EQ(ReadAll(*s), Pattern(1000, 3));
+}
