@@ -458,3 +458,12 @@ TEST(Guard, AnEscapedExceptionIsShownAndTheProgramGoesOn) {
     EXPECT_EQ(prompts.Shown[1].Text, "backstop");
     EXPECT_EQ(DisplayText("a\rb\r\nc"), "a\nb\nc");
 }
+
+TEST_F(Form1Test, RightClickOnTheFolderButtonOpensTheRefreshMenu) {
+    form->show();
+    ASSERT_FALSE(form->PopupMenu1->isVisible());
+    emit form->BitBtn1->customContextMenuRequested(QPoint(2, 2));
+    EXPECT_TRUE(form->PopupMenu1->isVisible());
+    form->PopupMenu1->hide();
+    EXPECT_TRUE(prompts.Shown.empty());
+}

@@ -7,10 +7,12 @@
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 #include <QSet>
 #include <QTest>
 #include <QWindow>
+#include <cstdlib>
 
 #include "maker/ui/unit1.h"
 #include "scripted_prompts.h"
@@ -29,6 +31,9 @@ TEST(XWindow, OpensAtItsInitialSizeWithEveryComponentLaidOut) {
     QTest::qWait(200);
 
     EXPECT_EQ(form.size(), QSize(462, 389));
+    EXPECT_EQ(form.focusWidget(), static_cast<QWidget*>(form.BitBtn1));
+    QRect screen = form.screen()->availableGeometry();
+    EXPECT_LE(std::abs(form.frameGeometry().center().x() - screen.center().x()), 20);
     QRect client = form.rect();
     for (QWidget* w : form.findChildren<QWidget*>()) {
         if (w->objectName().isEmpty() || !w->objectName().at(0).isUpper() || w->isWindow()) continue;
