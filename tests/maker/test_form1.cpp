@@ -467,3 +467,15 @@ TEST_F(Form1Test, RightClickOnTheFolderButtonOpensTheRefreshMenu) {
     form->PopupMenu1->hide();
     EXPECT_TRUE(prompts.Shown.empty());
 }
+
+TEST(Form1Create, AWorkFolderThatCannotBeMadeFailsTheWindow) {
+    ScopedEnv temp("TEMP", "/nonexistent/lorvane-temp");
+    ScriptedPrompts prompts;
+    EXPECT_THROW(TForm1 form(prompts), plat::EFCreateError);
+    // What main does with it: the text reaches an error box.
+    std::unique_ptr<TForm1> form;
+    EXPECT_FALSE(Guard(prompts, nullptr, [&] { form = std::make_unique<TForm1>(prompts); }));
+    EXPECT_EQ(form, nullptr);
+    ASSERT_EQ(prompts.Boxes().size(), 1u);
+    EXPECT_EQ(prompts.Boxes()[0], "Unable to create file \"/nonexistent/lorvane-temp/internal_files0\"");
+}
