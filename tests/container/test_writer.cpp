@@ -341,3 +341,22 @@ TEST(Writer, WithoutAppendAtANonZeroPositionOffsetsCountFromTheHeader) {
     auto c = ParseRaw(m.Data(), 4);
     EXPECT_EQ(RawEntryData(m.Data(), c, c.entries.at(0)), (Bytes{'d', 'a', 't', 'a'}));
 }
+
+TEST(Writer, AnOpenBookIsNeverReplaced) {
+    TempDir dir;
+    std::string path = dir.Path("book.hhf");
+    { THHFSFileWriter w(path); }
+    Bytes before = testutil::ReadFile(path);
+    {
+        plat::TFileStream reader(path, plat::FileMode::OpenRead);
+        try {
+            THHFSFileWriter w(path);
+            FAIL() << "a writer replaced a book that is open";
+        } catch (const plat::EFCreateError& e) {
+            EXPECT_EQ(e.Message(), "Unable to create file \"" + path + "\"");
+        }
+        EXPECT_THROW(THHFSFileWriter(path, true), plat::EFOpenError);
+        plat::TFileStream second(path, plat::FileMode::OpenRead);  // readers share
+    }
+    EXPECT_EQ(testutil::ReadFile(path), before);
+}

@@ -1,0 +1,377 @@
+// Component streams inside resource envelopes. The reader works through one
+// bounded cursor, so no length from the bytes is trusted before it is checked
+// against what is left.
+#include "platform/component.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "platform/exceptions.h"
+#include "platform/text.h"
+
+namespace plat {
+
+namespace {
+
+constexpr std::uint16_t kResourceType = 10;
+constexpr std::uint16_t kResourceFlags = 0x1030;
+constexpr std::size_t kNodeRecordSize = 33;
+constexpr std::int32_t kTreeItemsMagic = -7;
+constexpr std::uint16_t kTreeItemsVersion = 1;
+constexpr std::size_t kImageBytes = kImageSize * kImageSize * 4;
+constexpr std::size_t kImageListHeader = 14;
+
+[[noreturn]] void Invalid() { throw EReadError(SInvalidStreamFormat); }
+[[noreturn]] void CannotWrite() { throw EWriteError(SWriteError); }
+
+class Cursor {
+public:
+    Cursor(const std::uint8_t* data, std::size_t size) : p_(data), left_(size) {}
+
+    std::size_t Left() const { return left_; }
+
+    void Need(std::size_t n) const {
+        if (n > left_) Invalid();
+    }
+
+    std::uint8_t U8() {
+        Need(1);
+        --left_;
+        return *p_++;
+    }
+
+    template <typename T>
+    T LE() {
+        Need(sizeof(T));
+        std::make_unsigned_t<T> u = 0;
+        for (std::size_t i = 0; i < sizeof(T); ++i) u |= static_cast<std::make_unsigned_t<T>>(p_[i]) << (8 * i);
+        p_ += sizeof(T);
+        left_ -= sizeof(T);
+        return static_cast<T>(u);
+    }
+
+    std::string Bytes(std::size_t n) {
+        Need(n);
+        std::string s(reinterpret_cast<const char*>(p_), n);
+        p_ += n;
+        left_ -= n;
+        return s;
+    }
+
+    std::string Short() { return Bytes(U8()); }
+
+private:
+    const std::uint8_t* p_;
+    std::size_t left_;
+};
+
+class Out {
+public:
+    void U8(std::uint8_t b) { s_.push_back(static_cast<char>(b)); }
+
+    template <typename T>
+    void LE(T value) {
+        auto u = static_cast<std::make_unsigned_t<T>>(value);
+        for (std::size_t i = 0; i < sizeof(T); ++i) U8(static_cast<std::uint8_t>(u >> (8 * i)));
+    }
+
+    void Raw(const std::string& bytes) { s_ += bytes; }
+
+    void Short(const std::string& text) {
+        if (text.size() > 255) CannotWrite();
+        U8(static_cast<std::uint8_t>(text.size()));
+        Raw(text);
+    }
+
+    std::string& Str() { return s_; }
+
+private:
+    std::string s_;
+};
+
+void WriteValue(Out& out, const TComponentValue& v) {
+    switch (v.Kind) {
+        case TComponentValueKind::Integer:
+            if (v.Integer >= INT8_MIN && v.Integer <= INT8_MAX) {
+                out.U8(cvInt8);
+                out.LE(static_cast<std::int8_t>(v.Integer));
+            } else if (v.Integer >= INT16_MIN && v.Integer <= INT16_MAX) {
+                out.U8(cvInt16);
+                out.LE(static_cast<std::int16_t>(v.Integer));
+            } else if (v.Integer >= INT32_MIN && v.Integer <= INT32_MAX) {
+                out.U8(cvInt32);
+                out.LE(static_cast<std::int32_t>(v.Integer));
+            } else {
+                out.U8(cvInt64);
+                out.LE(v.Integer);
+            }
+            break;
+        case TComponentValueKind::Identifier:
+            out.U8(cvIdent);
+            out.Short(v.Text);
+            break;
+        case TComponentValueKind::False: out.U8(cvFalse); break;
+        case TComponentValueKind::True: out.U8(cvTrue); break;
+        case TComponentValueKind::Nil: out.U8(cvNil); break;
+        case TComponentValueKind::Binary:
+            if (v.Text.size() > static_cast<std::size_t>(INT32_MAX)) CannotWrite();
+            out.U8(cvBinary);
+            out.LE(static_cast<std::int32_t>(v.Text.size()));
+            out.Raw(v.Text);
+            break;
+    }
+}
+
+TComponentValue ReadValue(Cursor& in) {
+    switch (in.U8()) {
+        case cvInt8: return TComponentValue::Int(in.LE<std::int8_t>());
+        case cvInt16: return TComponentValue::Int(in.LE<std::int16_t>());
+        case cvInt32: return TComponentValue::Int(in.LE<std::int32_t>());
+        case cvInt64: return TComponentValue::Int(in.LE<std::int64_t>());
+        case cvIdent: return TComponentValue::Ident(in.Short());
+        case cvFalse: return TComponentValue::Bool(false);
+        case cvTrue: return TComponentValue::Bool(true);
+        case cvNil: return TComponentValue::NilValue();
+        case cvBinary: {
+            std::int32_t n = in.LE<std::int32_t>();
+            if (n < 0) Invalid();
+            return TComponentValue::Bytes(in.Bytes(static_cast<std::size_t>(n)));
+        }
+        default: Invalid();
+    }
+}
+
+TComponentData ParseComponent(Cursor& in) {
+    if (in.Bytes(4) != "TPF0") Invalid();
+    TComponentData c;
+    c.ClassName = in.Short();
+    c.Name = in.Short();
+    for (;;) {
+        std::string name = in.Short();
+        if (name.empty()) break;
+        TComponentValue value = ReadValue(in);
+        c.Properties.push_back({std::move(name), std::move(value)});
+    }
+    // Child components are not part of these entries.
+    if (in.U8() != 0) Invalid();
+    return c;
+}
+
+void WriteNode(Out& out, const TTreeNodeData& node, int depth) {
+    if (depth > kMaxTreeDepth) CannotWrite();
+    if (node.Children.size() > static_cast<std::size_t>(INT32_MAX) ||
+        node.Caption.size() > static_cast<std::size_t>(INT32_MAX))
+        CannotWrite();
+    out.LE(node.ImageIndex);
+    out.LE(node.SelectedIndex);
+    out.LE(node.StateIndex);
+    out.LE(node.OverlayIndex);
+    out.LE(node.Data);
+    out.LE(static_cast<std::int32_t>(node.Children.size()));
+    out.LE(node.Height);
+    out.U8(node.Expanded ? 1 : 0);
+    out.LE(static_cast<std::int32_t>(node.Caption.size()));
+    out.Raw(node.Caption);
+    for (const auto& child : node.Children) WriteNode(out, child, depth + 1);
+}
+
+// Every node needs at least a record, so a count is checked against that
+// before anything is reserved for it.
+void CheckCount(const Cursor& in, std::int32_t count) {
+    if (count < 0 || static_cast<std::size_t>(count) > in.Left() / kNodeRecordSize) Invalid();
+}
+
+TTreeNodeData ReadNode(Cursor& in, int depth) {
+    if (depth > kMaxTreeDepth) Invalid();
+    TTreeNodeData node;
+    node.ImageIndex = in.LE<std::int32_t>();
+    node.SelectedIndex = in.LE<std::int32_t>();
+    node.StateIndex = in.LE<std::int32_t>();
+    node.OverlayIndex = in.LE<std::int32_t>();
+    node.Data = in.LE<std::uint32_t>();
+    std::int32_t count = in.LE<std::int32_t>();
+    node.Height = in.LE<std::int32_t>();
+    node.Expanded = in.U8() != 0;
+    std::int32_t textLength = in.LE<std::int32_t>();
+    if (textLength < 0) Invalid();
+    node.Caption = ToUtf8(in.Bytes(static_cast<std::size_t>(textLength)));
+    CheckCount(in, count);
+    node.Children.reserve(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count; ++i) node.Children.push_back(ReadNode(in, depth + 1));
+    return node;
+}
+
+std::string ReadExactly(TStream& stream, std::size_t n) {
+    std::string s(n, '\0');
+    if (n > 0) stream.ReadBuffer(s.data(), static_cast<std::int64_t>(n));
+    return s;
+}
+
+}  // namespace
+
+const TPropertyRecord* TComponentData::Find(const std::string& name) const {
+    auto it = std::find_if(Properties.begin(), Properties.end(), [&](const auto& p) { return p.Name == name; });
+    return it == Properties.end() ? nullptr : &*it;
+}
+
+void WriteComponentResource(TStream& stream, const TComponentData& component) {
+    Out body;
+    body.Raw("TPF0");
+    body.Short(component.ClassName);
+    body.Short(component.Name);
+    for (const auto& p : component.Properties) {
+        if (p.Name.empty()) CannotWrite();  // an empty name would end the list
+        body.Short(p.Name);
+        WriteValue(body, p.Value);
+    }
+    body.U8(0);
+    body.U8(0);
+    if (body.Str().size() > std::numeric_limits<std::uint32_t>::max()) CannotWrite();
+    if (component.ClassName.find('\0') != std::string::npos) CannotWrite();
+
+    Out head;
+    head.U8(0xFF);
+    head.LE(kResourceType);
+    head.Raw(component.ClassName);
+    head.U8(0);
+    head.LE(kResourceFlags);
+    head.LE(static_cast<std::uint32_t>(body.Str().size()));
+    head.Raw(body.Str());
+    stream.WriteBuffer(head.Str().data(), static_cast<std::int64_t>(head.Str().size()));
+}
+
+TComponentData ReadComponentResource(TStream& stream) {
+    std::int64_t size = stream.Size();
+    std::int64_t pos = stream.Position();
+    if (pos > size) Invalid();
+    std::uint64_t left = static_cast<std::uint64_t>(size - pos);
+
+    // 1 marker + 2 type + at most 255 name bytes + 1 end + 2 flags + 4 size
+    std::string head = ReadExactly(stream, static_cast<std::size_t>(std::min<std::uint64_t>(left, 265)));
+    Cursor h(reinterpret_cast<const std::uint8_t*>(head.data()), head.size());
+    if (h.U8() != 0xFF || h.LE<std::uint16_t>() != kResourceType) Invalid();
+    std::size_t nameLength = 0;
+    while (h.U8() != 0) {
+        if (++nameLength > 255) Invalid();
+    }
+    if (h.LE<std::uint16_t>() != kResourceFlags) Invalid();
+    std::uint32_t dataSize = h.LE<std::uint32_t>();
+    std::size_t headUsed = head.size() - h.Left();
+    if (dataSize > left - headUsed) Invalid();
+
+    // Whatever followed the header in the chunk read is the start of the data.
+    std::string data = head.substr(headUsed, std::min<std::size_t>(h.Left(), dataSize));
+    data += ReadExactly(stream, dataSize - data.size());
+    // Leave the stream just behind the resource.
+    stream.Seek(pos + static_cast<std::int64_t>(headUsed) + dataSize, SeekOrigin::Beginning);
+
+    Cursor in(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
+    return ParseComponent(in);
+}
+
+std::string EncodeTreeItems(const std::vector<TTreeNodeData>& topLevel) {
+    if (topLevel.size() > static_cast<std::size_t>(INT32_MAX)) CannotWrite();
+    Out out;
+    out.LE(kTreeItemsMagic);
+    out.LE(kTreeItemsVersion);
+    out.LE(static_cast<std::int32_t>(topLevel.size()));
+    for (const auto& node : topLevel) WriteNode(out, node, 1);
+    return std::move(out.Str());
+}
+
+std::vector<TTreeNodeData> DecodeTreeItems(const std::string& payload) {
+    Cursor in(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size());
+    if (in.LE<std::int32_t>() != kTreeItemsMagic || in.LE<std::uint16_t>() != kTreeItemsVersion) Invalid();
+    std::int32_t count = in.LE<std::int32_t>();
+    CheckCount(in, count);
+    std::vector<TTreeNodeData> nodes;
+    nodes.reserve(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count; ++i) nodes.push_back(ReadNode(in, 1));
+    if (in.Left() != 0) Invalid();
+    return nodes;
+}
+
+TComponentData MakeTreeViewComponent(const TTreeViewBounds& bounds, const std::vector<TTreeNodeData>& topLevel) {
+    TComponentData c{"TTreeView", "TreeView1", {}};
+    auto bound = [&](const char* name, std::int32_t v) {
+        if (v != 0) c.Properties.push_back({name, TComponentValue::Int(v)});
+    };
+    bound("Left", bounds.Left);
+    bound("Height", bounds.Height);
+    bound("Top", bounds.Top);
+    bound("Width", bounds.Width);
+    c.Properties.push_back({"Align", TComponentValue::Ident("alClient")});
+    c.Properties.push_back({"DefaultItemHeight", TComponentValue::Int(15)});
+    c.Properties.push_back({"ParentShowHint", TComponentValue::Bool(false)});
+    c.Properties.push_back({"TabOrder", TComponentValue::Int(0)});
+    c.Properties.push_back({"OnKeyUp", TComponentValue::NilValue()});
+    if (!topLevel.empty()) c.Properties.push_back({"Items.Data", TComponentValue::Bytes(EncodeTreeItems(topLevel))});
+    return c;
+}
+
+void WriteTreeViewResource(TStream& stream, const TTreeViewBounds& bounds, const std::vector<TTreeNodeData>& topLevel) {
+    WriteComponentResource(stream, MakeTreeViewComponent(bounds, topLevel));
+}
+
+TTreeViewResource ReadTreeViewResource(TStream& stream) {
+    TTreeViewResource r;
+    r.Component = ReadComponentResource(stream);
+    if (r.Component.ClassName != "TTreeView") Invalid();
+    if (const TPropertyRecord* items = r.Component.Find("Items.Data")) {
+        if (items->Value.Kind != TComponentValueKind::Binary) Invalid();
+        r.Nodes = DecodeTreeItems(items->Value.Text);
+    }
+    return r;
+}
+
+std::string EncodeImageListBitmap(const std::vector<TImage16>& images) {
+    if (images.size() > (static_cast<std::size_t>(INT32_MAX) - kImageListHeader) / kImageBytes) CannotWrite();
+    Out out;
+    out.Raw("Li");
+    out.LE(static_cast<std::int32_t>(images.size()));
+    out.LE(static_cast<std::int32_t>(kImageSize));
+    out.LE(static_cast<std::int32_t>(kImageSize));
+    out.Str().reserve(kImageListHeader + images.size() * kImageBytes);
+    for (const auto& image : images)
+        for (std::uint32_t px : image.Pixels) out.LE(px);
+    return std::move(out.Str());
+}
+
+std::vector<TImage16> DecodeImageListBitmap(const std::string& payload) {
+    Cursor in(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size());
+    if (in.Bytes(2) != "Li") Invalid();
+    std::int32_t count = in.LE<std::int32_t>();
+    std::int32_t width = in.LE<std::int32_t>();
+    std::int32_t height = in.LE<std::int32_t>();
+    if (width != kImageSize || height != kImageSize) Invalid();
+    if (count < 0 || in.Left() % kImageBytes != 0 || in.Left() / kImageBytes != static_cast<std::size_t>(count))
+        Invalid();
+    std::vector<TImage16> images(static_cast<std::size_t>(count));
+    for (auto& image : images)
+        for (auto& px : image.Pixels) px = in.LE<std::uint32_t>();
+    return images;
+}
+
+void WriteImageListResource(TStream& stream, const std::vector<TImage16>& images) {
+    TComponentData c{"TImageList", "", {}};
+    if (!images.empty()) c.Properties.push_back({"Bitmap", TComponentValue::Bytes(EncodeImageListBitmap(images))});
+    WriteComponentResource(stream, c);
+}
+
+std::vector<TImage16> ReadImageListResource(TStream& stream) {
+    TComponentData c = ReadComponentResource(stream);
+    if (c.ClassName != "TImageList") Invalid();
+    std::vector<TImage16> images;
+    for (const auto& p : c.Properties) {
+        if (p.Name == "Bitmap") {
+            if (p.Value.Kind != TComponentValueKind::Binary) Invalid();
+            images = DecodeImageListBitmap(p.Value.Text);
+        } else if (p.Name == "Width" || p.Name == "Height") {
+            if (p.Value.Kind != TComponentValueKind::Integer || p.Value.Integer != kImageSize) Invalid();
+        }
+    }
+    return images;
+}
+
+}  // namespace plat

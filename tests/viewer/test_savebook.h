@@ -1,0 +1,119 @@
+// A book in memory for the save and extract flows, and a recording UI.
+#pragma once
+
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QSaveFile>
+#include <QDir>
+#include <QFileInfo>
+
+#include "container/hhfs.h"
+#include "viewer/core/extract.h"
+#include "viewer/core/savepage.h"
+
+namespace testbook {
+
+struct Entry {
+    std::string name, bytes;
+    bool damaged = false;  // its digest does not match: extraction fails, nothing replaced
+};
+
+class MemoryBook : public viewer::TBookEntries {
+public:
+    explicit MemoryBook(const std::vector<Entry>& entries, int* open) : entries_(entries), open_(open) { ++*open_; }
+    ~MemoryBook() override { --*open_; }
+    std::int32_t Count() const override { return static_cast<std::int32_t>(entries_.size()); }
+    std::string Name(std::int32_t i) const override { return entries_.at(static_cast<std::size_t>(i)).name; }
+    std::int32_t Find(const std::string& name) const override {
+        for (std::size_t i = 0; i < entries_.size(); ++i)
+            if (QString::fromStdString(entries_[i].name).compare(QString::fromStdString(name), Qt::CaseInsensitive) == 0)
+                return static_cast<std::int32_t>(i);
+        return -1;
+    }
+    void Extract(std::int32_t index, const std::string& path) override {
+        const Entry& e = entries_.at(static_cast<std::size_t>(index));
+        QDir().mkpath(QFileInfo(QString::fromStdString(path)).absolutePath());
+        QSaveFile f(QString::fromStdString(path));
+        if (!f.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot create " + path);
+        f.write(e.bytes.data(), static_cast<qint64>(e.bytes.size()));
+        if (e.damaged) throw std::runtime_error("MD5 mismatch " + e.name);  // QSaveFile discards
+        if (!f.commit()) throw std::runtime_error("cannot write " + path);
+    }
+
+private:
+    std::vector<Entry> entries_;
+    int* open_;
+};
+
+class MemoryAccess : public viewer::TBookAccess {
+public:
+    std::vector<Entry> entries;
+    bool valid = true;
+    int open = 0;     // readers alive
+    int opened = 0;   // readers made
+    bool CheckFile(const std::string&) override { return valid; }
+    std::unique_ptr<viewer::TBookEntries> Open(const std::string&) override {
+        ++opened;
+        return std::make_unique<MemoryBook>(entries, &open);
+    }
+};
+
+// Records every prompt in order as "kind: text" and answers from a queue.
+struct Recorder {
+    std::vector<std::string> log;
+    std::vector<std::string> answers;  // save dialog / folder dialog answers, in order
+    std::string status;
+
+    std::string Next() {
+        if (answers.empty()) return {};
+        std::string a = answers.front();
+        answers.erase(answers.begin());
+        return a;
+    }
+    viewer::TSaveUi SaveUi() {
+        return {[this](const std::string& d) { log.push_back("dialog: " + d); return Next(); },
+                [this](const std::string& t) { log.push_back("message: " + t); },
+                [this](const std::string& t) { log.push_back("status: " + t); status = t; }};
+    }
+    viewer::TExtractUi ExtractUi() {
+        return {[this](const std::string& c) { log.push_back("folder: " + c); return Next(); },
+                [this](const std::string& t) { log.push_back("message: " + t); },
+                [this](const std::string& t) { log.push_back("warning: " + t); },
+                [this] { return status; },
+                [this](const std::string& t) { log.push_back("status: " + t); status = t; },
+                [this] { log.push_back("process"); }};
+    }
+};
+
+// A real book file: each entry stored (damaged == false) or zlib level 9 as
+// the maker writes content. A damaged entry is stored and gets its first
+// data byte flipped after the book is written, so only its digest fails.
+inline void WriteBook(const std::string& path, const std::vector<Entry>& entries, bool compress = true) {
+    {
+        hhfs::THHFSFileWriter w(path);
+        for (const Entry& e : entries) {
+            bool zlib = compress && !e.damaged;
+            w.BeginStream(e.name, 0, zlib ? 1 : 0, zlib ? 2 : 0, 0);
+            if (!e.bytes.empty()) w.WriteBuffer(e.bytes.data(), static_cast<std::int32_t>(e.bytes.size()));
+            w.EndStream();
+        }
+        w.Close();
+    }
+    for (const Entry& e : entries) {
+        if (!e.damaged || e.bytes.empty()) continue;
+        QFile f(QString::fromStdString(path));
+        if (!f.open(QIODevice::ReadWrite)) throw std::runtime_error("cannot reopen " + path);
+        QByteArray all = f.readAll();
+        qsizetype at = all.indexOf(QByteArray::fromStdString(e.bytes));
+        if (at < 0) throw std::runtime_error("entry bytes not found in " + path);
+        f.seek(at);
+        char c = static_cast<char>(all.at(at) ^ 0x20);
+        f.write(&c, 1);
+    }
+}
+
+}  // namespace testbook

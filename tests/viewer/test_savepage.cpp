@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "test_savebook.h"
+#include "viewer/core/savepage.h"
+
+using namespace viewer;
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
+    return f.readAll().toStdString();
+}
+
+class SavePageTest : public ::testing::Test {
+protected:
+    void SetUp() override { dir = tmp.path().toStdString(); }
+    QTemporaryDir tmp;
+    std::string dir;
+    testbook::MemoryAccess access;
+    testbook::Recorder ui;
+};
+
+}  // namespace
+
+TEST(SaveHtml, ImageSourcesInDocumentOrder) {
+    QByteArray html =
+        "<html><body><p><img src=\"a.png\"><img src=\"a.png\"> text <IMG SRC='sub/b%20c.gif'></p>"
+        "<table><tr><td><img src=\"t&amp;d.jpg\"></td></tr></table><img src=\"\"><a href=\"x.htm\">x</a>"
+        "<img src=\"last.png\"></body></html>";
+    EXPECT_EQ(ImageSourcesOfHtml(html),
+              (std::vector<std::string>{"a.png", "a.png", "sub/b%20c.gif", "t&d.jpg", "", "last.png"}));
+    EXPECT_TRUE(ImageSourcesOfHtml("plain text <b>no images</b>").empty());
+}
+
+TEST_F(SavePageTest, PageAndImagesFlatBesideItWithGifNote) {
+    access.entries = {
+        {"user-data\\guide\\p.htm",
+         "<img src=\"img/pic.gif\"><img src=\"img/my%20pic.png\"><img src=\"../top.png\"><img src=\"missing.png\">"
+         "<img src=\"..\"><img src=\"img/\"><img src=\"P.HTM\">"},
+        {"user-data\\guide\\img\\pic.png", "PNG1"},
+        {"user-data\\guide\\img\\my pic.png", "PNG2"},
+        {"user-data\\top.png", "PNG3"},
+        {"user-data\\guide\\P.HTM", "other"},
+    };
+    ui.answers = {dir + "/P.HTM"};
+    SavePage(access, "/b/book.hhf", "guide\\p.htm", "guide\\p.htm", ui.SaveUi());
+    EXPECT_EQ(ui.log, (std::vector<std::string>{"dialog: p.htm", std::string("message: ") + SFileSavedGif}));
+    EXPECT_EQ(ReadFile(dir + "/P.HTM").substr(0, 5), "<img ");  // the saved page is not replaced by an image
+    EXPECT_EQ(ReadFile(dir + "/pic.png"), "PNG1");
+    EXPECT_EQ(ReadFile(dir + "/my pic.png"), "PNG2");
+    EXPECT_EQ(ReadFile(dir + "/top.png"), "PNG3");
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden).size(), 4);
+    EXPECT_EQ(access.open, 0);
+    EXPECT_EQ(SFileSavedGif, std::string("File saved.\rPossibly saved file contains image links to gif files which "
+                                         "were converted to png.\rTo view the images either convert the png to gif, "
+                                         "or\redit the html links to png from gif"));
+}
+
+TEST_F(SavePageTest, PlainPageSaysFileSavedAndTextPagesHaveNoImages) {
+    access.entries = {{"user-data\\a.htm", "<p>no images</p>"}, {"user-data\\t.txt", "<img src=\"x.png\">"},
+                      {"user-data\\x.png", "X"}};
+    ui.answers = {dir + "/a.htm", dir + "/t.txt"};
+    SavePage(access, "/b/book.hhf", " a.htm ", "a.htm", ui.SaveUi());
+    SavePage(access, "/b/book.hhf", "t.txt", "t.txt", ui.SaveUi());
+    EXPECT_EQ(ui.log, (std::vector<std::string>{"dialog: a.htm", "message: File saved.", "dialog: t.txt",
+                                                "message: File saved."}));
+    EXPECT_EQ(ReadFile(dir + "/x.png"), "<missing>");
+}
+
+TEST_F(SavePageTest, NothingSavedStopsBeforeImages) {
+    access.entries = {{"user-data\\a.htm", "<img src=\"x.png\">"}, {"user-data\\x.png", "X"}};
+    SavePage(access, "/b/book.hhf", "", "", ui.SaveUi());  // blank page: empty history
+    EXPECT_TRUE(ui.log.empty());
+    SavePage(access, "/b/book.hhf", "a.htm", "a.htm", ui.SaveUi());  // cancelled
+    EXPECT_EQ(ui.log, (std::vector<std::string>{"dialog: a.htm"}));
+    ui.log.clear();
+    SavePage(access, "/b/book.hhf", "gone.htm", "gone.htm", ui.SaveUi());
+    EXPECT_EQ(ui.log, (std::vector<std::string>{"message: Can not find file : gone.htm"}));
+    ui.log.clear();
+    access.valid = false;
+    SavePage(access, "/b/book.hhf", "a.htm", "a.htm", ui.SaveUi());
+    EXPECT_EQ(ui.log, (std::vector<std::string>{"status: /b/book.hhf is not valid HHFS file."}));
+    EXPECT_EQ(access.open, 0);
+    EXPECT_EQ(access.opened, 2);  // no reader for the blank page or an invalid book
+}
+
+TEST_F(SavePageTest, SaveThisFileNamesAsGivenThenDecoded) {
+    access.entries = {{"user-data\\a+b.htm", "plus"}, {"user-data\\c d.htm", "blank"}, {"user-data\\100%.htm", "pc"}};
+    struct Case {
+        std::string entry, dialog, bytes;
+    } cases[] = {
+        {"user-data\\a+b.htm", "a+b.htm", "plus"},
+        {"user-data\\c+d.htm", "c d.htm", "blank"},
+        {"user-data\\c%20d.htm", "c d.htm", "blank"},
+        {"user-data/100%25.htm", "100%.htm", "pc"},
+        {"user-data\\\\A+B.HTM", "A+B.HTM", "plus"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        ui.log.clear();
+        std::string dest = dir + "/out.bin";
+        ui.answers = {dest};
+        EXPECT_EQ(SaveThisFile(access, "/b/book.hhf", c.entry, ui.SaveUi()), dest);
+        EXPECT_EQ(ui.log, (std::vector<std::string>{"dialog: " + c.dialog}));
+        EXPECT_EQ(ReadFile(dest), c.bytes);
+    }
+}
+
+TEST_F(SavePageTest, LinkImageAndFileCommands) {
+    access.entries = {{"user-data\\guide\\chapter2.htm", "c2"}, {"user-data\\guide\\img\\p.png", "png"}};
+    ui.answers = {dir + "/c2.htm", dir + "/p.png"};
+    EXPECT_EQ(SaveLinkAs(access, "/b/book.hhf", "chapter2.htm#s3", "guide\\chapter1.htm", ui.SaveUi()),
+              dir + "/c2.htm");
+    EXPECT_EQ(SaveImageAs(access, "/b/book.hhf", "img/p.gif", "guide\\chapter1.htm", ui.SaveUi()), dir + "/p.png");
+    EXPECT_EQ(SaveLinkAs(access, "/b/book.hhf", "#top", "guide\\chapter1.htm", ui.SaveUi()), "");
+    // A folder node of the tree has no entry.
+    SaveFiles(access, "/b/book.hhf", {"guide", "guide\\chapter2.htm"}, ui.SaveUi());
+    EXPECT_EQ(ui.log, (std::vector<std::string>{"dialog: chapter2.htm", "dialog: p.png",
+                                                "message: Can not find file : #top",
+                                                "message: Can not find file : guide", "dialog: chapter2.htm"}));
+    EXPECT_EQ(ReadFile(dir + "/c2.htm"), "c2");
+    EXPECT_EQ(ReadFile(dir + "/p.png"), "png");
+}
+
+TEST_F(SavePageTest, FailedExtractionLeavesTheOldFile) {
+    access.entries = {{"user-data\\a.htm", "new", true}};
+    std::string dest = dir + "/a.htm";
+    {
+        QFile f(QString::fromStdString(dest));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old bytes");
+    }
+    ui.answers = {dest};
+    EXPECT_THROW(SavePage(access, "/b/book.hhf", "a.htm", "a.htm", ui.SaveUi()), std::runtime_error);
+    EXPECT_EQ(ReadFile(dest), "old bytes");
+    EXPECT_EQ(access.open, 0);
+    EXPECT_EQ(ui.log, (std::vector<std::string>{"dialog: a.htm"}));
+}

@@ -1,0 +1,292 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <ostream>
+#include <stdexcept>
+
+#include "platform/text.h"
+#include "viewer/core/search.h"
+
+using namespace viewer;
+
+static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+static void PrintTo(const QStringList& l, std::ostream* os) { *os << '{' << l.join(", ").toStdString() << '}'; }
+
+namespace {
+
+// A book in memory: entry name -> bytes; "!" bytes raise as a damaged entry.
+struct MemoryBookState {
+    std::map<std::string, std::string> entries;
+    bool valid = true;
+    bool openFails = false;
+    std::vector<std::string> reads;
+    int openSources = 0;
+};
+
+class MemorySource : public TSearchPageSource {
+public:
+    explicit MemorySource(MemoryBookState& s) : s_(s) { ++s_.openSources; }
+    ~MemorySource() override { --s_.openSources; }
+    bool ReadEntry(const std::string& name, std::string& bytes) override {
+        s_.reads.push_back(name);
+        // Entry names are looked up with ASCII case folded, first match wins.
+        auto it = std::find_if(s_.entries.begin(), s_.entries.end(),
+                               [&](const auto& e) { return plat::SameTextAscii(e.first, name); });
+        if (it == s_.entries.end()) return false;
+        if (it->second == "!") throw std::runtime_error("Stream read error");
+        bytes = it->second;
+        return true;
+    }
+
+private:
+    MemoryBookState& s_;
+};
+
+class MemoryBook : public TSearchBook {
+public:
+    explicit MemoryBook(MemoryBookState& s) : s_(s) {}
+    bool CheckFile(const std::string&) override { return s_.valid; }
+    std::unique_ptr<TSearchPageSource> Open(const std::string&) override {
+        if (s_.openFails) throw std::runtime_error("The file is not a valid container");
+        return std::make_unique<MemorySource>(s_);
+    }
+
+private:
+    MemoryBookState& s_;
+};
+
+// Records what the window would show.
+struct Recorder {
+    QString status = "untouched";
+    std::vector<int> progress;
+    QStringList captions, links;
+    int clears = 0, selects = 0, pumps = 0;
+    std::function<void()> onPump;
+    TSearchView View() {
+        TSearchView v;
+        v.SetStatus = [this](const QString& s) { status = s; };
+        v.SetProgress = [this](int p) { progress.push_back(p); };
+        v.ProcessMessages = [this] {
+            ++pumps;
+            if (onPump) onPump();
+        };
+        v.ClearResults = [this] {
+            ++clears;
+            captions.clear();
+            links.clear();
+        };
+        v.AddResult = [this](const QString& c, const QString& l) {
+            captions << c;
+            links << l;
+        };
+        v.SelectSearchText = [this] { ++selects; };
+        return v;
+    }
+};
+
+struct FullTextSearch : ::testing::Test {
+    MemoryBookState book;
+    TFullTextSearch search{std::make_unique<MemoryBook>(book)};
+    Recorder rec;
+    TSearchRequest req;
+    void SetUp() override {
+        // A folder named like a page, a page on two nodes, a picture, a text page.
+        book.entries = {
+            {"user-data\\index.htm", "<html><body>Hello World</body></html>"},
+            {"user-data\\v1.htm\\a.html", "<p>chapter one: hello</p>"},
+            {"user-data\\v1.htm\\pic.png", "hello"},
+            {"user-data\\notes.txt", "HELLO in capitals, caf\xc3\xa9"},
+            {"user-data\\other.htm", "<table><tr><td>nothing</td></tr></table>"},
+        };
+        req.BookFileName = "/books/b.hhf";
+        req.MainLinks = {"index.htm", "v1.htm", "v1.htm\\a.html", "v1.htm\\pic.png", "notes.txt", "V1.HTM\\A.HTML",
+                         "other.htm"};
+        req.MainCaptions = {"Start", "Volume 1", "Chapter A", "Picture", "Notes", "Chapter A again", "Other"};
+    }
+};
+
+}  // namespace
+
+TEST_F(FullTextSearch, FindsPagesInTreeOrderUnderTheFirstNodesCaption) {
+    req.Text = "hello";
+    auto out = search.Run(req, rec.View());
+    EXPECT_EQ(out.Kind, TSearchOutcome::Done);
+    EXPECT_EQ(rec.captions, (QStringList{"Start", "Chapter A", "Notes", "Chapter A"}));
+    EXPECT_EQ(rec.links, (QStringList{"index.htm", "v1.htm\\a.html", "notes.txt", "V1.HTM\\A.HTML"}));
+    EXPECT_EQ(rec.status, "File count : 4");
+    EXPECT_EQ(rec.selects, 1);
+    // The folder v1.htm is asked for and skipped; the picture is never read.
+    EXPECT_EQ(book.reads, (std::vector<std::string>{"user-data\\index.htm", "user-data\\v1.htm",
+                                                    "user-data\\v1.htm\\a.html", "user-data\\notes.txt",
+                                                    "user-data\\V1.HTM\\A.HTML", "user-data\\other.htm"}));
+    // Positions of lines 0,1,2,4,5,6 of 7, then the reset.
+    EXPECT_EQ(rec.progress, (std::vector<int>{0, 17, 33, 67, 83, 100, 0}));
+    EXPECT_EQ(book.openSources, 0);
+}
+
+TEST_F(FullTextSearch, CaseSensitiveAndAsciiOnlyFolding) {
+    struct Case {
+        const char* text;
+        bool caseSensitive;
+        QStringList links;
+    };
+    const Case cases[] = {
+        {"HELLO", true, {"notes.txt"}},
+        {"Hello", true, {"index.htm"}},
+        {"hELLo", false, {"index.htm", "v1.htm\\a.html", "notes.txt", "V1.HTM\\A.HTML"}},
+        {"caf\xc3\xa9", false, {"notes.txt"}},
+        {"CAF\xc3\x89", false, {}},
+        {"table", false, {"other.htm"}},
+    };
+    for (const Case& c : cases) {
+        req.Text = QString::fromUtf8(c.text);
+        req.CaseSensitive = c.caseSensitive;
+        search.Run(req, rec.View());
+        EXPECT_EQ(rec.links, c.links) << c.text;
+    }
+}
+
+TEST_F(FullTextSearch, NoMatchStatusCountsEveryLine) {
+    req.Text = "absent %2 \"q\"";
+    auto out = search.Run(req, rec.View());
+    EXPECT_EQ(out.Kind, TSearchOutcome::Done);
+    EXPECT_TRUE(rec.links.isEmpty());
+    EXPECT_EQ(rec.clears, 1);
+    EXPECT_EQ(rec.status, "No match found for - \"absent %2 \"q\"\". Searched in [approximately] : 7 files.");
+}
+
+TEST_F(FullTextSearch, SearchInResultReadsOnlyTheLastResults) {
+    req.Text = "hello";
+    req.SearchInResult = true;
+    req.SearchLinks = {"notes.txt", "index.htm", "missing.htm"};
+    search.Run(req, rec.View());
+    EXPECT_EQ(book.reads,
+              (std::vector<std::string>{"user-data\\notes.txt", "user-data\\index.htm", "user-data\\missing.htm"}));
+    EXPECT_EQ(rec.links, (QStringList{"notes.txt", "index.htm"}));
+    EXPECT_EQ(rec.captions, (QStringList{"Notes", "Start"}));
+
+    req.SearchLinks.clear();
+    book.reads.clear();
+    search.Run(req, rec.View());
+    EXPECT_TRUE(book.reads.empty());
+    EXPECT_EQ(rec.status, "No match found for - \"hello\". Searched in [approximately] : 0 files.");
+}
+
+TEST_F(FullTextSearch, LinkNotInTheTreeIsItsOwnCaption) {
+    book.entries["user-data\\extra/page.htm"] = "hello";
+    book.entries["user-data\\extra\\page.htm"] = "hello";
+    req.Text = "hello";
+    req.SearchInResult = true;
+    req.SearchLinks = {"extra/page.htm"};
+    search.Run(req, rec.View());
+    EXPECT_EQ(book.reads, (std::vector<std::string>{"user-data\\extra\\page.htm"}));
+    EXPECT_EQ(rec.captions, (QStringList{"extra/page.htm"}));
+    EXPECT_EQ(rec.links, (QStringList{"extra/page.htm"}));
+}
+
+TEST_F(FullTextSearch, NothingHappensWithoutTextOrBook) {
+    rec.captions = {"old"};
+    req.Text = "";
+    EXPECT_EQ(search.Run(req, rec.View()).Kind, TSearchOutcome::NotRun);
+    req.Text = "hello";
+    req.MainCaptions.clear();
+    req.MainLinks.clear();
+    EXPECT_EQ(search.Run(req, rec.View()).Kind, TSearchOutcome::NotRun);
+    EXPECT_EQ(rec.status, "");
+    EXPECT_EQ(rec.captions, QStringList{"old"});
+    EXPECT_EQ(rec.clears, 0);
+    EXPECT_TRUE(rec.progress.empty());
+}
+
+TEST_F(FullTextSearch, InvalidBookAndFailedOpenKeepTheOldResults) {
+    req.Text = "hello";
+    book.valid = false;
+    EXPECT_EQ(search.Run(req, rec.View()).Kind, TSearchOutcome::InvalidBook);
+    EXPECT_EQ(rec.status, "/books/b.hhf is not valid HHFS file.");
+    book.valid = true;
+    book.openFails = true;
+    auto out = search.Run(req, rec.View());
+    EXPECT_EQ(out.Kind, TSearchOutcome::Failed);
+    EXPECT_EQ(out.ErrorMessage, "The file is not a valid container");
+    EXPECT_EQ(rec.status, "");
+    EXPECT_EQ(rec.clears, 0);
+    EXPECT_TRUE(rec.progress.empty());
+}
+
+TEST_F(FullTextSearch, ReadErrorEndsTheSearchResetsProgressAndFreesTheSource) {
+    book.entries["user-data\\notes.txt"] = "!";
+    req.Text = "hello";
+    auto out = search.Run(req, rec.View());
+    EXPECT_EQ(out.Kind, TSearchOutcome::Failed);
+    EXPECT_EQ(out.ErrorMessage, "Stream read error");
+    EXPECT_EQ(rec.links, (QStringList{"index.htm", "v1.htm\\a.html"}));
+    EXPECT_EQ(rec.status, "");
+    EXPECT_EQ(rec.progress.back(), 0);
+    EXPECT_EQ(book.openSources, 0);
+    EXPECT_FALSE(search.Running());
+}
+
+TEST_F(FullTextSearch, StopFromThePumpEndsWithoutTouchingTheNewState) {
+    req.Text = "hello";
+    rec.onPump = [&] {
+        if (rec.links.size() == 1) {
+            // The window closes the book: lists emptied, search told to stop.
+            rec.captions.clear();
+            rec.links.clear();
+            rec.status = "closed";
+            search.Stop();
+        }
+    };
+    auto out = search.Run(req, rec.View());
+    EXPECT_EQ(out.Kind, TSearchOutcome::Stopped);
+    EXPECT_TRUE(rec.links.isEmpty());
+    EXPECT_EQ(rec.status, "closed");
+    EXPECT_EQ(rec.selects, 0);
+    EXPECT_EQ(rec.progress.back(), 0);
+    EXPECT_EQ(book.openSources, 0);
+    EXPECT_FALSE(search.Running());
+    // A later search runs normally.
+    rec.onPump = nullptr;
+    EXPECT_EQ(search.Run(req, rec.View()).Kind, TSearchOutcome::Done);
+}
+
+TEST_F(FullTextSearch, SecondStartWhileRunningIsIgnored) {
+    req.Text = "hello";
+    TSearchOutcome inner;
+    Recorder other;
+    rec.onPump = [&] {
+        if (rec.pumps == 2) inner = search.Run(req, other.View());
+    };
+    auto out = search.Run(req, rec.View());
+    EXPECT_EQ(inner.Kind, TSearchOutcome::Busy);
+    EXPECT_EQ(other.status, "untouched");
+    EXPECT_EQ(other.clears, 0);
+    EXPECT_EQ(out.Kind, TSearchOutcome::Done);
+    EXPECT_EQ(rec.links.size(), 4);
+}
+
+TEST(SearchHelpers, PageExtensionAndProgress) {
+    struct Case {
+        const char* link;
+        bool page;
+    };
+    const Case cases[] = {{"a.htm", true}, {"a.HTML", true}, {"dir\\b.Txt", true}, {"x.shtml", true},
+                          {"html\\pic.png", false}, {"htm", false}, {"v1.htm\\sub", false}, {"a.pdf", false},
+                          {"dir.txt/file", false}, {"", false}};
+    for (const Case& c : cases) EXPECT_EQ(SearchHasPageExtension(c.link), c.page) << c.link;
+    // 5 lines: positions 0, 25, 50, 75, 100; 9 lines: 12.5 rounds to 12, 37.5 to 38.
+    EXPECT_EQ(SearchProgressPosition(1, 5), 25);
+    EXPECT_EQ(SearchProgressPosition(4, 5), 100);
+    EXPECT_EQ(SearchProgressPosition(1, 9), 12);
+    EXPECT_EQ(SearchProgressPosition(3, 9), 38);
+}
+
+TEST_F(FullTextSearch, OneLineListNeverMovesTheProgress) {
+    req.Text = "hello";
+    req.SearchInResult = true;
+    req.SearchLinks = {"index.htm"};
+    search.Run(req, rec.View());
+    EXPECT_EQ(rec.progress, (std::vector<int>{0}));  // only the reset
+    EXPECT_EQ(rec.links, QStringList{"index.htm"});
+}

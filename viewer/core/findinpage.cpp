@@ -1,0 +1,150 @@
+#include "viewer/core/findinpage.h"
+
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+
+namespace viewer {
+
+namespace {
+
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c; }
+
+QByteArray AsciiUpper(QByteArray s) {
+    for (char& c : s) c = AsciiUpper(c);
+    return s;
+}
+
+// First position of needle in hay, ASCII letters folded; -1 when none.
+qsizetype IndexOfFolded(const QByteArray& hay, const QByteArray& needleUpper) {
+    if (needleUpper.isEmpty() || needleUpper.size() > hay.size()) return -1;
+    const qsizetype last = hay.size() - needleUpper.size();
+    for (qsizetype i = 0; i <= last; ++i) {
+        qsizetype j = 0;
+        while (j < needleUpper.size() && AsciiUpper(hay[i + j]) == needleUpper[j]) ++j;
+        if (j == needleUpper.size()) return i;
+    }
+    return -1;
+}
+
+// The text-page conversion of one blank-free piece: a CR LF pair becomes
+// CR <BR>, as the whole-text conversion makes it.
+void AppendConverted(QByteArray& out, const char* p, qsizetype n) {
+    for (qsizetype i = 0; i < n; ++i) {
+        switch (p[i]) {
+            case '&': out += "&amp;"; break;
+            case '"': out += "&quot;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '\n': out += "<BR>"; break;
+            default: out += p[i];
+        }
+    }
+}
+
+QByteArray FileNamePart(const QString& link) {
+    const qsizetype cut = std::max(link.lastIndexOf(u'\\'), link.lastIndexOf(u'/'));
+    return link.mid(cut + 1).toUtf8();
+}
+
+}  // namespace
+
+QString PageTextForFind(const QTextDocument& document) {
+    QTextCursor cursor(const_cast<QTextDocument*>(&document));
+    cursor.select(QTextCursor::Document);
+    return cursor.selection().toPlainText();
+}
+
+TFindResultPage BuildFindResultPage(const QString& pageText, const QString& findText, const QString& currentLink) {
+    const QByteArray text = pageText.toUtf8();
+    const QByteArray find = findText.toUtf8();
+    const QByteArray findUpper = AsciiUpper(find);
+    QByteArray findConverted;
+    AppendConverted(findConverted, find.constData(), find.size());
+
+    TFindResultPage page;
+    QByteArray& out = page.Html;
+    out.reserve(text.size() * 2 + 256);
+    out += "<html><head><title> found in page: ";
+    out += FileNamePart(currentLink);
+    out += "</title></head><body bgcolor=\"#e9eff4\"><font color=\"#000000\"><BR>";
+
+    // Words are the pieces between blanks; each but the first begins with
+    // the non-breaking space its blank gained.
+    qsizetype start = 0;
+    bool first = true;
+    for (;;) {
+        qsizetype end = text.indexOf(' ', start);
+        if (end < 0) end = text.size();
+        const char* word = text.constData() + start;
+        const qsizetype len = end - start;
+        if (!first) out += "&nbsp;";
+        const qsizetype hit = IndexOfFolded(QByteArray::fromRawData(word, len), findUpper);
+        if (hit < 0) {
+            AppendConverted(out, word, len);
+        } else {
+            ++page.MatchCount;
+            AppendConverted(out, word, hit);
+            out += "<a name=\"";
+            out += SFindAnchorPrefix;
+            out += QByteArray::number(page.MatchCount);
+            out += "\"></a><big><big><big>";
+            out += findConverted;
+            out += "</big></big></big>";
+            AppendConverted(out, word + hit + find.size(), len - hit - find.size());
+        }
+        out += "\r\n";
+        first = false;
+        if (end >= text.size()) break;
+        start = end + 1;
+    }
+    out += "</body></html>";
+    return page;
+}
+
+TFindInPage::TStep TFindInPage::FindIt(const std::function<QString()>& pageText, const QString& findText,
+                                       const QString& currentLink, bool backward) {
+    if (!findPending_) return Rotate(backward);
+    matchCount_ = 0;
+    matchIndex_ = 0;
+    TStep step;
+    const QString text = pageText ? pageText() : QString();
+    if (text.isEmpty()) return step;
+    const QByteArray findUpper = AsciiUpper(findText.toUtf8());
+    if (findUpper.isEmpty() || !AsciiUpper(text.toUtf8()).contains(findUpper)) {
+        step.Action = TAction::NotFound;
+        step.Message = SFindNotFound;
+        return step;
+    }
+    findPending_ = false;
+    TFindResultPage page = BuildFindResultPage(text, findText, currentLink);
+    matchCount_ = page.MatchCount;
+    step.Action = TAction::ShowResult;
+    step.Page = std::move(page.Html);
+    if (matchCount_ > 0) {
+        matchIndex_ = 1;
+        step.Anchor = QString::fromLatin1(SFindAnchorPrefix) + QLatin1String("1");
+    }
+    return step;
+}
+
+TFindInPage::TStep TFindInPage::Rotate(bool backward) {
+    TStep step;
+    step.Action = TAction::Walk;
+    if (matchCount_ <= 0) {
+        matchIndex_ = 0;
+    } else if (!backward) {
+        if (++matchIndex_ > matchCount_ || matchIndex_ < 1) matchIndex_ = 1;
+    } else {
+        if (--matchIndex_ < 1 || matchIndex_ > matchCount_) matchIndex_ = matchCount_;
+    }
+    if (matchIndex_ > 0) step.Anchor = QString::fromLatin1(SFindAnchorPrefix) + QString::number(matchIndex_);
+    step.Status = QStringLiteral("Match # %1 of %2").arg(matchIndex_).arg(matchCount_);
+    return step;
+}
+
+QString TFindInPage::ResultStatus(const QString& procStatus) const {
+    return QString::number(matchCount_) + QLatin1String(" Matches ") + procStatus;
+}
+
+}  // namespace viewer

@@ -1,0 +1,71 @@
+// Find in page: the result page with numbered anchors on the words that
+// hold the find text, and the walk from hit to hit.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+class QTextDocument;
+
+namespace viewer {
+
+inline constexpr const char* SFindNotFound = "Not Found.";
+inline constexpr const char* SFindAnchorPrefix = "LorvaneSearch";
+
+// The text a select-all and copy of the document gives, taken without the
+// clipboard.
+QString PageTextForFind(const QTextDocument& document);
+
+struct TFindResultPage {
+    QByteArray Html;  // UTF-8, CR LF line ends
+    int MatchCount = 0;
+};
+
+// The result page for pageText, its words marked where findText occurs.
+// Matching runs on the page's plain words; the text around a match and the
+// match itself are escaped, so markup the page gains is never split.
+TFindResultPage BuildFindResultPage(const QString& pageText, const QString& findText, const QString& currentLink);
+
+// The find state of the main window: FindPending, MatchCount, MatchIndex.
+class TFindInPage {
+public:
+    enum class TAction {
+        None,        // nothing to show (the page has no text)
+        NotFound,    // show Message in a message box
+        ShowResult,  // show Page with ProcToSearch, then ResultStatus, then scroll to Anchor
+        Walk,        // scroll to Anchor (when not empty) and show Status
+    };
+    struct TStep {
+        TAction Action = TAction::None;
+        QByteArray Page;
+        QString Anchor;
+        QString Status;
+        QString Message;
+    };
+
+    bool FindPending() const { return findPending_; }
+    int MatchCount() const { return matchCount_; }
+    int MatchIndex() const { return matchIndex_; }
+
+    // Every page, text page or blank page the loader shows.
+    void PageShown() { findPending_ = true; }
+    // ProcToSearch showed a result page.
+    void ResultShown() { findPending_ = false; }
+
+    // Enter in the find edit or the find button. pageText is asked for only
+    // when a new result page is to be built.
+    TStep FindIt(const std::function<QString()>& pageText, const QString& findText, const QString& currentLink,
+                 bool backward);
+    // The next hit, or the previous one with backward; wraps around.
+    TStep Rotate(bool backward);
+    // The status text after ProcToSearch set procStatus (the page title).
+    QString ResultStatus(const QString& procStatus) const;
+
+private:
+    bool findPending_ = true;
+    int matchCount_ = 0;
+    int matchIndex_ = 0;
+};
+
+}  // namespace viewer

@@ -1,0 +1,30 @@
+#include "viewer/core/indexsearch.h"
+
+namespace viewer {
+
+namespace {
+
+QString AsciiUpper(const QString& s) {
+    QString out = s;
+    for (QChar& c : out)
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = QChar(c.unicode() - 'a' + 'A');
+    return out;
+}
+
+}  // namespace
+
+void TIndexSearch::SetItems(const QStringList& items) {
+    folded_.clear();
+    folded_.reserve(items.size());
+    for (const QString& item : items) folded_.append(AsciiUpper(item));
+}
+
+int TIndexSearch::Find(const QString& text) const {
+    if (text.isEmpty()) return -1;
+    const QString needle = AsciiUpper(text);
+    for (int i = 0; i < folded_.size(); ++i)
+        if (folded_.at(i).startsWith(needle)) return i;
+    return -1;
+}
+
+}  // namespace viewer

@@ -1,0 +1,79 @@
+// Search In Items over the contents tree and the four side-panel lists, and
+// how those lists paint their items while highlighting is on.
+#pragma once
+
+#include <QColor>
+#include <QPalette>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <vector>
+
+class QPainter;
+class QRect;
+
+namespace viewer {
+
+inline constexpr const char* SItemSearchCaption = "Enter keyword to search";
+inline constexpr const char* SItemSearchPrompt = "Enter Keyword";
+inline constexpr const char* SNoMatchFound = "No match found.";
+// The book image list's marker for nodes found by an item search.
+inline constexpr int MarkImageIndex = 2;
+
+// True when text, upper-cased in ASCII only, occurs in caption upper-cased
+// the same way. An empty text matches nothing.
+bool ItemCaptionMatches(const QString& caption, const QString& text);
+
+// What the window does after its input dialog and its Clear Search.
+struct TTreeSearchOutcome {
+    std::vector<int> Hits;  // absolute (pre-order) node indexes, in order
+    QString Message;        // "No match found." or empty
+};
+struct TListSearchOutcome {
+    int Hit = -1;     // the item to select, -1 for none
+    QString Message;  // "No match found." or empty
+};
+
+// Captions in absolute index order. An empty tree gives no hits and no message.
+TTreeSearchOutcome SearchTreeCaptions(const QStringList& captions, const QString& text);
+
+struct TListHighlight {
+    bool On = false;
+    QString Text;
+};
+
+// The highlighting of lists 1 to 4 (Index, search results, bookmarks, History).
+class TItemSearch {
+public:
+    static constexpr int ListCount = 4;
+
+    // n from 1 to 4; anything else raises std::out_of_range.
+    const TListHighlight& Highlight(int n) const;
+    // Clear Search on list n.
+    void ClearList(int n);
+    // Search In Items on list n, once the dialog gave text: clears list n
+    // first, then selects the first matching item and switches highlighting on.
+    TListSearchOutcome SearchList(int n, const QStringList& items, const QString& text);
+    // A book was closed: all four lists paint plainly again.
+    void CloseBook();
+
+private:
+    TListHighlight& At(int n);
+    std::array<TListHighlight, ListCount> lists_;
+};
+
+struct TItemColors {
+    QColor Background;
+    QColor Text;
+};
+
+// Matched and not selected: yellow on window-text; matched and selected:
+// blue with window-coloured text; else window colour, or green when selected.
+TItemColors ListItemColors(bool matched, bool selected, const QPalette& palette);
+
+// The draw handler of a highlighted list: fills rect and writes the caption
+// 2 pixels in from its left and top edges, clipped to rect.
+void PaintListItem(QPainter& painter, const QRect& rect, const QString& caption, bool selected,
+                   const QString& highlightText, const QPalette& palette);
+
+}  // namespace viewer

@@ -1,0 +1,210 @@
+#include "viewer/core/savename.h"
+
+#include <algorithm>
+
+namespace viewer::savename {
+
+namespace {
+
+constexpr std::size_t kShortString = 255;
+
+bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+void ReplaceAll(std::string& s, char from, char to) { std::replace(s.begin(), s.end(), from, to); }
+
+std::size_t LastSeparator(std::string_view path) { return path.find_last_of("\\/:"); }
+
+// Pieces of s after each delimiter, the delimiter kept: a\b\c gives a\, b\, c.
+std::vector<std::string_view> SplitKeepDelimiter(std::string_view delimiter, std::string_view s) {
+    std::vector<std::string_view> pieces;
+    std::size_t at;
+    while ((at = s.find(delimiter)) != std::string_view::npos) {
+        pieces.push_back(s.substr(0, at + delimiter.size()));
+        s.remove_prefix(at + delimiter.size());
+    }
+    pieces.push_back(s);
+    return pieces;
+}
+
+std::size_t CountOccurrences(std::string_view sub, std::string_view s) {
+    std::size_t n = 0, at;
+    while (!sub.empty() && (at = s.find(sub)) != std::string_view::npos) {
+        ++n;
+        s.remove_prefix(at + sub.size());
+    }
+    return n;
+}
+
+}  // namespace
+
+std::int64_t HexToInt64(std::string_view t) {
+    std::string u(t);
+    for (char& c : u)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (!u.empty() && u.back() == 'H') u.pop_back();
+    std::uint64_t value = 0;  // unsigned: long input wraps instead of overflowing
+    for (char c : u) {
+        int digit;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        else return 0;
+        value = value * 16 + static_cast<std::uint64_t>(digit);
+    }
+    return static_cast<std::int64_t>(value);
+}
+
+std::string UrlDecode(std::string_view s) {
+    s = s.substr(0, std::min(s.size(), kShortString));
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size() && out.size() < kShortString; ++i) {
+        char c = s[i];
+        if (c == '%' && i + 2 < s.size()) {
+            out += static_cast<char>(HexToInt64(s.substr(i + 1, 2)) & 0xFF);
+            i += 2;
+        } else if (c == '+') {
+            out += ' ';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string TrimBlanks(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && IsBlankOrControl(s[b])) ++b;
+    while (e > b && IsBlankOrControl(s[e - 1])) --e;
+    return std::string(s.substr(b, e - b));
+}
+
+std::string FileNamePart(std::string_view path) {
+    std::size_t sep = LastSeparator(path);
+    return std::string(sep == std::string_view::npos ? path : path.substr(sep + 1));
+}
+
+std::string FolderPart(std::string_view path) {
+    std::size_t sep = LastSeparator(path);
+    return sep == std::string_view::npos ? std::string() : std::string(path.substr(0, sep + 1));
+}
+
+std::string ExtensionPart(std::string_view path) {
+    std::string name = FileNamePart(path);
+    std::size_t dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+bool MapGifToPng(std::string& name) {
+    std::string ext = ExtensionPart(name);
+    std::string upper = ext;
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (upper.find("GIF") == std::string::npos) return false;
+    name.resize(name.size() - ext.size());
+    name += ".png";
+    return true;
+}
+
+std::string CleanSeparators(std::string_view r) {
+    std::string s(r);
+    ReplaceAll(s, '/', '\\');
+    s = TrimBlanks(s);
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        out += s[i];
+        if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == '\\') ++i;
+    }
+    return out;
+}
+
+std::string StripLeadingSeparators(std::string r) {
+    while (!r.empty() && r.front() == '\\') {
+        std::size_t i = 1;
+        while (i < r.size() && IsBlankOrControl(r[i])) ++i;
+        r.erase(0, i);
+    }
+    return r;
+}
+
+std::string CutFragment(std::string r) {
+    std::string ext = ExtensionPart(r);
+    std::size_t hash = ext.find('#');
+    if (hash == std::string::npos) return r;
+    r.resize(r.size() - ext.size() + hash);
+    return r;
+}
+
+std::string ResolveParentPath(std::string_view dir, std::string_view link) {
+    std::size_t n = CountOccurrences("..", link);
+    std::vector<std::string_view> pieces = SplitKeepDelimiter("\\", dir);
+    std::string out;
+    if (n < pieces.size())
+        for (std::size_t i = 0; i < pieces.size() - n; ++i) out += pieces[i];
+    std::vector<std::string_view> tail = SplitKeepDelimiter("..\\", link);
+    if (1 < tail.size()) out += tail.back();
+    return out;
+}
+
+std::string ResolveAgainstPage(std::string r, std::string_view currentFile) {
+    if (!currentFile.empty()) {
+        std::string folder = FolderPart(currentFile);
+        ReplaceAll(folder, '/', '\\');
+        if (r.rfind(".\\", 0) == 0) r.erase(0, 2);
+        if (r.rfind("..\\", 0) == 0) {
+            std::string dir = folder;
+            if (!dir.empty() && dir.back() == '\\') dir.pop_back();
+            r = ResolveParentPath(dir, r);
+        } else {
+            r = (folder.empty() ? std::string("\\") : folder) + r;
+        }
+    }
+    ReplaceAll(r, '/', '\\');
+    return StripLeadingSeparators(TrimBlanks(r));
+}
+
+std::string SavePageEntryName(std::string_view historyEntry) {
+    std::string link = TrimBlanks(historyEntry);
+    ReplaceAll(link, '/', '\\');
+    return UserDataPrefix + link;
+}
+
+std::string SaveFileEntryName(std::string_view link) { return UserDataPrefix + std::string(link); }
+
+std::string SaveLinkEntryName(std::string_view href, std::string_view currentFile) {
+    std::string l = CutFragment(CleanSeparators(UrlDecode(href)));
+    return UserDataPrefix + ResolveAgainstPage(l, currentFile);
+}
+
+std::string SaveImageEntryName(std::string_view src, std::string_view currentFile) {
+    std::string s = StripLeadingSeparators(CleanSeparators(UrlDecode(src)));
+    s = ResolveAgainstPage(s, currentFile);
+    MapGifToPng(s);
+    return UserDataPrefix + s;
+}
+
+std::string PageImageEntryName(std::string_view src, std::string_view currentFile, bool* gif) {
+    std::string s = ResolveAgainstPage(CleanSeparators(UrlDecode(src)), currentFile);
+    bool mapped = MapGifToPng(s);
+    if (gif) *gif = mapped;
+    return UserDataPrefix + s;
+}
+
+std::vector<std::string> LookupNames(std::string_view entryName) {
+    auto normal = [](std::string s) {
+        std::string out;
+        out.reserve(s.size());
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            out += s[i];
+            if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == '\\') ++i;
+        }
+        ReplaceAll(out, '/', '\\');
+        return out;
+    };
+    std::vector<std::string> names{normal(std::string(entryName))};
+    std::string decoded = normal(UrlDecode(entryName));
+    if (decoded != names.front()) names.push_back(decoded);
+    return names;
+}
+
+}  // namespace viewer::savename

@@ -1,0 +1,61 @@
+// Name handling of Save Page, Save File, Save Link As and Save Image As:
+// how a reference in a page or a link in a list becomes the entry name that
+// is looked up in the book. Text is UTF-8 in std::string, as entry names are.
+//
+// The decoder and the resolution against the page's folder are private copies
+// here until the window's link helpers are shared.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace viewer::savename {
+
+inline constexpr const char* UserDataPrefix = "user-data\\";
+
+// Decodes "%xx" escapes and "+" of the first 255 bytes; the result holds at
+// most 255 bytes. A "%" without two characters after it stays as it is.
+std::string UrlDecode(std::string_view s);
+std::int64_t HexToInt64(std::string_view t);
+
+// Leading and trailing blanks and control characters removed.
+std::string TrimBlanks(std::string_view s);
+// Text after the last "\", "/" or ":"; the folder part is the text up to and
+// including it; the extension runs from the last "." of the file name on.
+std::string FileNamePart(std::string_view path);
+std::string FolderPart(std::string_view path);
+std::string ExtensionPart(std::string_view path);
+// An extension that, ASCII upper-cased, holds "GIF" becomes ".png": the book
+// stores its GIF images converted. Answers whether it did.
+bool MapGifToPng(std::string& name);
+
+// Every "/" to "\", trimmed, every "\\" to "\" in one pass.
+std::string CleanSeparators(std::string_view r);
+// As long as it begins with "\": that "\" and the blanks after it go.
+std::string StripLeadingSeparators(std::string r);
+// page.htm#part becomes page.htm: a "#" in the extension cuts it there.
+std::string CutFragment(std::string r);
+// The ".." handling: as many folders of dir dropped as ".." occur in link,
+// then the text after the last "..\" of link appended.
+std::string ResolveParentPath(std::string_view dir, std::string_view link);
+// Relative to the folder of currentFile (when there is one), then separators
+// and leading "\" cleaned once more.
+std::string ResolveAgainstPage(std::string r, std::string_view currentFile);
+
+// The names the commands hand to SaveThisFile.
+std::string SavePageEntryName(std::string_view historyEntry);
+std::string SaveFileEntryName(std::string_view link);
+std::string SaveLinkEntryName(std::string_view href, std::string_view currentFile);
+std::string SaveImageEntryName(std::string_view src, std::string_view currentFile);
+// An image of a saved page, resolved as the view resolves it (decoded too);
+// gif is set when the name was mapped to ".png".
+std::string PageImageEntryName(std::string_view src, std::string_view currentFile, bool* gif = nullptr);
+
+// SaveThisFile looks the name up as given first and only then decoded, so
+// that "+" and "%xx" in real file names save. Both with "\" separators;
+// the second is left out when it equals the first.
+std::vector<std::string> LookupNames(std::string_view entryName);
+
+}  // namespace viewer::savename

@@ -1,0 +1,141 @@
+#include "viewer/core/savepage.h"
+
+#include <filesystem>
+
+#include <QFile>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QTextImageFormat>
+#include <QVariant>
+
+#include "platform/files.h"
+#include "platform/filestream.h"
+#include "platform/text.h"
+#include "viewer/core/savename.h"
+
+namespace viewer {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Parses only: a saved page must never make the parser read images from disk.
+class TSilentDocument : public QTextDocument {
+protected:
+    QVariant loadResource(int, const QUrl&) override { return {}; }
+};
+
+std::string SameFileKey(const std::string& path) {
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(fs::path(path), ec);
+    return ec ? path : p.string();
+}
+
+bool IsHtmlName(const std::string& name) {
+    std::string ext = savename::ExtensionPart(name);
+    for (char& c : ext)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return ext.find("HTM") != std::string::npos;
+}
+
+}  // namespace
+
+std::string SaveThisFile(TBookAccess& access, const std::string& bookFileName, const std::string& entryName,
+                         const TSaveUi& ui) {
+    const std::string shortName = savename::FileNamePart(entryName);
+    if (!access.CheckFile(bookFileName)) {
+        ui.SetStatus(bookFileName + SNotValidHHFS);
+        return {};
+    }
+    std::unique_ptr<TBookEntries> book = access.Open(bookFileName);
+    std::int32_t index = -1;
+    std::string name;
+    for (const std::string& candidate : savename::LookupNames(entryName)) {
+        index = book->Find(candidate);
+        if (index >= 0) {
+            name = candidate;
+            break;
+        }
+    }
+    if (index < 0) {
+        book.reset();
+        ui.Message(SCanNotFindFile + shortName);
+        return {};
+    }
+    std::string dest = ui.AskSaveFileName(savename::FileNamePart(name));
+    if (dest.empty()) return {};
+    book->Extract(index, dest);
+    return dest;
+}
+
+std::vector<std::string> ImageSourcesOfHtml(const QByteArray& html) {
+    TSilentDocument doc;
+    doc.setHtml(QString::fromStdString(plat::ToUtf8(std::string_view(html.constData(), html.size()))));
+    std::vector<std::string> sources;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            QTextFragment fragment = it.fragment();
+            if (!fragment.isValid() || !fragment.charFormat().isImageFormat()) continue;
+            // One fragment holds one object character per image of equal format.
+            std::string src = fragment.charFormat().toImageFormat().name().toStdString();
+            for (int n = 0; n < fragment.length(); ++n) sources.push_back(src);
+        }
+    return sources;
+}
+
+void SavePage(TBookAccess& access, const std::string& bookFileName, const std::string& historyEntry,
+              const std::string& currentFile, const TSaveUi& ui) {
+    if (historyEntry.empty()) return;
+    const std::string pageEntry = savename::SavePageEntryName(historyEntry);
+    const std::string saved = SaveThisFile(access, bookFileName, pageEntry, ui);
+    if (saved.empty() || !plat::FileExists(saved)) return;
+
+    std::vector<std::string> sources;
+    if (IsHtmlName(pageEntry)) {
+        QFile page(QString::fromStdString(saved));
+        if (page.open(QIODevice::ReadOnly)) sources = ImageSourcesOfHtml(page.readAll());
+    }
+
+    const std::string folder = fs::path(saved).parent_path().string();
+    const std::string savedKey = SameFileKey(saved);
+    bool gifSeen = false;
+    {
+        std::unique_ptr<TBookEntries> book = access.Open(bookFileName);
+        for (const std::string& src : sources) {
+            bool gif = false;
+            std::string entry = savename::PageImageEntryName(src, currentFile, &gif);
+            gifSeen = gifSeen || gif;
+            std::string dest;
+            // The file-name part alone goes through the one path helper: an
+            // empty name, "." or ".." is no file beside the page.
+            if (!plat::EntryNameToPath(folder, savename::FileNamePart(entry), dest)) continue;
+            if (SameFileKey(dest) == savedKey) continue;  // never over the page just saved
+            std::int32_t index = book->Find(entry);
+            if (index < 0) continue;
+            book->Extract(index, dest);
+        }
+    }
+    ui.Message(gifSeen ? SFileSavedGif : SFileSaved);
+}
+
+}  // namespace viewer
+
+namespace viewer {
+
+void SaveFiles(TBookAccess& access, const std::string& bookFileName, const std::vector<std::string>& links,
+               const TSaveUi& ui) {
+    for (const std::string& link : links) SaveThisFile(access, bookFileName, savename::SaveFileEntryName(link), ui);
+}
+
+std::string SaveLinkAs(TBookAccess& access, const std::string& bookFileName, const std::string& href,
+                       const std::string& currentFile, const TSaveUi& ui) {
+    return SaveThisFile(access, bookFileName, savename::SaveLinkEntryName(href, currentFile), ui);
+}
+
+std::string SaveImageAs(TBookAccess& access, const std::string& bookFileName, const std::string& src,
+                        const std::string& currentFile, const TSaveUi& ui) {
+    return SaveThisFile(access, bookFileName, savename::SaveImageEntryName(src, currentFile), ui);
+}
+
+}  // namespace viewer

@@ -1,0 +1,158 @@
+#include "viewer/core/search.h"
+
+#include <QHash>
+#include <cmath>
+#include <cstring>
+#include <exception>
+
+namespace viewer {
+
+namespace {
+
+constexpr const char* kUserDataPrefix = "user-data\\";
+
+void FoldAsciiUpper(std::string& s) {
+    for (char& c : s) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (static_cast<unsigned char>(u - 'a') < 26u) c = static_cast<char>(u - ('a' - 'A'));
+    }
+}
+
+// Clears the running flag and the progress bar on every way out.
+class TRunGuard {
+public:
+    TRunGuard(bool& running, const TSearchView& view) : running_(running), view_(view) { running_ = true; }
+    ~TRunGuard() {
+        running_ = false;
+        if (resetProgress && view_.SetProgress) view_.SetProgress(0);
+    }
+    bool resetProgress = false;
+
+private:
+    bool& running_;
+    const TSearchView& view_;
+};
+
+template <class F, class... A>
+void Call(const F& f, A&&... a) {
+    if (f) f(std::forward<A>(a)...);
+}
+
+}  // namespace
+
+bool SearchHasPageExtension(const QString& link) {
+    const qsizetype slash = std::max(link.lastIndexOf(u'\\'), link.lastIndexOf(u'/'));
+    const qsizetype dot = link.lastIndexOf(u'.');
+    if (dot < 0 || dot < slash) return false;
+    QString ext = link.mid(dot);
+    for (QChar& c : ext)
+        if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - (u'a' - u'A'));
+    return ext.contains(QLatin1String("HTM")) || ext.contains(QLatin1String("TXT"));
+}
+
+int SearchProgressPosition(int i, int count) {
+    // The default rounding mode takes halves to the even neighbour.
+    return static_cast<int>(std::nearbyint(static_cast<double>(i) / static_cast<double>(count - 1) * 100.0));
+}
+
+bool PageContains(std::string& page, const std::string& text, bool caseSensitive) {
+    if (text.empty()) return false;
+    if (!caseSensitive) FoldAsciiUpper(page);
+    return memmem(page.data(), page.size(), text.data(), text.size()) != nullptr;
+}
+
+TFullTextSearch::TFullTextSearch(std::unique_ptr<TSearchBook> book) : book_(std::move(book)) {}
+TFullTextSearch::~TFullTextSearch() = default;
+
+void TFullTextSearch::Stop() {
+    if (running_) stopRequested_ = true;
+}
+
+TSearchOutcome TFullTextSearch::Run(const TSearchRequest& request, const TSearchView& view) {
+    TSearchOutcome outcome;
+    if (running_) {
+        outcome.Kind = TSearchOutcome::Busy;
+        return outcome;
+    }
+    stopRequested_ = false;
+    TRunGuard guard(running_, view);
+
+    Call(view.SetStatus, QString());
+    if (request.Text.isEmpty() || request.MainCaptions.isEmpty()) return outcome;
+    if (!book_->CheckFile(request.BookFileName)) {
+        Call(view.SetStatus, QString::fromStdString(request.BookFileName) + QLatin1String(SNotValidHHFSFile));
+        outcome.Kind = TSearchOutcome::InvalidBook;
+        return outcome;
+    }
+
+    std::unique_ptr<TSearchPageSource> source;
+    try {
+        source = book_->Open(request.BookFileName);
+    } catch (const std::exception& e) {
+        outcome.Kind = TSearchOutcome::Failed;
+        outcome.ErrorMessage = QString::fromUtf8(e.what());
+        return outcome;
+    }
+
+    const QStringList links = request.SearchInResult ? request.SearchLinks : request.MainLinks;
+    Call(view.ClearResults);
+    guard.resetProgress = true;
+
+    QHash<QString, int> firstNode;
+    firstNode.reserve(request.MainLinks.size());
+    for (int k = 0; k < request.MainLinks.size(); ++k) {
+        const QString key = request.MainLinks[k].toCaseFolded();
+        if (!firstNode.contains(key)) firstNode.insert(key, k);
+    }
+
+    std::string text = request.Text.toStdString();
+    if (!request.CaseSensitive) FoldAsciiUpper(text);
+
+    const int count = static_cast<int>(links.size());
+    std::string page;
+    for (int i = 0; i < count; ++i) {
+        const QString& link = links[i];
+        if (!SearchHasPageExtension(link)) continue;
+        if (count > 1) Call(view.SetProgress, SearchProgressPosition(i, count));
+        Call(view.ProcessMessages);
+        if (stopRequested_) {
+            outcome.Kind = TSearchOutcome::Stopped;
+            return outcome;
+        }
+        QString name = link;
+        name.replace(u'/', u'\\');
+        const std::string entry = kUserDataPrefix + name.toStdString();
+        try {
+            if (!source->ReadEntry(entry, page)) continue;  // a folder that looks like a page
+        } catch (const std::exception& e) {
+            outcome.Kind = TSearchOutcome::Failed;
+            outcome.ErrorMessage = QString::fromUtf8(e.what());
+            return outcome;
+        }
+        if (PageContains(page, text, request.CaseSensitive)) {
+            auto node = firstNode.constFind(link.toCaseFolded());
+            QString caption = link;
+            if (node != firstNode.constEnd() && node.value() < request.MainCaptions.size())
+                caption = request.MainCaptions[node.value()];
+            Call(view.AddResult, caption, link);
+            ++outcome.Matches;
+        }
+        std::string().swap(page);  // one page in memory at a time
+    }
+    guard.resetProgress = false;
+    Call(view.SetProgress, 0);
+
+    outcome.Searched = count;
+    if (outcome.Matches == 0)
+        Call(view.SetStatus, QStringLiteral("No match found for - \"%1\". Searched in [approximately] : %2 files.")
+                                 .arg(request.Text, QString::number(count)));
+    else
+        Call(view.SetStatus, QStringLiteral("File count : %1").arg(outcome.Matches));
+    Call(view.SelectSearchText);
+    source.reset();
+    Call(view.ProcessMessages);
+    outcome.Kind = stopRequested_ ? TSearchOutcome::Stopped : TSearchOutcome::Done;
+    return outcome;
+}
+
+}  // namespace viewer

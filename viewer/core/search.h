@@ -1,0 +1,99 @@
+// The full-text search of the Search tab: reads every page entry of the
+// searched list in order and lists the pages whose stored bytes hold the text.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace viewer {
+
+// Where the search reads pages from. One source serves a whole search.
+class TSearchPageSource {
+public:
+    virtual ~TSearchPageSource() = default;
+    // The entry's uncompressed bytes, whole. False when the book has no entry
+    // of that name; any read or inflate error raises.
+    virtual bool ReadEntry(const std::string& entryName, std::string& bytes) = 0;
+};
+
+// Opens the book for a search.
+class TSearchBook {
+public:
+    virtual ~TSearchBook() = default;
+    // True when the file is a complete container.
+    virtual bool CheckFile(const std::string& fileName) = 0;
+    // Raises what the reader raises for a damaged book.
+    virtual std::unique_ptr<TSearchPageSource> Open(const std::string& fileName) = 0;
+};
+
+// The book on disk through the container reader.
+std::unique_ptr<TSearchBook> CreateHHFSSearchBook();
+
+// What the search shows; the window fills the hooks with its controls.
+struct TSearchView {
+    std::function<void(const QString&)> SetStatus;
+    std::function<void(int)> SetProgress;
+    std::function<void()> ProcessMessages;
+    // Step 6: SearchLinks and the result list are cleared.
+    std::function<void()> ClearResults;
+    std::function<void(const QString& caption, const QString& link)> AddResult;
+    std::function<void()> SelectSearchText;
+};
+
+struct TSearchRequest {
+    QString Text;                // as typed, not trimmed
+    std::string BookFileName;
+    QStringList MainLinks;       // one link per tree node, absolute index order
+    QStringList MainCaptions;    // the node captions, same order; empty: no book open
+    QStringList SearchLinks;     // the last results, searched with SearchInResult
+    bool CaseSensitive = false;
+    bool SearchInResult = false;
+};
+
+struct TSearchOutcome {
+    enum TKind {
+        NotRun,       // empty text or no book open
+        Busy,         // a search was already running
+        InvalidBook,  // status shows the book is not a valid file
+        Done,         // status shows the count or no-match text
+        Failed,       // ErrorMessage is to be shown; results so far stay
+        Stopped,      // the book was closed or opened meanwhile
+    };
+    TKind Kind = NotRun;
+    int Matches = 0;
+    int Searched = 0;
+    QString ErrorMessage;
+};
+
+inline constexpr const char* SNotValidHHFSFile = " is not valid HHFS file.";
+
+// "HTM" or "TXT" in the ASCII upper-cased extension of the link's file name.
+bool SearchHasPageExtension(const QString& link);
+// The progress position for line i of count lines (count > 1).
+int SearchProgressPosition(int i, int count);
+// Whether page holds text; text is folded already when not caseSensitive,
+// and page is then folded in place.
+bool PageContains(std::string& page, const std::string& text, bool caseSensitive);
+
+class TFullTextSearch {
+public:
+    explicit TFullTextSearch(std::unique_ptr<TSearchBook> book);
+    ~TFullTextSearch();
+
+    // SpeedButton7Click. Runs to the end unless Stop is called from a hook.
+    TSearchOutcome Run(const TSearchRequest& request, const TSearchView& view);
+    // The book was closed or another opened: a running search ends at its
+    // next step and touches nothing more.
+    void Stop();
+    bool Running() const { return running_; }
+
+private:
+    std::unique_ptr<TSearchBook> book_;
+    bool running_ = false;
+    bool stopRequested_ = false;
+};
+
+}  // namespace viewer
