@@ -51,7 +51,8 @@ public:
         for (int attempt = 0; attempt < 100 && temp_.empty(); ++attempt) {
             std::string suffix;
             for (std::uint64_t r = rng(), i = 0; i < 12; ++i, r >>= 4) suffix.push_back(hex[r & 15]);
-            std::string name = (slash == 0 ? std::string() : folder) + "/." + base + "." + suffix + ".tmp";
+            // Not derived from the target's name, which may already be as long as a name can be.
+            std::string name = (slash == 0 ? std::string() : folder) + "/.lorvane-" + suffix + ".tmp";
             int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd >= 0) {
                 ::close(fd);

@@ -247,6 +247,11 @@ TEST(Reader, ExtractionCodes) {
     EXPECT_EQ(r.ExtractFile("zgood", existing), 0);
     EXPECT_EQ(ReadFile(existing), Pattern(50000, 5));
     EXPECT_EQ(Listing(outDir), (std::vector<std::string>{"adir", "afile", "existing.bin"}));
+    // A target name of the longest length a name may have.
+    std::string longName = outDir + "/" + std::string(250, 'n') + ".bin";
+    EXPECT_EQ(r.ExtractFile("good", longName, false, {}, true), 0);
+    EXPECT_EQ(ReadFile(longName), Pattern(70000, 3));
+    std::filesystem::remove(longName);
     // A folder chain that does not exist yet is created.
     EXPECT_EQ(r.ExtractFile("good", outDir + "/new/deeper/g.bin", false, {}, true), 0);
     EXPECT_EQ(ReadFile(outDir + "/new/deeper/g.bin"), Pattern(70000, 3));
