@@ -11,10 +11,13 @@ namespace {
 
 constexpr const char* kUserDataPrefix = "user-data\\";
 
+// Branch-free so that the compiler can fold many bytes at once.
 void FoldAsciiUpper(std::string& s) {
-    for (char& c : s) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (static_cast<unsigned char>(u - 'a') < 26u) c = static_cast<char>(u - ('a' - 'A'));
+    unsigned char* p = reinterpret_cast<unsigned char*>(s.data());
+    const std::size_t n = s.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char u = p[i];
+        p[i] = static_cast<unsigned char>(u - ((static_cast<unsigned char>(u - 'a') < 26u) << 5));
     }
 }
 
