@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -166,6 +167,15 @@ TEST(HtmlPreview, PaintsThePageIntoThePaintBox) {
     EXPECT_EQ(QColor(shot.pixel(shot.width() - 2, shot.height() - 2)), QColor(Qt::white));
 }
 
+TEST(PrintJob, PdfWhenNoPrinterIsInstalled) {
+    QPrinter printer;
+    UsePdfWhenNoPrinter(printer);
+    if (QPrinterInfo::availablePrinterNames().isEmpty())
+        EXPECT_EQ(printer.outputFormat(), QPrinter::PdfFormat);
+    else
+        EXPECT_EQ(printer.outputFormat(), QPrinter::NativeFormat);
+}
+
 TEST(PrintJob, DialogRangeAllAndCancel) {
     QTextDocument doc;
     FourPageDocument(doc);
@@ -194,6 +204,10 @@ TEST(PrintJob, DialogRangeAllAndCancel) {
             seenMax = dialog.maxPage();
             EXPECT_EQ(dialog.windowTitle(), "T");
             EXPECT_EQ(dialog.minPage(), 0);
+            EXPECT_TRUE(dialog.testOption(QAbstractPrintDialog::PrintPageRange));
+            EXPECT_TRUE(dialog.testOption(QAbstractPrintDialog::PrintSelection));
+            EXPECT_EQ(dialog.testOption(QAbstractPrintDialog::PrintToFile),
+                      QPrinterInfo::availablePrinterNames().isEmpty());
             EXPECT_EQ(printer.fromPage(), 1);
             printer.setPrintRange(c.range);
             printer.setFromTo(c.from, c.to);
