@@ -27,7 +27,11 @@ public:
     TRunGuard(bool& running, const TSearchView& view) : running_(running), view_(view) { running_ = true; }
     ~TRunGuard() {
         running_ = false;
-        if (resetProgress && view_.SetProgress) view_.SetProgress(0);
+        if (!resetProgress || !view_.SetProgress) return;
+        try {
+            view_.SetProgress(0);
+        } catch (...) {
+        }
     }
     bool resetProgress = false;
 
