@@ -5,6 +5,8 @@
 #include <cstring>
 #include <exception>
 
+#include "viewer/core/pageorder.h"
+
 namespace viewer {
 
 namespace {
@@ -46,16 +48,6 @@ void Call(const F& f, A&&... a) {
 }
 
 }  // namespace
-
-bool SearchHasPageExtension(const QString& link) {
-    const qsizetype slash = std::max(link.lastIndexOf(u'\\'), link.lastIndexOf(u'/'));
-    const qsizetype dot = link.lastIndexOf(u'.');
-    if (dot < 0 || dot < slash) return false;
-    QString ext = link.mid(dot);
-    for (QChar& c : ext)
-        if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - (u'a' - u'A'));
-    return ext.contains(QLatin1String("HTM")) || ext.contains(QLatin1String("TXT"));
-}
 
 int SearchProgressPosition(int i, int count) {
     // The default rounding mode takes halves to the even neighbour.
@@ -119,7 +111,7 @@ TSearchOutcome TFullTextSearch::Run(const TSearchRequest& request, const TSearch
     std::string page;
     for (int i = 0; i < count; ++i) {
         const QString& link = links[i];
-        if (!SearchHasPageExtension(link)) continue;
+        if (!HasPageExtension(link)) continue;
         if (count > 1) Call(view.SetProgress, SearchProgressPosition(i, count));
         Call(view.ProcessMessages);
         if (stopRequested_) {
