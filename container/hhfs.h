@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/exceptions.h"
@@ -177,11 +178,23 @@ public:
     std::int32_t AddEntry(const HHFS_FileEntryRecord& entry);
     std::int32_t Count() const { return static_cast<std::int32_t>(items_.size()); }
     const HHFS_FileEntryRecord& operator[](std::int32_t index) const { return items_.at(static_cast<std::size_t>(index)); }
-    void Clear() { items_.clear(); }
+    void Clear() {
+        items_.clear();
+        index_.clear();
+    }
     const std::vector<HHFS_FileEntryRecord>& Items() const { return items_; }
+
+    // Lookups by FileName with ASCII letters folded; the first in list order wins.
+    bool EntryExists(const std::string& name) const { return FindEntry(name) != nullptr; }
+    const HHFS_FileEntryRecord* FindEntry(const std::string& name) const;
+    // Index of FindEntry's record, or -1.
+    std::int32_t IndexOfEntry(const std::string& name) const;
+    // Raises plat::EListError for an index outside the list.
+    const HHFS_FileEntryRecord& GetEntry(std::int32_t index) const;
 
 private:
     std::vector<HHFS_FileEntryRecord> items_;
+    std::unordered_map<std::string, std::int32_t> index_;  // folded name -> first index
 };
 
 // --------------------------------------------------------------- sources
@@ -462,6 +475,229 @@ private:
     std::unique_ptr<THHFSCompressor> compressor_;
     plat::TMD5 md5_;
 };
+
+// ----------------------------------------------------------------- reader
+
+// A read-only window [Start, End) of another stream, seen as a stream from 0.
+// No seek leaves the window: targets are clamped to 0 .. WindowSize. It moves
+// the source only by its own reads and seeks, so it must be the source's one
+// user while it is in use.
+class TSelectiveStream : public TStream {
+public:
+    // Nil source: EHHFSNilSourceStream. An End below Start gives an empty window.
+    TSelectiveStream(TStream* SourceStream, std::int64_t Start, std::int64_t End, bool OwnsSource);
+    ~TSelectiveStream() override;
+
+    std::int32_t Read(void* buffer, std::int32_t count) override;
+    std::int32_t Write(const void* buffer, std::int32_t count) override;
+    std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
+    // Always EHHFSInvalidStreamOperation: the window is fixed in size.
+    void SetSize(std::int64_t newSize) override;
+
+    std::int64_t WindowStart = 0;
+    std::int64_t WindowEnd = 0;
+    std::int64_t WindowPosition = 0;
+    std::int64_t WindowSize = 0;
+    TStream* SourceStream = nullptr;
+    bool OwnsSource = false;
+};
+
+class THHFSCustomReader;
+
+// MD5 of a stream from its position on, in 32768-byte reads.
+void HHFS_StreamMD5(TStream& stream, TMD5Digest& digest);
+
+// Reads one container from a stream: header, metadata, extra info, entry table.
+// Used once per Parse. Every failure raises (EHHFSException with a message of
+// the table naming the container, EHHFSDecompressionError for an unregistered
+// table format, plat::EReadError for a stream that ends early or a wrong tag).
+class THHFSCustomStreamParser {
+public:
+    THHFSCustomStreamParser(TStream* SourceStream, std::int64_t BaseOffset, bool OwnsStream,
+                            THHFSCustomReader* Owner);
+    ~THHFSCustomStreamParser();
+    THHFSCustomStreamParser(const THHFSCustomStreamParser&) = delete;
+    THHFSCustomStreamParser& operator=(const THHFSCustomStreamParser&) = delete;
+
+    // Appends to the lists given (either may be nil). After a failure they
+    // keep what was read before it.
+    void Parse(THHFSFileExtraInfoList* ExtraInfo, THHFS_FileEntrys* Entries, bool UniqueNames,
+               std::uint8_t NameMode);
+
+    // NameMode 1 and 2: "\" separators, no 0 : * ? " < > |, no doubled "\".
+    // NameMode 3: "/" separators, no 0, no doubled "/". Others: unchanged.
+    static std::string NormalizeName(const std::string& name, std::uint8_t NameMode);
+
+    bool OwnsStream = false;
+    TStream* SourceStream = nullptr;
+    std::int32_t HeaderNumber1 = 0;
+    std::string HeaderText3;
+    std::int64_t TotalSize = 0;
+    TGUID FormatID{};
+    std::string HeaderText2, HeaderText1;
+    std::uint8_t TableFormat = 0;
+    double CreationTime = 0;
+    std::string HeaderText4;
+    std::int32_t HeaderNumber2 = 0;
+    std::int64_t BaseOffset = 0;
+    std::string HeaderText5, HeaderText6;
+    THHFSCustomReader* Owner = nullptr;
+    std::int64_t TableStart = 0;
+    std::int64_t MetadataOffset = 0;
+    std::int32_t EntryCount = 0;
+    std::int64_t TableEnd = 0;
+    TMD5Digest TableMD5{};
+
+private:
+    std::string ContainerName() const;
+    [[noreturn]] void Fail(hhfs_consts::Id id) const;
+    std::string MakeUniqueName(const std::string& name, const THHFS_FileEntrys& entries);
+    void ReadRecord(TStream& table, HHFS_FileEntryRecord& e, THHFS_FileEntrys* Entries, bool UniqueNames,
+                    std::uint8_t NameMode, std::int64_t fileSize);
+
+    std::unordered_map<std::string, std::int64_t> lastSuffix_;  // folded base -> last number given
+};
+
+// One container, read on construction. Not a readable stream itself: entries
+// are read through OpenStream. A failing constructor leaves no reader in
+// HHFS_ActiveReaderList. The reader is immutable once constructed.
+class THHFSCustomReader : public THHFSCustomSource {
+public:
+    // Nil stream: EHHFSNilSourceStream; a bad container: the parser's errors.
+    THHFSCustomReader(TStream* SourceStream, std::int64_t Offset, const TGUID* FormatID = nullptr,
+                      THHFSFormatIDCheck FormatIDCheck = nullptr, const THHFSEntryEvent& OnEntry = {},
+                      bool UniqueNames = false, std::uint8_t NameMode = 0);
+    ~THHFSCustomReader() override;
+
+    // Read raises hhfsreadernoread, Write hhfsreadonly.
+    std::int32_t Read(void* buffer, std::int32_t count) override;
+    std::int32_t Write(const void* buffer, std::int32_t count) override;
+    std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
+
+    // A new stream the caller owns, from which one entry's stored bytes are
+    // read. Kind 0: it shows the whole source and the caller puts the window
+    // [Start, End) over it; otherwise it shows exactly the stored bytes.
+    virtual std::unique_ptr<TStream> CreateDataStream(std::uint8_t& Kind, std::int64_t Start, std::int64_t End) = 0;
+
+    std::int32_t GetStreamCount() const { return Entries.Count(); }
+    // The entry's uncompressed bytes from position 0, as a stream that owns its
+    // whole chain and outlives the reader. Raise hhfsfileentrynotfound for a
+    // missing entry, EHHFSDecompressionError for an unregistered format.
+    std::unique_ptr<TStream> OpenStream(const std::string& Name, std::int64_t& Size);
+    std::unique_ptr<TStream> OpenStreamByIndex(std::int32_t Index, std::int64_t& Size);
+    // A compressed entry's stream delivers at most its declared Size.
+    std::unique_ptr<TStream> OpenEntryStream(const HHFS_FileEntryRecord* Entry, std::int64_t& Size);
+
+    // Result codes hhfsOK .. hhfsErrAborted; with RaiseErrors the failure is
+    // raised instead. A file destination is written to a temporary file in
+    // its folder and renamed over it only after the MD5 check passed; on any
+    // failure an existing destination stays as it was.
+    std::int32_t ExtractFile(const std::string& StreamName, const std::string& DestFileName, bool VerifyOnly = false,
+                             const THHFSProgressEvent& OnProgress = {}, bool RaiseErrors = false);
+    std::int32_t ExtractByName(const std::string& Name, const std::string& DestFileName, TStream* DestStream,
+                               bool ToFile, bool VerifyOnly = false, const THHFSProgressEvent& OnProgress = {},
+                               bool RaiseErrors = false);
+    std::int32_t ExtractEntry(std::int32_t Index, const std::string& DestFileName, TStream* DestStream, bool ToFile,
+                              bool VerifyOnly = false, const THHFSProgressEvent& OnProgress = {},
+                              bool RaiseErrors = false);
+
+    THHFS_FileEntrys Entries;
+    std::int32_t HeaderNumber2 = 0, HeaderNumber1 = 0;
+    std::string HeaderText4, HeaderText3, HeaderText6, HeaderText1, HeaderText2, HeaderText5;
+    std::int32_t EntryCount = 0;
+    std::int64_t TotalSize = 0;
+    std::int64_t TableStart = 0, TableEnd = 0, MetadataOffset = 0;
+    THHFSFormatIDCheck FormatIDCheck = nullptr;
+    THHFSEntryEvent OnEntry;
+    double CreationTime = 0;
+    THHFSFileExtraInfoList ExtraInfo;
+    bool UniqueNames = false;
+    std::uint8_t NameMode = 0;
+
+protected:
+    // For descendants that know their file name before the parse names it.
+    THHFSCustomReader(const std::string& fileName, TStream* SourceStream, std::int64_t Offset, const TGUID* FormatID,
+                      THHFSFormatIDCheck FormatIDCheck, const THHFSEntryEvent& OnEntry, bool UniqueNames,
+                      std::uint8_t NameMode);
+    void ReadHeader();
+
+private:
+    // The entry's whole chain without the size cap; extraction checks the size itself.
+    std::unique_ptr<TStream> OpenRawEntryStream(const HHFS_FileEntryRecord* Entry, std::int64_t& Size);
+    void Construct(std::int64_t Offset, const TGUID* FormatID_, THHFSFormatIDCheck FormatIDCheck_,
+                   const THHFSEntryEvent& OnEntry_, bool UniqueNames_, std::uint8_t NameMode_);
+};
+
+namespace detail {
+// Holds the reader's file, opened before the reader base parses it.
+struct FileReaderHolder {
+    explicit FileReaderHolder(const std::string& fileName);
+    std::unique_ptr<plat::TFileStream> file;
+};
+}  // namespace detail
+
+// The reader on a disk file, opened for reading (others may read, not write).
+// Cannot open it: plat::EFOpenError; not a complete container: the parser's
+// errors. In both cases no reader is registered and the file is closed.
+class THHFSFileReader : private detail::FileReaderHolder, public THHFSCustomReader {
+public:
+    explicit THHFSFileReader(const std::string& FileName, std::int64_t Offset = 0, const TGUID* FormatID = nullptr,
+                             THHFSFormatIDCheck FormatIDCheck = nullptr, const THHFSEntryEvent& OnEntry = {},
+                             bool UniqueNames = false, std::uint8_t NameMode = 0);
+    ~THHFSFileReader() override;
+
+    // Kind 0, and a new read-only handle on the file for every call.
+    std::unique_ptr<TStream> CreateDataStream(std::uint8_t& Kind, std::int64_t Start, std::int64_t End) override;
+    plat::TFileStream& FileStream() { return *file; }
+};
+
+// ------------------------------------------------------------- detection
+
+// True when the file holds a complete container header at 0 or where a
+// locator points; Offset is then its start. Never raise; regular files only.
+bool HHFS_CheckFile(const std::string& FileName, std::int64_t& Offset);
+bool HHFS_CheckFileEx(const std::string& FileName, std::int64_t& Offset, TGUID& FormatID);
+// Probes the stream's position, then 0, then the locators. A nil stream
+// raises EHHFSNilSourceStream; nothing else is raised.
+bool HHFS_CheckStream(TStream* Stream, std::int64_t& Offset, TGUID& FormatID);
+
+// ------------------------------------------------- reader cache, find API
+
+// The registered reader for the file (names made absolute, then compared
+// exactly), or a new one when there is none or ForceNew. Nil on any failure.
+// The reader stays registered until it is freed or HHFS_Finalize.
+THHFSCustomReader* HHFS_GetReader(const std::string& FileName, bool ForceNew = false, std::uint8_t NameMode = 0);
+std::int32_t HHFS_ActiveReaderCount();
+THHFSCustomReader* HHFS_ActiveReader(std::int32_t Index);
+THHFSCustomReader* HHFS_FindActiveReader(const std::string& FileName);
+
+struct THHFS_FindInfo {
+    std::string Mask;
+    std::string ContainerFileName;
+    std::int64_t EntryIndex = 0;
+    std::int32_t ReaderIndex = 0;
+};
+
+struct THHFSFileData {
+    HHFS_FileEntryRecord Entry;
+    std::string ContainerFileName;
+};
+
+using THHFSFindHandle = THHFS_FindInfo*;
+
+// An empty ContainerFileName searches every registered reader, in list order.
+// Nil when nothing matches or on any failure.
+THHFSFindHandle HHFS_FindFirst(const std::string& Mask, const std::string& ContainerFileName, THHFSFileData& Data);
+// 0 found, 2 no further match, 1 an error occurred.
+std::int32_t HHFS_FindNext(THHFSFindHandle Handle, THHFSFileData& Data);
+void HHFS_FindClose(THHFSFindHandle Handle);
+
+std::string HHFS_NormalizeMask(const std::string& Mask);
+bool HHFS_MatchesMaskList(const std::string& Name, const std::string& Masks);
+bool HHFS_MatchesMask(const std::string& Name, const std::string& Mask);
+// 0 no match, 1 match, 2 no match and no later start can help.
+std::int32_t HHFS_MatchWildcard(std::string_view Name, std::string_view Mask);
+bool HHFS_MatchChar(char NameChar, char MaskChar);
 
 // ------------------------------------------------------ start-up, shut-down
 

@@ -2,6 +2,8 @@
 #include <algorithm>
 
 #include "container/hhfs.h"
+#include "platform/format.h"
+#include "platform/text.h"
 
 namespace hhfs {
 
@@ -13,7 +15,25 @@ void HHFS_DefaultFormatIDCheck(THHFSCustomSource*, const TGUID&, bool& Accept) {
 
 std::int32_t THHFS_FileEntrys::AddEntry(const HHFS_FileEntryRecord& entry) {
     items_.push_back(entry);
-    return Count() - 1;
+    std::int32_t index = Count() - 1;
+    index_.emplace(plat::AsciiLowerCase(entry.FileName), index);  // keeps the first of equal names
+    return index;
+}
+
+const HHFS_FileEntryRecord* THHFS_FileEntrys::FindEntry(const std::string& name) const {
+    std::int32_t i = IndexOfEntry(name);
+    return i < 0 ? nullptr : &items_[static_cast<std::size_t>(i)];
+}
+
+std::int32_t THHFS_FileEntrys::IndexOfEntry(const std::string& name) const {
+    auto it = index_.find(plat::AsciiLowerCase(name));
+    return it == index_.end() ? -1 : it->second;
+}
+
+const HHFS_FileEntryRecord& THHFS_FileEntrys::GetEntry(std::int32_t index) const {
+    if (index < 0 || index >= Count())
+        throw plat::EListError(plat::Format("List index out of bounds (%s)", {std::to_string(index)}));
+    return items_[static_cast<std::size_t>(index)];
 }
 
 THHFSCustomSource::THHFSCustomSource(TStream* sourceStream, std::int64_t offset) {

@@ -170,3 +170,14 @@ TEST_F(Bookmarks, FailedWriteKeepsTheChangeInMemory) {
     EXPECT_EQ(ReadAll(bkm + "/inside"), "kept");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);  // only the book: no temporary file left
 }
+
+TEST_F(Bookmarks, EightBitFileIsReadAsWindows1252AndWrittenBackAsUtf8) {
+    WriteAll(bkm, "Caf\xe9\tcaf\xe9.htm\r\n");
+    TBookmarkStore store;
+    store.Open(book);
+    ASSERT_EQ(store.Count(), 1);
+    EXPECT_EQ(store.Captions().at(0), QString::fromUtf8("Caf\xc3\xa9"));
+    EXPECT_EQ(store.LinkAt(0), QString::fromUtf8("caf\xc3\xa9.htm"));
+    store.AddBookMark(QString::fromUtf8("\xc3\x9c"), "u.htm");
+    EXPECT_EQ(ReadAll(bkm), "Caf\xc3\xa9\tcaf\xc3\xa9.htm\r\n\xc3\x9c\tu.htm\r\n");
+}

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "container/hhfs.h"
 #include "viewer/core/extract.h"
 #include "viewer/core/savepage.h"
 
@@ -87,5 +88,32 @@ struct Recorder {
                 [this] { log.push_back("process"); }};
     }
 };
+
+// A real book file: each entry stored (damaged == false) or zlib level 9 as
+// the maker writes content. A damaged entry is stored and gets its first
+// data byte flipped after the book is written, so only its digest fails.
+inline void WriteBook(const std::string& path, const std::vector<Entry>& entries, bool compress = true) {
+    {
+        hhfs::THHFSFileWriter w(path);
+        for (const Entry& e : entries) {
+            bool zlib = compress && !e.damaged;
+            w.BeginStream(e.name, 0, zlib ? 1 : 0, zlib ? 2 : 0, 0);
+            if (!e.bytes.empty()) w.WriteBuffer(e.bytes.data(), static_cast<std::int32_t>(e.bytes.size()));
+            w.EndStream();
+        }
+        w.Close();
+    }
+    for (const Entry& e : entries) {
+        if (!e.damaged || e.bytes.empty()) continue;
+        QFile f(QString::fromStdString(path));
+        if (!f.open(QIODevice::ReadWrite)) throw std::runtime_error("cannot reopen " + path);
+        QByteArray all = f.readAll();
+        qsizetype at = all.indexOf(QByteArray::fromStdString(e.bytes));
+        if (at < 0) throw std::runtime_error("entry bytes not found in " + path);
+        f.seek(at);
+        char c = static_cast<char>(all.at(at) ^ 0x20);
+        f.write(&c, 1);
+    }
+}
 
 }  // namespace testbook

@@ -1,0 +1,111 @@
+// Reader speed: opening a book of 50,000 entries, unique naming of 100,000
+// identical names, extracting a 100 MiB entry.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "container/hhfs.h"
+
+namespace {
+
+std::vector<std::uint8_t> Corpus(std::size_t n) {
+    std::vector<std::uint8_t> b(n);
+    std::uint32_t x = 12345;
+    static const char* words[] = {"<p>", "the ", "book ", "page ", "index ", "</p>\n", "lorem ", "42 "};
+    std::size_t i = 0;
+    while (i < n) {
+        x = x * 1103515245u + 12345u;
+        const char* w = words[(x >> 16) % 8];
+        while (*w && i < n) b[i++] = static_cast<std::uint8_t>(*w++);
+    }
+    return b;
+}
+
+std::string TempName(const std::string& what) {
+    return (std::filesystem::temp_directory_path() / ("lorvane-bench-" + std::to_string(getpid()) + "-" + what))
+        .string();
+}
+
+// Books are written once per process and removed at exit.
+struct Books {
+    std::string many = TempName("many.hhf");
+    std::string large = TempName("large.hhf");
+    std::string out = TempName("out.bin");
+    std::string same = TempName("same.hhf");
+    Books() {
+        auto page = Corpus(500);
+        {
+            hhfs::THHFSFileWriter w(many);
+            for (int i = 0; i < 50000; ++i) {
+                w.BeginStream("user-data\\pages\\p" + std::to_string(i) + ".htm", 0, 1, 0);
+                w.Write(page.data(), static_cast<std::int32_t>(page.size()));
+            }
+        }
+        {
+            hhfs::THHFSFileWriter w(same);
+            for (int i = 0; i < 100000; ++i) w.BeginStream("x");
+        }
+        auto big = Corpus(100 << 20);
+        hhfs::THHFSFileWriter w(large);
+        w.BeginStream("stored.bin");
+        w.WriteBuffer(big.data(), static_cast<std::int64_t>(big.size()));
+        w.BeginStream("deflated.bin", 0, 1, 1);
+        w.WriteBuffer(big.data(), static_cast<std::int64_t>(big.size()));
+    }
+    ~Books() {
+        std::error_code ec;
+        for (const auto& p : {many, large, out, same}) std::filesystem::remove(p, ec);
+    }
+};
+
+Books& TheBooks() {
+    static Books books;
+    return books;
+}
+
+void OpenManyEntries(benchmark::State& state) {
+    const std::string& path = TheBooks().many;
+    for (auto _ : state) {
+        std::int64_t offset;
+        if (!hhfs::HHFS_CheckFile(path, offset)) state.SkipWithError("not a book");
+        hhfs::THHFSFileReader r(path, offset, nullptr, nullptr, {}, state.range(0) != 0, 0);
+        benchmark::DoNotOptimize(r.Entries.FindEntry("user-data\\pages\\P49999.HTM"));
+    }
+    state.SetItemsProcessed(state.iterations() * 50000);
+}
+
+// 100,000 entries of one name, made unique: x, x.1 ... x.99999.
+void OpenIdenticalNames(benchmark::State& state) {
+    const std::string& path = TheBooks().same;
+    for (auto _ : state) {
+        hhfs::THHFSFileReader r(path, 0, nullptr, nullptr, {}, true, 0);
+        if (r.Entries[99999].FileName != "x.99999") state.SkipWithError("wrong unique name");
+    }
+    state.SetItemsProcessed(state.iterations() * 100000);
+}
+
+void ExtractLargeEntry(benchmark::State& state) {
+    const Books& b = TheBooks();
+    const char* name = state.range(0) ? "deflated.bin" : "stored.bin";
+    hhfs::THHFSFileReader r(b.large);
+    for (auto _ : state) {
+        if (r.ExtractFile(name, b.out, false, {}, true) != 0) state.SkipWithError("extraction failed");
+    }
+    state.SetBytesProcessed(state.iterations() * (std::int64_t{100} << 20));
+}
+
+}  // namespace
+
+BENCHMARK(OpenManyEntries)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenIdenticalNames)->Unit(benchmark::kMillisecond);
+BENCHMARK(ExtractLargeEntry)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    hhfs::HHFS_Initialize();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    hhfs::HHFS_Finalize();
+    return 0;
+}

@@ -1,0 +1,121 @@
+// Container detection: a complete header at the stream's position, at 0, or
+// where a locator points. Looks at 26 header bytes and 12 locator bytes only.
+#include <cstring>
+
+#include "container/hhfs.h"
+#include "platform/text.h"
+
+namespace hhfs {
+
+namespace {
+
+// Plain reads: a short read is a mismatch, never an error.
+bool ReadExactly(TStream& s, void* buffer, std::int32_t count) { return s.Read(buffer, count) == count; }
+
+std::uint32_t GetU32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+bool HeaderAt(TStream& s, std::int64_t at, TGUID& formatID) {
+    if (at < 0 || s.Seek(at, SeekOrigin::Beginning) != at) return false;
+    std::uint8_t h[26];
+    if (!ReadExactly(s, h, sizeof h)) return false;
+    for (int i = 0; i < 5; ++i)
+        if (plat::AsciiLower(static_cast<char>(h[i])) != plat::AsciiLower(".HHFS"[i])) return false;
+    if (GetU32(h + 5) != HHFS_Marker) return false;
+    std::memcpy(formatID.data(), h + 9, 16);
+    return h[25] != 0;
+}
+
+std::int64_t LocatorAt(TStream& s, std::int64_t at) {
+    if (at < 0 || s.Seek(at, SeekOrigin::Beginning) != at) return -1;
+    std::uint8_t loc[12];
+    if (!ReadExactly(s, loc, sizeof loc) || GetU32(loc) != HHFS_Marker) return -1;
+    std::uint64_t u = 0;
+    for (int i = 0; i < 8; ++i) u |= static_cast<std::uint64_t>(loc[4 + i]) << (8 * i);
+    return static_cast<std::int64_t>(u);
+}
+
+std::int64_t LocatorSearch(TStream& s, std::int64_t from) {
+    std::int64_t at;
+    std::int64_t result = -1;
+    if (!__builtin_add_overflow(from, 46, &at)) result = LocatorAt(s, at);
+    if (result == -1) {
+        std::int64_t size = s.Seek(0, SeekOrigin::End);
+        if (size >= 12) result = LocatorAt(s, size - 12);
+    }
+    return result;
+}
+
+}  // namespace
+
+bool HHFS_CheckStream(TStream* Stream, std::int64_t& Offset, TGUID& FormatID) {
+    if (!Stream) throw EHHFSNilSourceStream(hhfs_consts::Text(hhfs_consts::hhfsnilstream));
+    Offset = -1;
+    FormatID = TGUID{};
+    auto clear = [&] {
+        Offset = -1;
+        FormatID = TGUID{};
+        return false;
+    };
+    std::int64_t p = 0;
+    try {
+        p = Stream->Position();
+    } catch (...) {
+        return clear();
+    }
+    for (std::int64_t at : {p, std::int64_t{0}}) {
+        try {
+            if (HeaderAt(*Stream, at, FormatID)) {
+                Offset = at;
+                return true;
+            }
+        } catch (...) {
+        }
+        clear();
+    }
+    std::int64_t l = -1;
+    try {
+        l = LocatorSearch(*Stream, p);
+    } catch (...) {
+        l = -1;
+    }
+    if (l <= 0) {
+        try {
+            l = LocatorSearch(*Stream, 0);
+        } catch (...) {
+            l = -1;
+        }
+    }
+    if (l <= 0) return clear();
+    try {
+        if (HeaderAt(*Stream, l, FormatID)) {
+            Offset = l;
+            return true;
+        }
+    } catch (...) {
+    }
+    return clear();
+}
+
+bool HHFS_CheckFileEx(const std::string& FileName, std::int64_t& Offset, TGUID& FormatID) {
+    Offset = -1;
+    FormatID = TGUID{};
+    try {
+        if (!plat::FileExists(FileName)) return false;
+        plat::TFileStream f(FileName, plat::FileMode::OpenRead);
+        if (HHFS_CheckStream(&f, Offset, FormatID)) return true;
+    } catch (...) {
+    }
+    Offset = -1;
+    FormatID = TGUID{};
+    return false;
+}
+
+bool HHFS_CheckFile(const std::string& FileName, std::int64_t& Offset) {
+    TGUID id;
+    return HHFS_CheckFileEx(FileName, Offset, id);
+}
+
+}  // namespace hhfs

@@ -1,0 +1,242 @@
+// The container parser: header, metadata, extra info and the entry table,
+// checked in a fixed order so that a bad file reports its first fault.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "container/hhfs.h"
+#include "platform/format.h"
+#include "platform/text.h"
+
+namespace hhfs {
+
+namespace {
+
+template <typename T>
+T ReadLE(TStream& s) {
+    std::uint8_t b[sizeof(T)];
+    s.ReadBuffer(b, sizeof(T));
+    std::make_unsigned_t<T> u = 0;
+    for (std::size_t i = 0; i < sizeof(T); ++i) u |= static_cast<std::make_unsigned_t<T>>(b[i]) << (8 * i);
+    return static_cast<T>(u);
+}
+
+bool SameAsciiBytes(const std::uint8_t* a, const char* b, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+        if (plat::AsciiLower(static_cast<char>(a[i])) != plat::AsciiLower(b[i])) return false;
+    return true;
+}
+
+std::string Hex3(std::uint8_t id) {
+    static const char* d = "0123456789ABCDEF";
+    return {'0', d[id >> 4], d[id & 15]};
+}
+
+// Records are read one small tagged value at a time; a read-ahead buffer
+// turns those into one read of the table stream per 64 KiB.
+class TReadAhead : public TStream {
+public:
+    explicit TReadAhead(TStream& source) : source_(source), buf_(65536) {}
+    std::int32_t Read(void* buffer, std::int32_t count) override {
+        auto* out = static_cast<std::uint8_t*>(buffer);
+        std::int32_t done = 0;
+        while (done < count) {
+            if (at_ == len_) {
+                at_ = 0;
+                len_ = source_.Read(buf_.data(), static_cast<std::int32_t>(buf_.size()));
+                if (len_ <= 0) {
+                    len_ = 0;
+                    break;
+                }
+            }
+            std::int32_t n = std::min(count - done, len_ - at_);
+            std::memcpy(out + done, buf_.data() + at_, static_cast<std::size_t>(n));
+            at_ += n;
+            done += n;
+        }
+        return done;
+    }
+    std::int32_t Write(const void*, std::int32_t) override {
+        throw EHHFSInvalidStreamOperation(hhfs_consts::Text(hhfs_consts::hhfsreadonly));
+    }
+    std::int64_t Seek(std::int64_t, SeekOrigin) override {
+        throw EHHFSInvalidStreamOperation(hhfs_consts::Text(hhfs_consts::hhfsreadonly));
+    }
+
+private:
+    TStream& source_;
+    std::vector<std::uint8_t> buf_;
+    std::int32_t at_ = 0, len_ = 0;
+};
+
+}  // namespace
+
+void HHFS_StreamMD5(TStream& stream, TMD5Digest& digest) {
+    plat::TMD5 md5;
+    std::vector<std::uint8_t> buf(static_cast<std::size_t>(HHFS_BufferSize()));
+    for (;;) {
+        std::int32_t n = stream.Read(buf.data(), HHFS_BufferSize());
+        if (n > 0) md5.Update(buf.data(), static_cast<std::size_t>(n));
+        if (n < HHFS_BufferSize()) break;
+    }
+    digest = md5.Final();
+}
+
+THHFSCustomStreamParser::THHFSCustomStreamParser(TStream* source, std::int64_t baseOffset, bool ownsStream,
+                                                 THHFSCustomReader* owner)
+    : OwnsStream(ownsStream), SourceStream(source), BaseOffset(baseOffset), Owner(owner) {}
+
+THHFSCustomStreamParser::~THHFSCustomStreamParser() {
+    Owner = nullptr;
+    if (OwnsStream) delete SourceStream;
+}
+
+std::string THHFSCustomStreamParser::ContainerName() const {
+    return Owner ? Owner->FileName : hhfs_consts::Text(hhfs_consts::hhfsstreamparser);
+}
+
+void THHFSCustomStreamParser::Fail(hhfs_consts::Id id) const {
+    HHFS_RaiseErrorFmt(hhfs_consts::Text(id), {ContainerName()});
+}
+
+std::string THHFSCustomStreamParser::NormalizeName(const std::string& name, std::uint8_t mode) {
+    if (mode < 1 || mode > 3) return name;
+    const char sep = mode == 3 ? '/' : '\\';
+    const char other = mode == 3 ? '\\' : '/';
+    std::string out;
+    out.reserve(name.size());
+    for (char c : name) {
+        if (c == other) c = sep;
+        if (c == '\0') continue;
+        if (mode != 3 && std::strchr(":*?\"<>|", c)) continue;
+        if (c == sep && !out.empty() && out.back() == sep) continue;
+        out.push_back(c);
+    }
+    return out;
+}
+
+std::string THHFSCustomStreamParser::MakeUniqueName(const std::string& name, const THHFS_FileEntrys& entries) {
+    std::string base = (name.empty() || name[0] == ' ') ? std::string("Unnamed File") : name;
+    if (!entries.EntryExists(base)) return base;
+    // Names are never removed from the list, so every number up to the last
+    // one given for this base is taken: go on from there instead of from 1.
+    std::int64_t& n = lastSuffix_[plat::AsciiLowerCase(base)];
+    std::string candidate;
+    do {
+        ++n;
+        candidate = base + "." + std::to_string(n);
+    } while (entries.EntryExists(candidate));
+    return candidate;
+}
+
+void THHFSCustomStreamParser::ReadRecord(TStream& table, HHFS_FileEntryRecord& e, THHFS_FileEntrys* Entries,
+                                         bool UniqueNames, std::uint8_t NameMode, std::int64_t fileSize) {
+    std::uint8_t marker[4];
+    table.ReadBuffer(marker, 4);
+    if (!SameAsciiBytes(marker, "HHFS", 4)) Fail(hhfs_consts::hhfsentryinvalid);
+    e.StoredFileName = HHFS_ReadString(table);
+    std::string name = NormalizeName(e.StoredFileName, NameMode);
+    if (UniqueNames && Entries) name = MakeUniqueName(name, *Entries);
+    e.FileName = name;
+    e.Size = HHFS_ReadInt64(table);
+    e.UserNumber1 = HHFS_ReadInteger(table);
+    e.DataStart = HHFS_ReadInt64(table);
+    e.DataEnd = HHFS_ReadInt64(table);
+    e.CompressionFormat = static_cast<std::uint8_t>(HHFS_ReadInteger(table));
+    e.CompressionLevel = static_cast<std::uint8_t>(HHFS_ReadInteger(table));
+    table.ReadBuffer(e.DataMD5.data(), 16);
+    e.UserText = HHFS_ReadString(table);
+    e.UserNumber2 = HHFS_ReadInteger(table);
+
+    // The data must lie inside the file, and a stored entry is exactly its bytes.
+    std::int64_t absEnd;
+    bool bad = e.Size < 0 || e.DataStart < 0 || e.DataEnd < e.DataStart ||
+               __builtin_add_overflow(BaseOffset, e.DataEnd, &absEnd) || absEnd > fileSize ||
+               (e.CompressionFormat == 0 && e.Size != e.DataEnd - e.DataStart);
+    if (bad) Fail(hhfs_consts::hhfsentryinvalid);
+}
+
+void THHFSCustomStreamParser::Parse(THHFSFileExtraInfoList* ExtraInfo, THHFS_FileEntrys* Entries, bool UniqueNames,
+                                    std::uint8_t NameMode) {
+    TStream& s = *SourceStream;
+    if (BaseOffset < 0) Fail(hhfs_consts::hhfsnotvalid);
+    const std::int64_t fileSize = s.Size();
+    s.Seek(BaseOffset, SeekOrigin::Beginning);
+
+    std::uint8_t sig[5];
+    s.ReadBuffer(sig, 5);
+    if (!SameAsciiBytes(sig, ".HHFS", 5)) Fail(hhfs_consts::hhfsnotvalid);
+    if (ReadLE<std::uint32_t>(s) != HHFS_Marker) Fail(hhfs_consts::hhfsnotvalid);
+
+    s.ReadBuffer(FormatID.data(), 16);
+    if (Owner && FormatID != Owner->FormatID) {
+        bool accept = true;
+        if (Owner->FormatIDCheck) Owner->FormatIDCheck(Owner, FormatID, accept);
+        if (!accept) Fail(hhfs_consts::hhfsformatnotsupported);
+    }
+
+    std::uint8_t complete;
+    s.ReadBuffer(&complete, 1);
+    if (complete == 0) Fail(hhfs_consts::hhfsincomplete);
+
+    EntryCount = ReadLE<std::int32_t>(s);
+    (void)ReadLE<std::int32_t>(s);  // HeaderReserved
+    TableStart = ReadLE<std::int64_t>(s);
+    TableEnd = ReadLE<std::int64_t>(s);
+    s.ReadBuffer(&TableFormat, 1);
+    s.ReadBuffer(TableMD5.data(), 16);
+    std::uint8_t created[8];
+    s.ReadBuffer(created, 8);
+    std::memcpy(&CreationTime, created, 8);
+    MetadataOffset = ReadLE<std::int64_t>(s);
+
+    // Metadata that cannot be reached reads as a file that ends early.
+    std::int64_t metaAt;
+    if (MetadataOffset < 0 || __builtin_add_overflow(BaseOffset, MetadataOffset, &metaAt))
+        throw plat::EReadError(plat::SReadError);
+    s.Seek(metaAt, SeekOrigin::Beginning);
+    HeaderText1 = HHFS_ReadString(s);
+    HeaderText2 = HHFS_ReadString(s);
+    HeaderText3 = HHFS_ReadString(s);
+    HeaderNumber1 = HHFS_ReadInteger(s);
+    HeaderText4 = HHFS_ReadString(s);
+    HeaderNumber2 = HHFS_ReadInteger(s);
+    HeaderText5 = HHFS_ReadString(s);
+    HeaderText6 = HHFS_ReadString(s);
+    if (ExtraInfo) ExtraInfo->ReadFromStream(s);
+
+    std::int64_t tableAt, tableEndAt;
+    if (TableStart < 0 || TableEnd < TableStart || __builtin_add_overflow(BaseOffset, TableStart, &tableAt) ||
+        __builtin_add_overflow(BaseOffset, TableEnd, &tableEndAt))
+        Fail(hhfs_consts::hhfsincomplete);
+    if (s.Seek(tableAt, SeekOrigin::Beginning) != tableAt) Fail(hhfs_consts::hhfsincomplete);
+
+    std::unique_ptr<TStream> table = std::make_unique<TSelectiveStream>(SourceStream, tableAt, tableEndAt, false);
+    if (TableFormat != 0) {
+        const HHFS_CompressionFormatItem* fmt = HHFS_FindCompressionFormat(TableFormat);
+        if (!fmt || !fmt->DecompressorClass) {
+            table.reset();
+            throw EHHFSDecompressionError(
+                plat::Format(hhfs_consts::Text(hhfs_consts::hhfsunknowncompressionformat), {Hex3(TableFormat)}));
+        }
+        table = fmt->DecompressorClass(std::move(table), TableEnd - TableStart);
+    }
+
+    TMD5Digest digest;
+    HHFS_StreamMD5(*table, digest);
+    if (digest != TableMD5) Fail(hhfs_consts::hhfsentrycorrupted);
+    table->Seek(0, SeekOrigin::Beginning);
+
+    if (Entries || (Owner && Owner->OnEntry)) {
+        TReadAhead records(*table);
+        for (std::int32_t i = 1; i <= EntryCount; ++i) {
+            HHFS_FileEntryRecord e;
+            ReadRecord(records, e, Entries, UniqueNames, NameMode, fileSize);
+            if (__builtin_add_overflow(TotalSize, e.Size, &TotalSize)) Fail(hhfs_consts::hhfsentryinvalid);
+            if (Entries) Entries->AddEntry(e);
+            if (Owner && Owner->OnEntry) Owner->OnEntry(Owner, e, i, EntryCount);
+        }
+    }
+}
+
+}  // namespace hhfs

@@ -1,0 +1,325 @@
+// The container reader: entry lookup, entry streams and extraction.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <new>
+#include <random>
+
+#include "container/hhfs.h"
+#include "bounded.h"
+#include "platform/format.h"
+
+namespace hhfs {
+
+namespace {
+
+[[noreturn]] void RaiseNotFound() { throw EHHFSException(hhfs_consts::Text(hhfs_consts::hhfsfileentrynotfound)); }
+
+[[noreturn]] void RaiseCreate(const std::string& name) {
+    throw plat::EFCreateError(plat::Format(plat::SFCreateError, {name}));
+}
+
+// The destination of a file extraction: bytes go to a temporary file beside
+// the target, which replaces the target only on Commit. Until then the target
+// is untouched, and the temporary file is removed if Commit never comes.
+class TargetFile {
+public:
+    explicit TargetFile(const std::string& dest) : dest_(dest) {
+        std::string::size_type slash = dest.rfind('/');
+        if (slash == std::string::npos) RaiseCreate(dest);  // no folder part: nowhere safe to put it
+        std::string folder = dest.substr(0, slash == 0 ? 1 : slash);
+        std::string base = dest.substr(slash + 1);
+        if (base.empty()) RaiseCreate(dest);
+        if (!plat::DirectoryExists(folder)) {
+            std::error_code ec;
+            std::filesystem::create_directories(folder, ec);
+            if (ec || !plat::DirectoryExists(folder)) RaiseCreate(dest);
+        }
+        struct stat st {};
+        if (::lstat(dest.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+            // Hold the target as a writer would: an open book (ours or
+            // anyone's) refuses, and a folder or device is never replaced.
+            try {
+                guard_ = std::make_unique<plat::TFileStream>(dest, plat::FileMode::OpenWrite);
+            } catch (const plat::Exception&) {
+                RaiseCreate(dest);
+            }
+        }
+        static std::mt19937_64 rng{std::random_device{}()};
+        static const char* hex = "0123456789abcdef";
+        for (int attempt = 0; attempt < 100 && temp_.empty(); ++attempt) {
+            std::string suffix;
+            for (std::uint64_t r = rng(), i = 0; i < 12; ++i, r >>= 4) suffix.push_back(hex[r & 15]);
+            // Not derived from the target's name, which may already be as long as a name can be.
+            std::string name = (slash == 0 ? std::string() : folder) + "/.lorvane-" + suffix + ".tmp";
+            int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                ::close(fd);
+                temp_ = name;
+            } else if (errno != EEXIST) {
+                break;
+            }
+        }
+        if (temp_.empty()) RaiseCreate(dest);
+        try {
+            file_ = std::make_unique<plat::TFileStream>(temp_, plat::FileMode::Create);
+        } catch (...) {
+            ::unlink(temp_.c_str());
+            throw;
+        }
+    }
+
+    ~TargetFile() {
+        file_.reset();
+        if (!committed_) ::unlink(temp_.c_str());
+    }
+
+    TStream& Stream() { return *file_; }
+
+    void Commit() {
+        file_.reset();
+        if (::rename(temp_.c_str(), dest_.c_str()) != 0) RaiseCreate(dest_);
+        committed_ = true;
+        guard_.reset();
+    }
+
+private:
+    std::string dest_;
+    std::string temp_;
+    std::unique_ptr<plat::TFileStream> file_;
+    std::unique_ptr<plat::TFileStream> guard_;
+    bool committed_ = false;
+};
+
+}  // namespace
+
+THHFSCustomReader::THHFSCustomReader(TStream* source, std::int64_t offset, const TGUID* formatID,
+                                     THHFSFormatIDCheck formatIDCheck, const THHFSEntryEvent& onEntry,
+                                     bool uniqueNames, std::uint8_t nameMode)
+    : THHFSCustomSource(source, offset) {
+    Construct(offset, formatID, formatIDCheck, onEntry, uniqueNames, nameMode);
+}
+
+THHFSCustomReader::THHFSCustomReader(const std::string& fileName, TStream* source, std::int64_t offset,
+                                     const TGUID* formatID, THHFSFormatIDCheck formatIDCheck,
+                                     const THHFSEntryEvent& onEntry, bool uniqueNames, std::uint8_t nameMode)
+    : THHFSCustomSource(source, offset) {
+    FileName = fileName;
+    Construct(offset, formatID, formatIDCheck, onEntry, uniqueNames, nameMode);
+}
+
+void THHFSCustomReader::Construct(std::int64_t offset, const TGUID* formatID, THHFSFormatIDCheck formatIDCheck,
+                                  const THHFSEntryEvent& onEntry, bool uniqueNames, std::uint8_t nameMode) {
+    if (HHFS_ActiveReaderList) HHFS_ActiveReaderList->AddReader(this);
+    try {
+        BaseOffset = offset;
+        if (offset >= 0) SourceStream->Seek(offset, SeekOrigin::Beginning);
+        FormatIDCheck = formatIDCheck ? formatIDCheck : HHFS_DefaultFormatIDCheckProc;
+        OnEntry = onEntry;
+        UniqueNames = uniqueNames;
+        NameMode = nameMode;
+        TotalSize = 0;
+        FormatID = formatID ? *formatID : TGUID{};
+        ReadHeader();
+    } catch (...) {
+        if (HHFS_ActiveReaderList) HHFS_ActiveReaderList->RemoveReader(this);
+        throw;
+    }
+}
+
+THHFSCustomReader::~THHFSCustomReader() {
+    if (HHFS_ActiveReaderList) HHFS_ActiveReaderList->RemoveReader(this);
+}
+
+void THHFSCustomReader::ReadHeader() {
+    THHFSCustomStreamParser p(SourceStream, BaseOffset, false, this);
+    p.Parse(&ExtraInfo, &Entries, UniqueNames, NameMode);
+    CreationTime = p.CreationTime;
+    HeaderNumber1 = p.HeaderNumber1;
+    HeaderNumber2 = p.HeaderNumber2;
+    HeaderText1 = p.HeaderText1;
+    HeaderText2 = p.HeaderText2;
+    HeaderText3 = p.HeaderText3;
+    HeaderText4 = p.HeaderText4;
+    HeaderText5 = p.HeaderText5;
+    HeaderText6 = p.HeaderText6;
+    EntryCount = p.EntryCount;
+    TotalSize = p.TotalSize;
+    TableStart = p.TableStart;
+    TableEnd = p.TableEnd;
+    MetadataOffset = p.MetadataOffset;
+}
+
+std::int32_t THHFSCustomReader::Read(void*, std::int32_t) {
+    throw EHHFSInvalidStreamOperation(hhfs_consts::Text(hhfs_consts::hhfsreadernoread));
+}
+
+std::int32_t THHFSCustomReader::Write(const void*, std::int32_t) {
+    throw EHHFSInvalidStreamOperation(hhfs_consts::Text(hhfs_consts::hhfsreadonly));
+}
+
+std::int64_t THHFSCustomReader::Seek(std::int64_t, SeekOrigin) { return 0; }
+
+std::unique_ptr<TStream> THHFSCustomReader::OpenStream(const std::string& Name, std::int64_t& Size) {
+    const HHFS_FileEntryRecord* e = Entries.FindEntry(Name);
+    if (!e) RaiseNotFound();
+    return OpenEntryStream(e, Size);
+}
+
+std::unique_ptr<TStream> THHFSCustomReader::OpenStreamByIndex(std::int32_t Index, std::int64_t& Size) {
+    if (Index < 0 || Index >= Entries.Count()) RaiseNotFound();
+    return OpenEntryStream(&Entries.GetEntry(Index), Size);
+}
+
+std::unique_ptr<TStream> THHFSCustomReader::OpenEntryStream(const HHFS_FileEntryRecord* Entry, std::int64_t& Size) {
+    std::unique_ptr<TStream> s = OpenRawEntryStream(Entry, Size);
+    if (Entry->CompressionFormat != 0) s = std::make_unique<TBoundedStream>(std::move(s), Entry->Size);
+    return s;
+}
+
+std::unique_ptr<TStream> THHFSCustomReader::OpenRawEntryStream(const HHFS_FileEntryRecord* Entry, std::int64_t& Size) {
+    if (!Entry) RaiseNotFound();
+    Size = Entry->Size;
+    // The parser checked both ends against the file, so these sums cannot wrap.
+    std::int64_t start = BaseOffset + Entry->DataStart;
+    std::int64_t end = BaseOffset + Entry->DataEnd;
+    std::uint8_t kind = 0;
+    std::unique_ptr<TStream> s = CreateDataStream(kind, start, end);
+    if (kind == 0) s = std::make_unique<TSelectiveStream>(s.release(), start, end, true);
+    if (Entry->CompressionFormat != 0) {
+        const HHFS_CompressionFormatItem* fmt = HHFS_FindCompressionFormat(Entry->CompressionFormat);
+        if (!fmt || !fmt->DecompressorClass) {
+            static const char* d = "0123456789ABCDEF";
+            std::uint8_t id = Entry->CompressionFormat;
+            throw EHHFSDecompressionError(plat::Format(hhfs_consts::Text(hhfs_consts::hhfsunknowncompressionformat),
+                                                       {std::string{'0', d[id >> 4], d[id & 15]}}));
+        }
+        s = fmt->DecompressorClass(std::move(s), Entry->Size);
+    }
+    return s;
+}
+
+std::int32_t THHFSCustomReader::ExtractFile(const std::string& StreamName, const std::string& DestFileName,
+                                            bool VerifyOnly, const THHFSProgressEvent& OnProgress, bool RaiseErrors) {
+    return ExtractByName(StreamName, DestFileName, nullptr, true, VerifyOnly, OnProgress, RaiseErrors);
+}
+
+std::int32_t THHFSCustomReader::ExtractByName(const std::string& Name, const std::string& DestFileName,
+                                              TStream* DestStream, bool ToFile, bool VerifyOnly,
+                                              const THHFSProgressEvent& OnProgress, bool RaiseErrors) {
+    return ExtractEntry(Entries.IndexOfEntry(Name), DestFileName, DestStream, ToFile, VerifyOnly, OnProgress,
+                        RaiseErrors);
+}
+
+std::int32_t THHFSCustomReader::ExtractEntry(std::int32_t Index, const std::string& DestFileName,
+                                             TStream* DestStream, bool ToFile, bool VerifyOnly,
+                                             const THHFSProgressEvent& OnProgress, bool RaiseErrors) {
+    // Called inside a catch handler: raise what is being handled, or give the code.
+    auto fail = [RaiseErrors](std::int32_t code) -> std::int32_t {
+        if (RaiseErrors) throw;
+        return code;
+    };
+    if (Index < 0 || Index >= Entries.Count()) {
+        if (RaiseErrors) RaiseNotFound();
+        return hhfsErrNotFound;
+    }
+    if (!VerifyOnly && (ToFile ? DestFileName.empty() : DestStream == nullptr)) {
+        if (RaiseErrors) throw plat::EFOpenError(plat::Format(plat::SFOpenError, {DestFileName}));
+        return hhfsErrOpen;
+    }
+    const HHFS_FileEntryRecord& entry = Entries.GetEntry(Index);
+    plat::TMD5 md5;
+    std::int64_t size = 0;
+    std::unique_ptr<TStream> source;
+    try {
+        // Unbounded, so that data running past the declared size is seen and refused.
+        if (Index < 0 || Index >= Entries.Count()) RaiseNotFound();
+        source = OpenRawEntryStream(&Entries.GetEntry(Index), size);
+    } catch (...) {
+        return fail(hhfsErrNotFound);
+    }
+    std::unique_ptr<TargetFile> target;
+    if (!VerifyOnly && ToFile) {
+        try {
+            target = std::make_unique<TargetFile>(DestFileName);
+        } catch (...) {
+            return fail(hhfsErrOpen);
+        }
+    }
+    TStream* out = VerifyOnly ? nullptr : ToFile ? &target->Stream() : DestStream;
+
+    const std::int32_t chunk = HHFS_BufferSize();
+    std::unique_ptr<std::uint8_t[]> buffer;
+    try {
+        buffer.reset(new std::uint8_t[static_cast<std::size_t>(chunk)]);
+    } catch (const std::bad_alloc&) {
+        return fail(hhfsErrNoMemory);
+    }
+
+    std::int64_t processed = 0;
+    bool abort = false;
+    bool overrun = false;
+    std::int32_t n = 0;
+    do {
+        try {
+            n = source->Read(buffer.get(), chunk);
+        } catch (...) {
+            return fail(hhfsErrRead);
+        }
+        processed += n;
+        if (n > 0) {
+            if (out) {
+                try {
+                    out->WriteBuffer(buffer.get(), n);
+                } catch (...) {
+                    return fail(hhfsErrWrite);
+                }
+            }
+            md5.Update(buffer.get(), static_cast<std::size_t>(n));
+        }
+        if (OnProgress) OnProgress(this, abort, processed, size, n, DestFileName, entry.FileName);
+        // More bytes than the entry declares cannot match it: stop rather
+        // than inflate without end.
+        if (processed > size) overrun = true;
+    } while (n == chunk && !abort && !overrun);
+    buffer.reset();
+
+    if (abort) {
+        if (RaiseErrors) throw EHHFSUserAbortedOperation(hhfs_consts::Text(hhfs_consts::hhfsabortedbyuser));
+        return hhfsErrAborted;
+    }
+    if (overrun || md5.Final() != entry.DataMD5) {
+        if (RaiseErrors) HHFS_RaiseErrorFmt(hhfs_consts::Text(hhfs_consts::hhfsmd5error), {FileName, entry.FileName});
+        return hhfsErrMD5;
+    }
+    if (target) {
+        try {
+            target->Commit();
+        } catch (...) {
+            return fail(hhfsErrOpen);
+        }
+    }
+    return hhfsOK;
+}
+
+namespace detail {
+FileReaderHolder::FileReaderHolder(const std::string& fileName)
+    : file(std::make_unique<plat::TFileStream>(fileName, plat::FileMode::OpenRead)) {}
+}  // namespace detail
+
+THHFSFileReader::THHFSFileReader(const std::string& fileName, std::int64_t offset, const TGUID* formatID,
+                                 THHFSFormatIDCheck formatIDCheck, const THHFSEntryEvent& onEntry, bool uniqueNames,
+                                 std::uint8_t nameMode)
+    : detail::FileReaderHolder(fileName),
+      THHFSCustomReader(fileName, file.get(), offset, formatID, formatIDCheck, onEntry, uniqueNames, nameMode) {}
+
+THHFSFileReader::~THHFSFileReader() = default;
+
+std::unique_ptr<TStream> THHFSFileReader::CreateDataStream(std::uint8_t& Kind, std::int64_t, std::int64_t) {
+    Kind = 0;
+    return std::make_unique<plat::TFileStream>(FileName, plat::FileMode::OpenRead);
+}
+
+}  // namespace hhfs

@@ -1,0 +1,97 @@
+// The book build: what Make stages on the GUI thread, and the worker's job
+// that writes the book from values copied when Make started it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace maker {
+
+inline constexpr const char* InternalPrefix = "###INTERNAL\\";
+inline constexpr const char* UserDataPrefix = "user-data\\";
+inline constexpr const char* SInvalidDirectory = "Invalid directory.";
+inline constexpr const char* SBuildOK = "OK";
+
+// Staged file names in the work folder, as their entries are added.
+inline constexpr const char* StagedMainlink = "mainlink";
+inline constexpr const char* StagedImagelist = "imagelist";
+inline constexpr const char* StagedTree = "tree";
+inline constexpr const char* StagedHomepage = "homepage";
+inline constexpr const char* StagedIndex = "index";
+inline constexpr const char* StagedIndexLinks = "indexlinks";
+inline constexpr const char* StagedTitle = "title";
+inline constexpr const char* StagedAbout = "about";
+
+// Homepage items 0..2 are the fixed choices; above them stands a picked link.
+inline constexpr int HomepageFirstLink = 3;
+inline constexpr int IndexChoiceSet = 1;
+inline constexpr int DefaultConverterTimeoutMs = 120000;
+
+// True when text names an existing folder (and is not empty).
+bool IsValidSourceFolder(const std::string& text);
+
+// Appends the full path of every regular file below folder: first the files
+// of a folder (hidden ones too) matching mask, then each sub-folder not
+// starting with "." the same way. Folders in excludedFolders, and folders
+// seen before through a symbolic link, are not entered. A missing folder adds
+// nothing.
+void ListFilesRecursive(std::vector<std::string>& list, const std::string& folder, const std::string& mask,
+                        const std::vector<std::string>& excludedFolders = {});
+
+// The folder text with one trailing "/", against which relative paths are formed.
+std::string SourceFolderWithSeparator(const std::string& folderText);
+
+// A file's path relative to the source folder, "\"-separated: the first
+// occurrence of the folder (with its trailing separator) removed.
+std::string RelativeLink(const std::string& fullPath, const std::string& sourceFolder);
+
+// Deletes path, then writes lines to it as a CR LF text list. Raises on failure.
+void WriteTextListFile(const std::string& path, const std::vector<std::string>& lines);
+
+// Make's staged text files in the work folder: mainlink always; homepage
+// only with a link; about only with text. Each is deleted first.
+void StageTextFiles(const std::string& workFolder, const std::vector<std::string>& mainlinkLines,
+                    const std::string* homepageLink, const std::vector<std::string>& aboutLines);
+
+// The percentage shown before file i of n (rounded half to even; 100 for one file).
+int ProgressPercent(std::int64_t i, std::int64_t n);
+
+// Everything the worker needs, copied on the GUI thread when Make starts.
+struct BuildJob {
+    std::vector<std::string> Files;   // full paths, in packing order
+    std::string SourceFolder;         // the folder text as shown
+    std::string BookPath;
+    std::string Title;
+    int HomepageChoice = 0;           // item index of the homepage box
+    int IndexChoice = 0;              // item index of the index box
+    std::string WorkFolder;           // holds the staged files and "gif/"
+    std::string SearchPath;           // PATH, for the converter
+    std::string MakerFolder;          // the maker's own folder, the converter's second place
+    int ConverterTimeoutMs = DefaultConverterTimeoutMs;
+};
+
+// Fills SearchPath from the environment and MakerFolder from the running program.
+void TakeConverterPlaces(BuildJob& job);
+
+struct BuildResult {
+    bool Ok = false;
+    std::string ErrorMessage;
+    bool GifConverterMissing = false;
+    std::vector<std::string> GifsNotConverted;  // relative paths: the converter gave no PNG
+    std::vector<std::string> GifsPngExists;     // relative paths: their ".png" is packed already
+    std::int64_t EntriesWritten = 0;
+};
+
+// Writes the book to a temporary file beside BookPath and renames it over the
+// book only once it is complete and on disk. Never throws: every failure is
+// the result's message, the earlier book stays as it was and the temporary
+// file is removed. progress (may be empty) runs before every file.
+BuildResult WriteBook(const BuildJob& job, const std::function<void(int)>& progress);
+
+// The termination texts, in the order they are shown: "OK" or the error,
+// the converter note when the converter was missing, then the GIFs left out.
+std::vector<std::string> BuildMessages(const BuildResult& result, const std::string& makerFolder);
+
+}  // namespace maker

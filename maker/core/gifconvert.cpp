@@ -1,0 +1,137 @@
+#include "gifconvert.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include "platform/exceptions.h"
+#include "platform/files.h"
+#include "platform/filestream.h"
+#include "platform/format.h"
+
+namespace maker {
+
+namespace {
+
+std::string FileNamePart(const std::string& path) {
+    std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool IsExecutableFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+std::string WithSlash(std::string folder) {
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return folder;
+}
+
+// Copies src to dst (replaced). False on any failure; a partial copy is removed.
+bool CopyFile(const std::string& src, const std::string& dst) {
+    try {
+        plat::TFileStream in(src, plat::FileMode::OpenRead);
+        plat::TFileStream out(dst, plat::FileMode::Create);
+        out.CopyFrom(in, 0);
+        return true;
+    } catch (const std::exception&) {
+        ::unlink(dst.c_str());
+        return false;
+    }
+}
+
+}  // namespace
+
+bool IsGifPath(const std::string& path) {
+    std::string name = FileNamePart(path);
+    std::size_t dot = name.find_last_of('.');
+    if (dot == std::string::npos) return false;
+    std::string ext = name.substr(dot);
+    for (char& c : ext) c = static_cast<char>((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c);
+    return ext.find("GIF") != std::string::npos;
+}
+
+std::string ChangeExtToPng(const std::string& path) {
+    std::size_t sep = path.find_last_of("/\\");
+    std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return path + ".png";
+    return path.substr(0, dot) + ".png";
+}
+
+std::string FindConverter(const std::string& searchPath, const std::string& makerFolder) {
+    std::size_t start = 0;
+    while (start <= searchPath.size()) {
+        std::size_t end = searchPath.find(':', start);
+        if (end == std::string::npos) end = searchPath.size();
+        std::string dir = searchPath.substr(start, end - start);
+        // An empty or relative entry would mean the current folder.
+        if (!dir.empty() && dir.front() == '/') {
+            std::string candidate = WithSlash(dir) + ConverterName;
+            if (IsExecutableFile(candidate)) return candidate;
+        }
+        start = end + 1;
+    }
+    if (!makerFolder.empty()) {
+        std::string candidate = WithSlash(makerFolder) + ConverterName;
+        if (IsExecutableFile(candidate)) return candidate;
+    }
+    return {};
+}
+
+GifConvertResult ConvertGifToPng(const std::string& gifPath, const std::string& gifFolder,
+                                 const std::string& converter, int timeoutMs) {
+    GifConvertResult result;
+    if (converter.empty()) {
+        result.Status = GifConversion::ConverterMissing;
+        return result;
+    }
+    if (!plat::FileExists(gifPath)) return result;
+
+    std::string folder = WithSlash(gifFolder);
+    plat::EmptyFolder(folder);
+    std::string copy = folder + FileNamePart(gifPath);
+    if (!CopyFile(gifPath, copy)) return result;
+
+    QProcess process;
+    process.setProgram(QString::fromStdString(converter));
+    process.setArguments(QStringList{QString::fromStdString(copy)});
+    process.setWorkingDirectory(QString::fromStdString(folder));
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start();
+    if (!process.waitForStarted(-1)) {
+        std::string commandLine = "\"" + converter + "\" \"" + copy + "\"";
+        throw plat::Exception(
+            plat::Format("Failed to execute %s : %s", {commandLine, std::to_string(static_cast<int>(process.error()))}));
+    }
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(-1);
+        return result;  // whatever it left half-written is not taken
+    }
+
+    std::string png = ChangeExtToPng(copy);
+    struct stat st {};
+    if (::stat(png.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        result.Status = GifConversion::Converted;
+        result.PngPath = png;
+    }
+    return result;
+}
+
+std::string ConverterNote(const std::string& makerFolder) {
+    return std::string("Gif file found. To view the gif file it has to be converted to png format.\r"
+                       "Either convert it to png by yourself or keep the gif2png file in your bin path, usually -\r"
+                       "/usr/local/bin/\r"
+                       "Or keep gif2png in the same folder of this executable, which is -\r") +
+           WithSlash(makerFolder) + "\r\r" + "gif2png is a freeware and can be downloaded from the web" + "\r" +
+           "No need to convert the gif link reference of the html file." + "\r\r" +
+           "Now the file has built without gif pictures.";
+}
+
+}  // namespace maker

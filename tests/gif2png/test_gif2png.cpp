@@ -1,0 +1,95 @@
+// The converter program: what it writes, and that a failure writes nothing.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString kSampleGif = QStringLiteral(LORVANE_SOURCE_DIR "/examples/sample-book/images/logo.gif");
+
+int RunConverter(const QStringList& args) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral(GIF2PNG_PATH), args);
+    if (!p.waitForFinished(30000)) return -1;
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+}
+
+QImage Argb(const QString& path) { return QImage(path).convertToFormat(QImage::Format_ARGB32); }
+
+QByteArray ReadFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+TEST(Gif2Png, WritesThePngBesideTheGifWithTheSamePixels) {
+    struct Case {
+        const char* gifName;
+        const char* pngName;
+    };
+    for (const Case& c : {Case{"logo.gif", "logo.png"}, Case{"picture.Gif", "picture.png"},
+                          Case{"my logo.gif", "my logo.png"}}) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString gif = dir.filePath(c.gifName);
+        ASSERT_TRUE(QFile::copy(kSampleGif, gif));
+        EXPECT_EQ(RunConverter({gif}), 0) << c.gifName;
+        const QString png = dir.filePath(c.pngName);
+        EXPECT_EQ(ReadFile(png).left(8), QByteArray("\x89PNG\r\n\x1a\n", 8)) << c.gifName;
+        QImage want = Argb(kSampleGif);
+        ASSERT_FALSE(want.isNull());
+        EXPECT_EQ(Argb(png), want) << c.gifName;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2) << c.gifName;
+    }
+}
+
+TEST(Gif2Png, FailuresExitNonZeroAndWriteNothing) {
+    QByteArray gifBytes = ReadFile(kSampleGif);
+    ASSERT_FALSE(gifBytes.isEmpty());
+    struct Case {
+        const char* what;
+        QByteArray content;
+    };
+    for (const Case& c : {Case{"not an image", "plain text, no picture"}, Case{"empty file", ""},
+                          Case{"cut after the header", gifBytes.left(13)}}) {
+        QTemporaryDir dir;
+        const QString gif = dir.filePath("broken.gif");
+        QFile f(gif);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.content);
+        f.close();
+        // An existing PNG of that name stays as it was.
+        QFile old(dir.filePath("broken.png"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("earlier");
+        old.close();
+        EXPECT_NE(RunConverter({gif}), 0) << c.what;
+        EXPECT_EQ(ReadFile(dir.filePath("broken.png")), QByteArray("earlier")) << c.what;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2) << c.what;
+    }
+}
+
+TEST(Gif2Png, WrongArgumentsOrMissingFileFail) {
+    QTemporaryDir dir;
+    EXPECT_NE(RunConverter({}), 0);
+    EXPECT_NE(RunConverter({dir.filePath("a.gif"), dir.filePath("b.gif")}), 0);
+    EXPECT_NE(RunConverter({dir.filePath("missing.gif")}), 0);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST(Gif2Png, UnwritableFolderFailsWithoutALeftover) {
+    QTemporaryDir dir;
+    const QString sub = dir.filePath("ro");
+    ASSERT_TRUE(QDir().mkdir(sub));
+    ASSERT_TRUE(QFile::copy(kSampleGif, sub + "/logo.gif"));
+    // A PNG name that is a folder cannot be replaced, even by root.
+    ASSERT_TRUE(QDir().mkdir(sub + "/logo.png"));
+    EXPECT_NE(RunConverter({sub + "/logo.gif"}), 0);
+    EXPECT_EQ(QDir(sub).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 2);
+}

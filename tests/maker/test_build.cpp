@@ -1,0 +1,348 @@
+// The book build: file list, staged files, progress, the worker's book and
+// how a failed build leaves the earlier book.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QImage>
+
+#include <string>
+#include <vector>
+
+#include "maker/core/build.h"
+#include "maker/core/buildthread.h"
+#include "maker/core/gifconvert.h"
+#include "platform/filestream.h"
+#include "platform/text.h"
+#include "test_build_book.h"
+
+using namespace buildtest;
+
+namespace {
+
+const std::string kSample = std::string(LORVANE_SOURCE_DIR) + "/examples/sample-book/";
+
+std::string BuiltConverterFolder() {
+    return QCoreApplication::applicationDirPath().toStdString() + "/../../maker";
+}
+
+std::vector<std::string> EntryNames(const Book& b) {
+    std::vector<std::string> names;
+    for (const auto& e : b.entries) names.push_back(e.name);
+    return names;
+}
+
+// A job over folder with a work folder and a book in dir, as Make copies it.
+maker::BuildJob JobFor(const std::string& folder, const TempDir& dir) {
+    maker::BuildJob job;
+    job.SourceFolder = folder;
+    maker::ListFilesRecursive(job.Files, folder, "*");
+    job.BookPath = dir / "book.hhf";
+    job.WorkFolder = dir / "work/";
+    ::mkdir(job.WorkFolder.c_str(), 0700);
+    ::mkdir((job.WorkFolder + "gif").c_str(), 0700);
+    return job;
+}
+
+}  // namespace
+
+TEST(BuildProgress, PercentTable) {
+    struct Case {
+        int n;
+        std::vector<int> want;
+    };
+    for (const Case& c : {Case{1, {100}}, Case{2, {0, 100}}, Case{3, {0, 50, 100}},
+                          Case{9, {0, 12, 25, 38, 50, 62, 75, 88, 100}}}) {
+        std::vector<int> got;
+        for (int i = 0; i < c.n; ++i) got.push_back(maker::ProgressPercent(i, c.n));
+        EXPECT_EQ(got, c.want) << "n = " << c.n;
+    }
+}
+
+TEST(BuildFileList, FilesFirstThenSubFoldersSortedWithHiddenFiles) {
+    TempDir d;
+    for (const char* sub : {"b", "a", "a/z", ".git", "C"}) ::mkdir((d / sub).c_str(), 0755);
+    for (const char* f : {"b.txt", "A.htm", ".hidden", "a/z/deep.gif", "a/x.css", ".git/config", "b/c.html"})
+        WriteAll(d / f, f);
+    ::symlink("..", (d / "a/up").c_str());  // a loop back to the top
+    ::mkfifo((d / "pipe").c_str(), 0644);
+
+    std::vector<std::string> list;
+    maker::ListFilesRecursive(list, d.path(), "*");
+    std::vector<std::string> want = {d / ".hidden", d / "A.htm",      d / "b.txt",
+                                     d / "a/x.css", d / "a/z/deep.gif", d / "b/c.html"};
+    EXPECT_EQ(list, want);
+
+    std::vector<std::string> without;
+    maker::ListFilesRecursive(without, d.path(), "*", {d / "a"});
+    EXPECT_EQ(without, (std::vector<std::string>{d / ".hidden", d / "A.htm", d / "b.txt", d / "b/c.html"}));
+
+    std::vector<std::string> htm;
+    maker::ListFilesRecursive(htm, d.path().substr(0, d.path().size() - 1), "*.htm*");
+    EXPECT_EQ(htm, (std::vector<std::string>{d / "A.htm", d / "b/c.html"}));
+
+    std::vector<std::string> none;
+    maker::ListFilesRecursive(none, d / "missing", "*");
+    EXPECT_TRUE(none.empty());
+}
+
+TEST(BuildFileList, RelativeLinks) {
+    struct Case {
+        const char* path;
+        const char* folder;
+        const char* want;
+    };
+    for (const Case& c : {Case{"/src/a/b.htm", "/src/", "a\\b.htm"}, Case{"/src/a/b.htm", "/src", "a\\b.htm"},
+                          Case{"/src/My Page.HTML", "/src/", "My Page.HTML"},
+                          Case{"/x/src/a.htm", "/src/", "\\xa.htm"}})
+        EXPECT_EQ(maker::RelativeLink(c.path, c.folder), c.want) << c.path << " in " << c.folder;
+}
+
+TEST(BuildSourceFolder, ValidOnlyForAnExistingFolder) {
+    TempDir d;
+    WriteAll(d / "file", "x");
+    EXPECT_TRUE(maker::IsValidSourceFolder(d.path()));
+    EXPECT_FALSE(maker::IsValidSourceFolder(""));
+    EXPECT_FALSE(maker::IsValidSourceFolder(d / "file"));
+    EXPECT_FALSE(maker::IsValidSourceFolder(d / "missing"));
+}
+
+TEST(BuildStaging, TextListsEndEveryLineWithCrLfAndReplaceEarlierFiles) {
+    TempDir d;
+    WriteAll(d / "target", "never touched");
+    ::symlink((d / "target").c_str(), (d / "about").c_str());  // an about left as a link
+    WriteAll(d / "homepage", "old");
+    const std::string home = "guide\\intro.html";
+    maker::StageTextFiles(d.path(), {"a", "b\\c"}, &home, {"line 1", "", "line 3"});
+    EXPECT_EQ(ReadAll(d / "mainlink"), "a\r\nb\\c\r\n");
+    EXPECT_EQ(ReadAll(d / "homepage"), "guide\\intro.html\r\n");
+    EXPECT_EQ(ReadAll(d / "about"), "line 1\r\n\r\nline 3\r\n");
+    EXPECT_EQ(ReadAll(d / "target"), "never touched");
+
+    maker::StageTextFiles(d.path(), {}, nullptr, {});
+    EXPECT_EQ(ReadAll(d / "mainlink"), "");
+    EXPECT_FALSE(plat::FileExists(d / "homepage"));
+    EXPECT_FALSE(plat::FileExists(d / "about"));
+}
+
+TEST(BuildBook, SampleFolderEndToEnd) {
+    TempDir d;
+    maker::BuildJob job = JobFor(kSample, d);
+    job.Title = "Sample Book";
+    job.HomepageChoice = 3;
+    job.IndexChoice = 1;
+    job.MakerFolder = BuiltConverterFolder();
+    ASSERT_FALSE(maker::FindConverter("", job.MakerFolder).empty()) << "gif2png is built beside the maker";
+
+    const std::vector<std::string> mainlink = {
+        "guide", "guide\\details", "guide\\details\\checklist.txt", "guide\\details\\deep page.html",
+        "guide\\intro.html", "images", "index.html", "notes.txt"};
+    const std::string home = "index.html";
+    maker::StageTextFiles(job.WorkFolder, mainlink, &home, {"Made for the tests."});
+    WriteAll(job.WorkFolder + "tree", "tree stream");
+    WriteAll(job.WorkFolder + "imagelist", "imagelist stream");
+    maker::WriteTextListFile(job.WorkFolder + "index", {"start"});
+    maker::WriteTextListFile(job.WorkFolder + "indexlinks", {"index.html"});
+
+    maker::BuildResult r = maker::WriteBook(job, {});
+    ASSERT_TRUE(r.Ok) << r.ErrorMessage;
+    EXPECT_FALSE(r.GifConverterMissing);
+    EXPECT_TRUE(r.GifsNotConverted.empty());
+    EXPECT_EQ(maker::BuildMessages(r, job.MakerFolder), std::vector<std::string>{"OK"});
+
+    Book book = ReadBook(job.BookPath);
+    ASSERT_EQ(book.complete, 1);
+    const std::vector<std::string> internal = {"mainlink", "imagelist", "tree",  "homepage",
+                                               "index",    "indexlinks", "title", "about"};
+    const std::vector<std::string> content = {"index.html",
+                                              "notes.txt",
+                                              "style.css",
+                                              "guide\\intro.html",
+                                              "guide\\details\\checklist.txt",
+                                              "guide\\details\\deep page.html",
+                                              "images\\diagram.png",
+                                              "images\\logo.png",
+                                              "images\\photo.jpg"};
+    std::vector<std::string> want;
+    for (const auto& n : internal) want.push_back("###INTERNAL\\" + n);
+    for (const auto& n : content) want.push_back("user-data\\" + n);
+    ASSERT_EQ(EntryNames(book), want);
+
+    for (std::size_t i = 0; i < book.entries.size(); ++i) {
+        const BookEntry& e = book.entries[i];
+        if (i < internal.size()) {
+            EXPECT_EQ(e.format, 0) << e.name;
+            EXPECT_EQ(e.level, 0) << e.name;
+            EXPECT_EQ(e.data, ReadAll(job.WorkFolder + internal[i])) << e.name;
+        } else {
+            EXPECT_EQ(e.format, 1) << e.name;
+            EXPECT_EQ(e.level, 2) << e.name;
+        }
+    }
+    EXPECT_EQ(book.Find("###INTERNAL\\mainlink")->data, plat::JoinTextList(mainlink));
+    EXPECT_EQ(book.Find("###INTERNAL\\title")->data, "Sample Book\r\n");
+    EXPECT_EQ(book.Find("###INTERNAL\\homepage")->data, "index.html\r\n");
+    for (const auto& n : content) {
+        if (n == "images\\logo.png") continue;
+        std::string disk = n;
+        std::replace(disk.begin(), disk.end(), '\\', '/');
+        EXPECT_EQ(book.Find("user-data\\" + n)->data, ReadAll(kSample + disk)) << n;
+    }
+    const std::string& png = book.Find("user-data\\images\\logo.png")->data;
+    QImage fromPng = QImage::fromData(reinterpret_cast<const uchar*>(png.data()), static_cast<int>(png.size()), "png");
+    QImage fromGif(QString::fromStdString(kSample + "images/logo.gif"));
+    ASSERT_FALSE(fromPng.isNull());
+    EXPECT_EQ(fromPng.convertToFormat(QImage::Format_ARGB32), fromGif.convertToFormat(QImage::Format_ARGB32));
+
+    EXPECT_EQ(FolderNames(d.path()), (std::vector<std::string>{"book.hhf", "work"}));
+    EXPECT_TRUE(FolderNames(job.WorkFolder + "gif").empty());
+}
+
+TEST(BuildBook, ChoicesDecideWhichStagedFilesAreAdded) {
+    TempDir d;
+    ::mkdir((d / "src").c_str(), 0755);
+    WriteAll(d / "src/a.htm", "<p>a</p>");
+    maker::BuildJob job = JobFor(d / "src", d);
+    for (const char* staged : {"homepage", "index", "indexlinks", "title"}) WriteAll(job.WorkFolder + staged, "old\r\n");
+    maker::StageTextFiles(job.WorkFolder, {"a.htm"}, nullptr, {});
+    WriteAll(job.WorkFolder + "homepage", "a.htm\r\n");  // left from an earlier choice
+
+    for (int homepage : {0, 1, 2}) {
+        job.HomepageChoice = homepage;
+        job.IndexChoice = 0;
+        maker::BuildResult r = maker::WriteBook(job, {});
+        ASSERT_TRUE(r.Ok) << r.ErrorMessage;
+        EXPECT_EQ(EntryNames(ReadBook(job.BookPath)),
+                  (std::vector<std::string>{"###INTERNAL\\mainlink", "user-data\\a.htm"}))
+            << "homepage choice " << homepage;
+    }
+}
+
+TEST(BuildBook, BookAndWorkFolderInsideTheSourceAreNotPacked) {
+    TempDir d;
+    WriteAll(d / "page.htm", "page");
+    WriteAll(d / "book.hhf", "an earlier book");
+    maker::BuildJob job = JobFor(d.path(), d);  // book.hhf and work/ lie in the source
+    WriteAll(job.WorkFolder + "gif/stale.gif", "left over");
+    job.Files.clear();
+    maker::ListFilesRecursive(job.Files, d.path(), "*");  // lists the work folder too
+    maker::StageTextFiles(job.WorkFolder, {"page.htm"}, nullptr, {});
+    job.Files.push_back(d / "work/mainlink");
+
+    maker::BuildResult r = maker::WriteBook(job, {});
+    ASSERT_TRUE(r.Ok) << r.ErrorMessage;
+    EXPECT_EQ(EntryNames(ReadBook(job.BookPath)),
+              (std::vector<std::string>{"###INTERNAL\\mainlink", "user-data\\page.htm"}));
+
+    std::vector<std::string> listed;
+    maker::ListFilesRecursive(listed, d.path(), "*", {job.WorkFolder});
+    EXPECT_EQ(listed, (std::vector<std::string>{d / "book.hhf", d / "page.htm"}));
+}
+
+TEST(BuildBook, FolderTextWithoutSeparatorGivesTheSameNames) {
+    TempDir d;
+    ::mkdir((d / "src").c_str(), 0755);
+    ::mkdir((d / "src/sub").c_str(), 0755);
+    WriteAll(d / "src/sub/p.htm", "p");
+    maker::BuildJob job = JobFor(d / "src", d);
+    maker::BuildResult r = maker::WriteBook(job, {});
+    ASSERT_TRUE(r.Ok) << r.ErrorMessage;
+    EXPECT_EQ(EntryNames(ReadBook(job.BookPath)), std::vector<std::string>{"user-data\\sub\\p.htm"});
+}
+
+TEST(BuildBook, FailedBuildLeavesTheEarlierBookAndNoTemporaryFile) {
+    TempDir d;
+    ::mkdir((d / "src").c_str(), 0755);
+    WriteAll(d / "src/a.htm", "a");
+    WriteAll(d / "src/b.htm", "b");
+    maker::BuildJob job = JobFor(d / "src", d);
+    ASSERT_TRUE(maker::WriteBook(job, {}).Ok);
+    const std::string earlier = ReadAll(job.BookPath);
+
+    struct Case {
+        const char* what;
+        std::function<std::string(maker::BuildJob&)> spoil;  // answers the expected message
+    };
+    std::unique_ptr<plat::TFileStream> holder;
+    std::vector<Case> cases = {
+        {"a file that another program holds",
+         [&](maker::BuildJob& j) {
+             holder = std::make_unique<plat::TFileStream>(d / "src/b.htm", plat::FileMode::OpenWrite);
+             return "Unable to open file \"" + j.Files[1] + "\"";
+         }},
+        {"a file that went away",
+         [&](maker::BuildJob& j) {
+             holder.reset();
+             j.Files.push_back(d / "src/gone.htm");
+             return "Unable to open file \"" + (d / "src/gone.htm") + "\"";
+         }},
+        {"a book a reader has open",
+         [&](maker::BuildJob& j) {
+             j.Files.pop_back();
+             holder = std::make_unique<plat::TFileStream>(j.BookPath, plat::FileMode::OpenRead);
+             return "Unable to create file \"" + j.BookPath + "\"";
+         }},
+    };
+    for (Case& c : cases) {
+        std::string want = c.spoil(job);
+        std::vector<int> progress;
+        maker::BuildResult r = maker::WriteBook(job, [&](int p) { progress.push_back(p); });
+        EXPECT_FALSE(r.Ok) << c.what;
+        EXPECT_EQ(r.ErrorMessage, want) << c.what;
+        EXPECT_EQ(maker::BuildMessages(r, "/opt/maker").front(), want) << c.what;
+        EXPECT_EQ(ReadAll(job.BookPath), earlier) << c.what;
+        EXPECT_EQ(FolderNames(d.path()), (std::vector<std::string>{"book.hhf", "src", "work"})) << c.what;
+    }
+    holder.reset();
+
+    job.BookPath = d / "no such folder/book.hhf";
+    maker::BuildResult r = maker::WriteBook(job, {});
+    EXPECT_FALSE(r.Ok);
+    EXPECT_EQ(r.ErrorMessage, "Unable to create file \"" + job.BookPath + "\"");
+}
+
+TEST(BuildBook, EmptyFolderGivesACompleteBookWithOnlyInternalEntries) {
+    TempDir d;
+    ::mkdir((d / "src").c_str(), 0755);
+    ::mkdir((d / "src/empty").c_str(), 0755);
+    maker::BuildJob job = JobFor(d / "src/", d);
+    maker::StageTextFiles(job.WorkFolder, {"empty"}, nullptr, {});
+    std::vector<int> progress;
+    maker::BuildResult r = maker::WriteBook(job, [&](int p) { progress.push_back(p); });
+    ASSERT_TRUE(r.Ok) << r.ErrorMessage;
+    EXPECT_TRUE(progress.empty());
+    Book b = ReadBook(job.BookPath);
+    EXPECT_EQ(b.complete, 1);
+    EXPECT_EQ(EntryNames(b), std::vector<std::string>{"###INTERNAL\\mainlink"});
+}
+
+TEST(BuildThread, ReportsProgressOnTheGuiThreadAndEndsWithTheResult) {
+    TempDir d;
+    ::mkdir((d / "src").c_str(), 0755);
+    for (const char* f : {"src/1.htm", "src/2.htm", "src/3.htm"}) WriteAll(d / f, f);
+    maker::BuildJob job = JobFor(d / "src/", d);
+
+    maker::TMyThread thread(job);
+    std::vector<int> shown;
+    bool onGuiThread = true;
+    QObject receiver;
+    QObject::connect(
+        &thread, &maker::TMyThread::Progress, &receiver,
+        [&](int p) {
+            onGuiThread = onGuiThread && QThread::currentThread() == QCoreApplication::instance()->thread();
+            shown.push_back(p);
+        },
+        Qt::BlockingQueuedConnection);
+    QEventLoop loop;
+    QObject::connect(&thread, &QThread::finished, &loop, &QEventLoop::quit);
+    thread.start();
+    loop.exec();
+    thread.wait();
+
+    EXPECT_EQ(shown, (std::vector<int>{0, 50, 100}));
+    EXPECT_TRUE(onGuiThread);
+    ASSERT_TRUE(thread.Result().Ok) << thread.Result().ErrorMessage;
+    EXPECT_EQ(ReadBook(job.BookPath).entries.size(), 3u);
+}

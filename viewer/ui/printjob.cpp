@@ -1,0 +1,57 @@
+#include "viewer/ui/printjob.h"
+
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QTextDocument>
+
+#include "viewer/core/printlayout.h"
+
+namespace viewer {
+
+namespace {
+
+bool NoPrinterInstalled() { return QPrinterInfo::availablePrinterNames().isEmpty(); }
+
+}  // namespace
+
+int PrintedPageCount(const QTextDocument* document, QPrinter& printer) {
+    if (!document) return 0;
+    return PrintLayout(*document, printer.pageLayout(), printer.resolution()).PageCount();
+}
+
+void UsePdfWhenNoPrinter(QPrinter& printer) {
+    if (NoPrinterInstalled() && printer.outputFormat() != QPrinter::PdfFormat)
+        printer.setOutputFormat(QPrinter::PdfFormat);
+}
+
+void SetupPrintDialog(QPrintDialog& dialog, int from, int to, int pageCount) {
+    dialog.setWindowTitle(QStringLiteral("T"));
+    QAbstractPrintDialog::PrintDialogOptions options =
+        QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintSelection;
+    if (NoPrinterInstalled()) options |= QAbstractPrintDialog::PrintToFile;
+    dialog.setOptions(options);
+    dialog.setMinMax(0, pageCount);
+    dialog.setPrintRange(QAbstractPrintDialog::PageRange);
+    dialog.setFromTo(from, to);
+}
+
+int DoPrint(QPrinter& printer, const QTextDocument* document, int from, int to, std::optional<QColor> background,
+            const TRunPrintDialog& runDialog) {
+    UsePdfWhenNoPrinter(printer);
+    const int pageCount = PrintedPageCount(document, printer);
+    QPrintDialog dialog(&printer);
+    SetupPrintDialog(dialog, from, to, pageCount);
+    if (!runDialog || !runDialog(dialog) || !document) return 0;
+    // The dialog may have changed the paper: lay out again for what it chose.
+    PrintLayout layout(*document, printer.pageLayout(), printer.resolution(), background);
+    int first = printer.fromPage(), last = printer.toPage();
+    // No range (from and to 0) is the printer's way of saying every page.
+    if (printer.printRange() == QPrinter::AllPages || (first == 0 && last == 0)) {
+        first = 1;
+        last = layout.PageCount();
+    }
+    return layout.Print(printer, first, last);
+}
+
+}  // namespace viewer
