@@ -178,20 +178,26 @@ public:
             std::free(real);
         }
     }
-    bool Excluded(const std::string& path) const {
+    bool Excluded(const std::string& path) {
         FileId id;
         if (StatId(path, id) && files_.count(id)) return true;
         if (work_.empty()) return false;
-        char* real = ::realpath(path.c_str(), nullptr);
-        if (!real) return false;
-        bool inside = std::string(real).starts_with(work_);
-        std::free(real);
-        return inside;
+        // Files come folder by folder: resolve each folder once.
+        std::string dir = FolderOf(path);
+        if (dir != lastDir_) {
+            lastDir_ = dir;
+            char* real = ::realpath(dir.c_str(), nullptr);
+            lastInside_ = real && WithSlash(real).starts_with(work_);
+            std::free(real);
+        }
+        return lastInside_;
     }
 
 private:
     std::set<FileId> files_;
     std::string work_;
+    std::string lastDir_;
+    bool lastInside_ = false;
 };
 
 void WriteBookInto(const BuildJob& job, const std::string& tempPath, const std::function<void(int)>& progress,

@@ -1,9 +1,12 @@
 #include "maker/ui/unit1.h"
 
+#include <unistd.h>
+
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -28,10 +31,12 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "maker/core/build.h"
 #include "maker/core/contents.h"
 #include "maker/core/icons.h"
 #include "maker/core/workfolder.h"
 #include "platform/exceptions.h"
+#include "platform/filestream.h"
 #include "platform/format.h"
 
 namespace maker {
@@ -147,7 +152,12 @@ TForm1::TForm1(Prompts& prompts, QWidget* parent) : QWidget(parent), prompts_(pr
     FormCreate();
 }
 
-TForm1::~TForm1() { FormDestroy(); }
+TForm1::~TForm1() {
+    // The worker uses the work folder: let it finish (its progress calls
+    // need this thread) before anything is deleted.
+    while (Build && !Build->wait(20)) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    FormDestroy();
+}
 
 void TForm1::FormCreate() {
     AboutText.clear();
@@ -679,6 +689,106 @@ void TForm1::Label6Click() {
 
 void TForm1::BitBtn7Click() { close(); }
 
-void TForm1::Button1Click() {}
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (Build) {
+        event->ignore();
+        prompts_.Message(this, SBuildRunning);
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+void TForm1::SetBuilding(bool building) {
+    // Everything that would change what the worker reads, or delete it.
+    for (QWidget* w : std::vector<QWidget*>{Button1, SpeedButton2, ComboBox1, ComboBox2, BitBtn6, BitBtn1, BitBtn3,
+                                            Edit1SelDir})
+        w->setEnabled(!building);
+}
+
+void TForm1::StageComponents() {
+    const std::string work = WorkFolder.toStdString();
+    const std::string tree = work + StagedTree, images = work + StagedImagelist;
+    ::unlink(tree.c_str());
+    {
+        plat::TFileStream out(tree, plat::FileMode::Create);
+        plat::WriteTreeViewResource(out, TreeBounds(), TreeNodeData());
+    }
+    ::unlink(images.c_str());
+    plat::TFileStream out(images, plat::FileMode::Create);
+    plat::WriteImageListResource(out, TreeImageData());
+}
+
+void TForm1::Button1Click() {
+    Run([this] {
+        if (Build) return;
+        const QString folder = Edit1SelDir->text();
+        if (TreeView1->topLevelItemCount() == 0 || !IsValidSourceFolder(folder.toStdString())) {
+            prompts_.Message(this, SInvalidDirectory);
+            return;
+        }
+        GifConverterMissing = false;
+        BookFileName.clear();
+        QString path = prompts_.SaveFile(this, SaveDialog1);
+        if (path.isEmpty()) return;
+        BookFileName = path;
+
+        BuildJob job;
+        {
+            OverrideCursor wait;
+            FileList.clear();
+            ListFilesRecursive(job.Files, folder.toStdString(), "*", {WorkFolder.toStdString()});
+            for (const std::string& f : job.Files) FileList << QString::fromStdString(f);
+        }
+        // A book without its image list cannot be opened: a tree loaded by
+        // Reload alone gets the current icons.
+        if (!HasTreeImages()) BitBtn5Click();
+        StageComponents();
+        std::string homepage;
+        const bool hasHomepage = ComboBox2->currentIndex() >= HomepageFirstLink;
+        if (hasHomepage) homepage = ComboBox2->currentText().toStdString();
+        std::vector<std::string> about, links;
+        for (const QString& line : AboutText) about.push_back(line.toStdString());
+        for (const QString& link : TreeLinks()) links.push_back(link.toStdString());
+        StageTextFiles(WorkFolder.toStdString(), links, hasHomepage ? &homepage : nullptr, about);
+
+        job.SourceFolder = folder.toStdString();
+        job.BookPath = BookFileName.toStdString();
+        job.Title = Edit2->text().toStdString();
+        job.HomepageChoice = ComboBox2->currentIndex();
+        job.IndexChoice = ComboBox1->currentIndex();
+        job.WorkFolder = WorkFolder.toStdString();
+        TakeConverterPlaces(job);
+
+        Build = new TMyThread(std::move(job), this);
+        connect(Build, &TMyThread::Progress, this, &TForm1::ShowProgress, Qt::BlockingQueuedConnection);
+        connect(Build, &QThread::finished, this, &TForm1::MyThreadTerminate);
+        SetBuilding(true);
+        Build->start();
+    });
+}
+
+void TForm1::ShowProgress(int percent) {
+    Label7->setText(QString::number(percent) + "%");
+    ProgressBar1->setValue(percent);
+}
+
+void TForm1::MyThreadTerminate() {
+    if (!Build) return;
+    Build->wait();
+    const BuildResult result = Build->Result();
+    const std::string makerFolder = Build->Job().MakerFolder;
+    Build->deleteLater();
+    Build = nullptr;
+    SetBuilding(false);
+    GifConverterMissing = result.GifConverterMissing;
+    Run([&] {
+        std::vector<std::string> messages = BuildMessages(result, makerFolder);
+        if (result.Ok) prompts_.Message(this, QString::fromStdString(messages.front()));
+        else prompts_.Error(this, QString::fromStdString(messages.front()));
+        ProgressBar1->setValue(0);
+        Label7->clear();
+        for (std::size_t i = 1; i < messages.size(); ++i) prompts_.Message(this, QString::fromStdString(messages[i]));
+    });
+}
 
 }  // namespace maker

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <vector>
 
+#include "maker/core/buildthread.h"
 #include "maker/ui/prompts.h"
 #include "platform/component.h"
 
@@ -31,6 +32,7 @@ inline constexpr const char* SAppTitle = "Lorvane Maker";
 inline constexpr const char* SRenameHelp = "Select an item on the treeview.\rPress Spacebar to start edit.\rWhen done press Enter.";
 inline constexpr const char* SSelectDirectoryFirst = "Please Select A Directory First.";
 inline constexpr const char* SSelectFolderCaption = "Select a directory to convert";
+inline constexpr const char* SBuildRunning = "A book is being built. Please wait until it has finished.";
 inline constexpr const char* SSelectImageTitle = "Select An Image (Preferable 16 X 16)";
 
 class TForm1 : public QWidget {
@@ -120,6 +122,8 @@ public:
     QStringList IndexLinks;
     QStringList FileList;
     bool GifConverterMissing = false;
+    // The running build, or none; it owns the staged files and the book.
+    TMyThread* Build = nullptr;
     // The pictures behind Image1 and Image2, and the Reload button's glyph.
     QImage FolderPicture;
     QImage PagePicture;
@@ -145,8 +149,14 @@ public slots:
     void BitBtn7Click();
     // Make: the book build is wired in here.
     void Button1Click();
+    // The worker's progress (run on the GUI thread while the worker waits)
+    // and its termination event.
+    void ShowProgress(int percent);
+    void MyThreadTerminate();
 
 protected:
+    // While a build runs the window refuses to close.
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -160,6 +170,8 @@ private:
     void ResetHomepageChoice();
     void ResetIndexChoice();
     void Run(const std::function<void()>& handler);
+    void StageComponents();
+    void SetBuilding(bool building);
 
     Prompts& prompts_;
     QActionGroup* refreshGroup_;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTextBrowser>
 #include <QTextDocument>
 
 #include "viewer/core/findinpage.h"
@@ -236,4 +239,21 @@ TEST(FindInPage, PageTextIsTheDocumentsPlainText) {
     QTextDocument doc;
     doc.setHtml("<p>First <b>bold</b> line</p><p>Second</p><!-- hidden -->");
     EXPECT_EQ(viewer::PageTextForFind(doc), "First bold line\nSecond");
+}
+
+TEST(FindInPage, PageTextEqualsCopyAndLeavesTheClipboard) {
+    const char* html =
+        "<html><body bgcolor=\"#ffffff\"><h1>Title&nbsp;here</h1><p>One&amp;two <i>three</i><br>four</p>"
+        "<table><tr><td>a</td><td>b</td></tr></table><ul><li>item</li></ul><pre>pre  text</pre></body></html>";
+    QTextBrowser view;
+    view.setHtml(html);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    view.selectAll();
+    view.copy();
+    const QString copied = clipboard->text();
+    ASSERT_FALSE(copied.isEmpty());
+
+    clipboard->setText("kept on the clipboard");
+    EXPECT_EQ(viewer::PageTextForFind(*view.document()), copied);
+    EXPECT_EQ(clipboard->text(), "kept on the clipboard");
 }

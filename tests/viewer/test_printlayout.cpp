@@ -135,6 +135,8 @@ TEST(PrintLayout, NothingPrintedForAnEmptyRange) {
     PrintLayout layout(doc, pdf.pageLayout(), 72);
     EXPECT_EQ(layout.Print(pdf, 3, 2), 0);
     EXPECT_FALSE(QFile::exists(dir.filePath("none.pdf")));
+    QPdfWriter folder(dir.path());
+    EXPECT_EQ(layout.Print(folder, 1, 4), -1);
 }
 
 TEST(PrintLayout, BackgroundOnPaper) {

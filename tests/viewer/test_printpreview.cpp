@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -166,6 +168,55 @@ TEST(HtmlPreview, PaintsThePageIntoThePaintBox) {
     EXPECT_EQ(QColor(shot.pixel(shot.width() - 2, shot.height() - 2)), QColor(Qt::white));
 }
 
+TEST(PrintJob, PdfWhenNoPrinterIsInstalled) {
+    QPrinter printer;
+    UsePdfWhenNoPrinter(printer);
+    if (QPrinterInfo::availablePrinterNames().isEmpty())
+        EXPECT_EQ(printer.outputFormat(), QPrinter::PdfFormat);
+    else
+        EXPECT_EQ(printer.outputFormat(), QPrinter::NativeFormat);
+}
+
+TEST(PrintJob, UnwritablePdfIsAnError) {
+    QTextDocument doc;
+    FourPageDocument(doc);
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.path());  // a folder cannot be written as a file
+    try {
+        DoPrint(printer, &doc, 1, 4, std::nullopt, [](QPrintDialog&) { return true; });
+        ADD_FAILURE() << "no error";
+    } catch (const plat::EFCreateError& e) {
+        EXPECT_EQ(e.Message(), "Unable to create file \"" + dir.path().toStdString() + "\"");
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{});
+}
+
+TEST(PrintJob, PdfReplacesTheOldFileOnlyWhenComplete) {
+    QTextDocument doc;
+    FourPageDocument(doc);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("out.pdf");
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    EXPECT_EQ(DoPrint(printer, &doc, 1, 4, std::nullopt,
+                      [&](QPrintDialog&) {
+                          printer.setPrintRange(QPrinter::AllPages);
+                          return true;
+                      }),
+              4);
+    EXPECT_EQ(PdfPages(path), 4);
+    EXPECT_EQ(printer.outputFileName(), path);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"out.pdf"});
+}
+
 TEST(PrintJob, DialogRangeAllAndCancel) {
     QTextDocument doc;
     FourPageDocument(doc);
@@ -194,6 +245,10 @@ TEST(PrintJob, DialogRangeAllAndCancel) {
             seenMax = dialog.maxPage();
             EXPECT_EQ(dialog.windowTitle(), "T");
             EXPECT_EQ(dialog.minPage(), 0);
+            EXPECT_TRUE(dialog.testOption(QAbstractPrintDialog::PrintPageRange));
+            EXPECT_TRUE(dialog.testOption(QAbstractPrintDialog::PrintSelection));
+            EXPECT_EQ(dialog.testOption(QAbstractPrintDialog::PrintToFile),
+                      QPrinterInfo::availablePrinterNames().isEmpty());
             EXPECT_EQ(printer.fromPage(), 1);
             printer.setPrintRange(c.range);
             printer.setFromTo(c.from, c.to);

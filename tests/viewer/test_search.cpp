@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/text.h"
+#include "viewer/core/pageorder.h"
 #include "viewer/core/search.h"
 
 using namespace viewer;
@@ -274,7 +275,7 @@ TEST(SearchHelpers, PageExtensionAndProgress) {
     const Case cases[] = {{"a.htm", true}, {"a.HTML", true}, {"dir\\b.Txt", true}, {"x.shtml", true},
                           {"html\\pic.png", false}, {"htm", false}, {"v1.htm\\sub", false}, {"a.pdf", false},
                           {"dir.txt/file", false}, {"", false}};
-    for (const Case& c : cases) EXPECT_EQ(SearchHasPageExtension(c.link), c.page) << c.link;
+    for (const Case& c : cases) EXPECT_EQ(HasPageExtension(c.link), c.page) << c.link;
     // 5 lines: positions 0, 25, 50, 75, 100; 9 lines: 12.5 rounds to 12, 37.5 to 38.
     EXPECT_EQ(SearchProgressPosition(1, 5), 25);
     EXPECT_EQ(SearchProgressPosition(4, 5), 100);

@@ -106,19 +106,18 @@ int PrintLayout::Print(QPagedPaintDevice& device, int from, int to) const {
     const std::optional<TPrintRange> range = ClampPrintRange(from, to, pageCount_);
     if (!range) return 0;
     QPainter painter(&device);
-    if (!painter.isActive()) return 0;
+    if (!painter.isActive()) return -1;
     const double scale = static_cast<double>(device.logicalDpiX()) / dpi_;
     int printed = 0;
     for (int page = range->From; page <= range->To; ++page) {
-        if (printed > 0 && !device.newPage()) break;
+        if (printed > 0 && !device.newPage()) return -1;
         painter.save();
         painter.scale(scale, scale);
         RenderRect(painter, PageRect(page));
         painter.restore();
         ++printed;
     }
-    painter.end();
-    return printed;
+    return painter.end() ? printed : -1;
 }
 
 }  // namespace viewer

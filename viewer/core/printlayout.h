@@ -57,7 +57,7 @@ public:
     QImage RenderSheet(int page) const;
     // Prints pages from..to, clamped, each on its own sheet of device, whose
     // painter origin is the top-left of its printable area. Returns the
-    // number of sheets printed.
+    // number of sheets printed, or -1 when the device could not be painted on.
     int Print(QPagedPaintDevice& device, int from, int to) const;
 
 private:

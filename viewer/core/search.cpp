@@ -5,16 +5,21 @@
 #include <cstring>
 #include <exception>
 
+#include "viewer/core/pageorder.h"
+
 namespace viewer {
 
 namespace {
 
 constexpr const char* kUserDataPrefix = "user-data\\";
 
+// Branch-free so that the compiler can fold many bytes at once.
 void FoldAsciiUpper(std::string& s) {
-    for (char& c : s) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (static_cast<unsigned char>(u - 'a') < 26u) c = static_cast<char>(u - ('a' - 'A'));
+    unsigned char* p = reinterpret_cast<unsigned char*>(s.data());
+    const std::size_t n = s.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char u = p[i];
+        p[i] = static_cast<unsigned char>(u - ((static_cast<unsigned char>(u - 'a') < 26u) << 5));
     }
 }
 
@@ -24,7 +29,11 @@ public:
     TRunGuard(bool& running, const TSearchView& view) : running_(running), view_(view) { running_ = true; }
     ~TRunGuard() {
         running_ = false;
-        if (resetProgress && view_.SetProgress) view_.SetProgress(0);
+        if (!resetProgress || !view_.SetProgress) return;
+        try {
+            view_.SetProgress(0);
+        } catch (...) {
+        }
     }
     bool resetProgress = false;
 
@@ -39,16 +48,6 @@ void Call(const F& f, A&&... a) {
 }
 
 }  // namespace
-
-bool SearchHasPageExtension(const QString& link) {
-    const qsizetype slash = std::max(link.lastIndexOf(u'\\'), link.lastIndexOf(u'/'));
-    const qsizetype dot = link.lastIndexOf(u'.');
-    if (dot < 0 || dot < slash) return false;
-    QString ext = link.mid(dot);
-    for (QChar& c : ext)
-        if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - (u'a' - u'A'));
-    return ext.contains(QLatin1String("HTM")) || ext.contains(QLatin1String("TXT"));
-}
 
 int SearchProgressPosition(int i, int count) {
     // The default rounding mode takes halves to the even neighbour.
@@ -112,7 +111,7 @@ TSearchOutcome TFullTextSearch::Run(const TSearchRequest& request, const TSearch
     std::string page;
     for (int i = 0; i < count; ++i) {
         const QString& link = links[i];
-        if (!SearchHasPageExtension(link)) continue;
+        if (!HasPageExtension(link)) continue;
         if (count > 1) Call(view.SetProgress, SearchProgressPosition(i, count));
         Call(view.ProcessMessages);
         if (stopRequested_) {

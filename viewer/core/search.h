@@ -70,8 +70,6 @@ struct TSearchOutcome {
 
 inline constexpr const char* SNotValidHHFSFile = " is not valid HHFS file.";
 
-// "HTM" or "TXT" in the ASCII upper-cased extension of the link's file name.
-bool SearchHasPageExtension(const QString& link);
 // The progress position for line i of count lines (count > 1).
 int SearchProgressPosition(int i, int count);
 // Whether page holds text; text is folded already when not caseSensitive,

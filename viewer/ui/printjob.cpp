@@ -1,10 +1,16 @@
 #include "viewer/ui/printjob.h"
 
+#include <QFile>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTemporaryFile>
 #include <QTextDocument>
+#include <filesystem>
+#include <system_error>
 
+#include "platform/exceptions.h"
+#include "platform/format.h"
 #include "viewer/core/printlayout.h"
 
 namespace viewer {
@@ -51,7 +57,35 @@ int DoPrint(QPrinter& printer, const QTextDocument* document, int from, int to, 
         first = 1;
         last = layout.PageCount();
     }
-    return layout.Print(printer, first, last);
+    const QString target = printer.outputFileName();
+    if (target.isEmpty()) {
+        const int sheets = layout.Print(printer, first, last);
+        if (sheets < 0) throw plat::Exception("Unable to print");
+        return sheets;
+    }
+    // A file is written beside its target and renamed over it only when complete.
+    auto fail = [&]() -> int {
+        throw plat::EFCreateError(plat::Format(plat::SFCreateError, {target.toStdString()}));
+    };
+    QString temp;
+    {
+        QTemporaryFile file(target + QStringLiteral(".XXXXXX"));
+        file.setAutoRemove(false);
+        if (!file.open()) return fail();
+        temp = file.fileName();
+        // As a file created the plain way would be, not private to its owner.
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
+    printer.setOutputFileName(temp);
+    const int sheets = layout.Print(printer, first, last);
+    printer.setOutputFileName(target);
+    std::error_code error;
+    if (sheets >= 0) std::filesystem::rename(temp.toStdString(), target.toStdString(), error);
+    if (sheets < 0 || error) {
+        QFile::remove(temp);
+        return fail();
+    }
+    return sheets;
 }
 
 }  // namespace viewer

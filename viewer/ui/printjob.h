@@ -28,6 +28,8 @@ using TRunPrintDialog = std::function<bool(QPrintDialog&)>;
 // DoPrint: when the dialog is confirmed, prints "All" as every page and
 // otherwise its from..to, clamped to the document's pages, with the
 // dialog's copies. Returns the number of sheets printed (0 when cancelled).
+// A printer that cannot be started raises plat::EFCreateError for a file
+// ("Unable to create file"), plat::Exception "Unable to print" otherwise.
 int DoPrint(QPrinter& printer, const QTextDocument* document, int from, int to, std::optional<QColor> background,
             const TRunPrintDialog& runDialog);
 
