@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QListWidget>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -45,7 +46,10 @@ protected:
 };
 
 TEST_F(Clicks, ALinkLoadsThePageAndRecordsIt) {
+    QSignalSpy hot(panel, &HtmlPanel::HotClick);
     ClickLink(panel, "../../x.htm");
+    ASSERT_EQ(hot.count(), 1);
+    EXPECT_EQ(hot.at(0).at(1).toString(), "../../x.htm");
     EXPECT_EQ(panel->CurrentFile, "a\\x.htm");
     EXPECT_EQ(TabText(0), "X");
     EXPECT_EQ(panel->History, (QStringList{"a\\b\\c\\p.htm", "a\\x.htm"}));
@@ -53,6 +57,13 @@ TEST_F(Clicks, ALinkLoadsThePageAndRecordsIt) {
     EXPECT_EQ(form->ListBox4->item(0)->text(), "a/x.htm");
     EXPECT_TRUE(form->SpeedBack->isEnabled());
     EXPECT_FALSE(form->SpeedForward->isEnabled());
+}
+
+TEST_F(Clicks, ALinkChosenWithTheKeyboardIsFollowed) {
+    panel->setFocus();
+    QTest::keyClick(panel, Qt::Key_Tab);
+    QTest::keyClick(panel, Qt::Key_Return);
+    EXPECT_EQ(panel->CurrentFile, "a\\x.htm");
 }
 
 TEST_F(Clicks, AFragmentAfterTheExtensionOpensThePage) {

@@ -51,6 +51,12 @@ HtmlPanel::HtmlPanel(QWidget* parent) : QTextBrowser(parent) {
     setLineWidth(1);
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
+    // A link chosen with the keyboard; mouse clicks come through mouseReleaseEvent.
+    connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
+        QString href = textCursor().charFormat().anchorHref();
+        if (href.isEmpty()) href = url.toString(QUrl::FullyEncoded);
+        emit HotClick(this, href);
+    });
 }
 
 HtmlPanel::~HtmlPanel() {
