@@ -585,6 +585,7 @@ public:
     // missing entry, EHHFSDecompressionError for an unregistered format.
     std::unique_ptr<TStream> OpenStream(const std::string& Name, std::int64_t& Size);
     std::unique_ptr<TStream> OpenStreamByIndex(std::int32_t Index, std::int64_t& Size);
+    // A compressed entry's stream delivers at most its declared Size.
     std::unique_ptr<TStream> OpenEntryStream(const HHFS_FileEntryRecord* Entry, std::int64_t& Size);
 
     // Result codes hhfsOK .. hhfsErrAborted; with RaiseErrors the failure is
@@ -621,6 +622,8 @@ protected:
     void ReadHeader();
 
 private:
+    // The entry's whole chain without the size cap; extraction checks the size itself.
+    std::unique_ptr<TStream> OpenRawEntryStream(const HHFS_FileEntryRecord* Entry, std::int64_t& Size);
     void Construct(std::int64_t Offset, const TGUID* FormatID_, THHFSFormatIDCheck FormatIDCheck_,
                    const THHFSEntryEvent& OnEntry_, bool UniqueNames_, std::uint8_t NameMode_);
 };

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "container/hhfs.h"
+#include "bounded.h"
 #include "platform/format.h"
 
 namespace hhfs {
@@ -51,7 +52,8 @@ public:
         for (int attempt = 0; attempt < 100 && temp_.empty(); ++attempt) {
             std::string suffix;
             for (std::uint64_t r = rng(), i = 0; i < 12; ++i, r >>= 4) suffix.push_back(hex[r & 15]);
-            std::string name = (slash == 0 ? std::string() : folder) + "/." + base + "." + suffix + ".tmp";
+            // Not derived from the target's name, which may already be as long as a name can be.
+            std::string name = (slash == 0 ? std::string() : folder) + "/.lorvane-" + suffix + ".tmp";
             int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd >= 0) {
                 ::close(fd);
@@ -172,6 +174,12 @@ std::unique_ptr<TStream> THHFSCustomReader::OpenStreamByIndex(std::int32_t Index
 }
 
 std::unique_ptr<TStream> THHFSCustomReader::OpenEntryStream(const HHFS_FileEntryRecord* Entry, std::int64_t& Size) {
+    std::unique_ptr<TStream> s = OpenRawEntryStream(Entry, Size);
+    if (Entry->CompressionFormat != 0) s = std::make_unique<TBoundedStream>(std::move(s), Entry->Size);
+    return s;
+}
+
+std::unique_ptr<TStream> THHFSCustomReader::OpenRawEntryStream(const HHFS_FileEntryRecord* Entry, std::int64_t& Size) {
     if (!Entry) RaiseNotFound();
     Size = Entry->Size;
     // The parser checked both ends against the file, so these sums cannot wrap.
@@ -226,7 +234,9 @@ std::int32_t THHFSCustomReader::ExtractEntry(std::int32_t Index, const std::stri
     std::int64_t size = 0;
     std::unique_ptr<TStream> source;
     try {
-        source = OpenStreamByIndex(Index, size);
+        // Unbounded, so that data running past the declared size is seen and refused.
+        if (Index < 0 || Index >= Entries.Count()) RaiseNotFound();
+        source = OpenRawEntryStream(&Entries.GetEntry(Index), size);
     } catch (...) {
         return fail(hhfsErrNotFound);
     }

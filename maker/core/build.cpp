@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <malloc.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -178,20 +179,26 @@ public:
             std::free(real);
         }
     }
-    bool Excluded(const std::string& path) const {
+    bool Excluded(const std::string& path) {
         FileId id;
         if (StatId(path, id) && files_.count(id)) return true;
         if (work_.empty()) return false;
-        char* real = ::realpath(path.c_str(), nullptr);
-        if (!real) return false;
-        bool inside = std::string(real).starts_with(work_);
-        std::free(real);
-        return inside;
+        // Files come folder by folder: resolve each folder once.
+        std::string dir = FolderOf(path);
+        if (dir != lastDir_) {
+            lastDir_ = dir;
+            char* real = ::realpath(dir.c_str(), nullptr);
+            lastInside_ = real && WithSlash(real).starts_with(work_);
+            std::free(real);
+        }
+        return lastInside_;
     }
 
 private:
     std::set<FileId> files_;
     std::string work_;
+    std::string lastDir_;
+    bool lastInside_ = false;
 };
 
 void WriteBookInto(const BuildJob& job, const std::string& tempPath, const std::function<void(int)>& progress,
@@ -323,6 +330,12 @@ void TakeConverterPlaces(BuildJob& job) {
 }
 
 BuildResult WriteBook(const BuildJob& job, const std::function<void(int)>& progress) {
+    // Every entry allocates and frees a compressor of some 300 KiB. By default
+    // the allocator hands that back to the system after each file and faults
+    // it in again for the next, which costs more than a third of a build of
+    // small pages. Keeping a few MiB of freed memory stops that.
+    static const bool tuned = ::mallopt(M_TRIM_THRESHOLD, 32 << 20) != 0;
+    (void)tuned;
     BuildResult result;
     std::string tempPath;
     try {

@@ -92,6 +92,7 @@ GifConvertResult ConvertGifToPng(const std::string& gifPath, const std::string& 
     if (!plat::FileExists(gifPath)) return result;
 
     std::string folder = WithSlash(gifFolder);
+    ::mkdir(folder.c_str(), 0700);  // someone may have removed it
     plat::EmptyFolder(folder);
     std::string copy = folder + FileNamePart(gifPath);
     if (!CopyFile(gifPath, copy)) return result;

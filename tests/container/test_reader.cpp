@@ -247,6 +247,11 @@ TEST(Reader, ExtractionCodes) {
     EXPECT_EQ(r.ExtractFile("zgood", existing), 0);
     EXPECT_EQ(ReadFile(existing), Pattern(50000, 5));
     EXPECT_EQ(Listing(outDir), (std::vector<std::string>{"adir", "afile", "existing.bin"}));
+    // A target name of the longest length a name may have.
+    std::string longName = outDir + "/" + std::string(250, 'n') + ".bin";
+    EXPECT_EQ(r.ExtractFile("good", longName, false, {}, true), 0);
+    EXPECT_EQ(ReadFile(longName), Pattern(70000, 3));
+    std::filesystem::remove(longName);
     // A folder chain that does not exist yet is created.
     EXPECT_EQ(r.ExtractFile("good", outDir + "/new/deeper/g.bin", false, {}, true), 0);
     EXPECT_EQ(ReadFile(outDir + "/new/deeper/g.bin"), Pattern(70000, 3));
@@ -326,4 +331,30 @@ TEST(Reader, FreedAfterTheListIsGone) {
     EXPECT_EQ(list->Count(), 1);
     list->RemoveReader(list->GetReader(0));  // the stale cell; its reader is gone
     EXPECT_EQ(list->Count(), 0);
+}
+
+TEST(Reader, CompressedEntryStopsAtItsDeclaredSize) {
+    // 8 MiB of zeros deflate to a few KiB; the record claims 10 bytes.
+    RawBuilder b;
+    b.Add("bomb", Bytes(8u << 20, 0), true).size = 10;
+    auto mem = MemOf(b.Build());
+    MemReader r(mem);
+    std::int64_t size = 0;
+    auto s = r.OpenStream("bomb", size);
+    EXPECT_EQ(size, 10);
+    EXPECT_EQ(s->Size(), 10);
+    EXPECT_EQ(ReadAll(*s), Bytes(10, 0));
+    EXPECT_EQ(s->Seek(100, SeekOrigin::Beginning), 10);
+    EXPECT_EQ(r.ExtractEntry(0, {}, nullptr, false, true, {}, false), hhfsErrMD5);
+}
+
+TEST(Reader, CompressedEntryShorterThanDeclaredSizesToItsData) {
+    RawBuilder b;
+    b.Add("short", Pattern(1000, 3), true).size = 5000;
+    auto mem = MemOf(b.Build());
+    MemReader r(mem);
+    std::int64_t size = 0;
+    auto s = r.OpenStream("short", size);
+    EXPECT_EQ(s->Size(), 1000);
+    EXPECT_EQ(ReadAll(*s), Pattern(1000, 3));
 }

@@ -96,6 +96,16 @@ TEST(GifBuildConversion, ConverterOnPathIsUsedBeforeTheOneBesideTheMaker) {
     EXPECT_EQ(maker::BuildMessages(r, b.makerDir), std::vector<std::string>{"OK"});
 }
 
+TEST(GifBuildConversion, GifFolderRemovedFromTheWorkFolderIsMadeAgain) {
+    GifBuild b;
+    plat::RemoveTree(b.job.WorkFolder + "gif");
+    WriteScript(b.pathDir + "/gif2png", TaggingConverter("converted"));
+    maker::BuildResult r;
+    Book book = b.Run(r);
+    ASSERT_NE(book.Find("user-data\\pics\\logo.png"), nullptr);
+    EXPECT_TRUE(FolderNames(b.job.WorkFolder + "gif").empty());
+}
+
 TEST(GifBuildConversion, PathWithBlanksArrivesAsOneArgument) {
     GifBuild b("my logo.Gif");
     // The work folder lies below "on path" (a folder with a blank).

@@ -35,6 +35,10 @@ public:
     virtual std::unique_ptr<TBookEntries> Open(const std::string& bookFileName) = 0;
 };
 
+// The book files on disk, through the container reader: HHFS_CheckFile and
+// a THHFSFileReader at offset 0 for every action.
+std::unique_ptr<TBookAccess> BookFileAccess();
+
 // ------------------------------------------------------------------ plan
 
 enum class TSkipReason { None, UnsafeName, PathTaken };

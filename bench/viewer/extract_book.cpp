@@ -1,0 +1,39 @@
+// extract-book BOOK FOLDER: the viewer's Extract Complete File without the
+// window, for benchmarks. Prints what was skipped; exits 1 on a failure.
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "container/hhfs.h"
+#include "viewer/core/extract.h"
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: extract-book BOOK FOLDER\n");
+        return 2;
+    }
+    const std::string book = argv[1], folder = argv[2];
+    hhfs::HHFS_Initialize();
+    int rc = 0;
+    try {
+        std::unique_ptr<viewer::TBookAccess> access = viewer::BookFileAccess();
+        if (!access->CheckFile(book)) {
+            std::fprintf(stderr, "%s%s\n", book.c_str(), viewer::SNotValidHHFS);
+            rc = 1;
+        } else {
+            std::unique_ptr<viewer::TBookEntries> entries = access->Open(book);
+            viewer::TExtractPlan plan = viewer::ExtractAll(*entries, folder, {});
+            if (plan.Skipped() > 0) {
+                std::string text = viewer::ExtractDoneText(plan);
+                for (char& c : text)
+                    if (c == '\r') c = '\n';
+                std::fprintf(stderr, "%s\n", text.c_str());
+            }
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        rc = 1;
+    }
+    hhfs::HHFS_Finalize();
+    return rc;
+}

@@ -1,0 +1,24 @@
+// The homepage choice: the fixed items of the homepage box and the note
+// shown after the start page generator.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace maker {
+
+inline constexpr int HomepageBlank = 0;
+inline constexpr int HomepageSelect = 1;
+inline constexpr int HomepageMakeStartPage = 2;
+// Items from this index on are picked links.
+inline constexpr int HomepageFirstPicked = 3;
+
+inline constexpr const char* SHomepageCaption = "Homepage";
+inline constexpr const char* SSelectHomepage = "Select Homepage";
+inline constexpr const char* SNothingSelected = "Nothing is selected. Try again.";
+
+// The four lines, joined by CR LF, that tell how to use a saved start page;
+// sourceFolder is shown with a trailing "/".
+QString StartPageUseMessage(const QString& sourceFolder);
+
+}  // namespace maker

@@ -1,0 +1,151 @@
+#include "maker/core/startpage.h"
+
+#include <QCollator>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <algorithm>
+
+#include "maker/core/urlencode.h"
+#include "platform/exceptions.h"
+#include "platform/format.h"
+
+namespace maker {
+
+namespace {
+
+QString HtmlText(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString Prologue(const TStartPageSettings& s) {
+    return "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01//EN\" \"http://www.w3.org/TR/html4/strict.dtd\">"
+           "<html><head><meta content=\"text/html; charset=UTF-8\"http-equiv=\"content-type\"><title>" +
+           s.Headline + "</title></head><body bgcolor=\"" + s.Background + "\"><font color=\"" + s.FontColour +
+           "\"><div style=\"text-align: center;\"><big><big>" + s.Headline + "<br></big></big></div><br>";
+}
+
+// Every regular file below folder, hidden ones too, leaving out sub-folders
+// whose name starts with "."; symbolic links to folders are not entered, so
+// a link back up cannot loop.
+std::vector<QString> ListFiles(const QString& folder) {
+    std::vector<QString> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QString path = it.next();
+        QString rel = path.mid(folder.size());
+        qsizetype lastSlash = rel.lastIndexOf('/');
+        bool dotFolder = rel.startsWith('.') && lastSlash >= 0;
+        if (!dotFolder) dotFolder = rel.left(lastSlash + 1).contains("/.");
+        if (!dotFolder) files.push_back(path);
+    }
+    return files;
+}
+
+}  // namespace
+
+QString ColorToHtmlHex(std::uint32_t colour) {
+    auto hex = [](std::uint32_t v) { return QString("%1").arg(v & 0xFF, 2, 16, QChar('0')).toUpper(); };
+    return hex(colour) + hex(colour >> 8) + hex(colour >> 16);
+}
+
+QString WithTrailingSlash(const QString& folder) { return folder.endsWith('/') ? folder : folder + '/'; }
+
+QString WithoutExtension(const QString& name) {
+    qsizetype dot = name.lastIndexOf('.');
+    if (dot < 0) return name;
+    for (qsizetype i = dot + 1; i < name.size(); ++i)
+        if (name[i] == '\\' || name[i] == '/' || name[i] == ':') return name;
+    return name.left(dot);
+}
+
+bool IsStartPageListed(const QString& relativePath) {
+    QByteArray upper = relativePath.toUtf8();
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return upper.contains("TXT") || upper.contains("HTM");
+}
+
+QString StartPageLinkLine(const QString& relativePath) {
+    QString link = relativePath;
+    link.replace('/', '\\');
+    QString href = QString::fromStdString(UrlEncode(link.toUtf8().toStdString(), false));
+    QString name = WithoutExtension(relativePath.mid(relativePath.lastIndexOf('/') + 1));
+    return "<a href=\"" + href + "\">" + HtmlText(name) + "</a><br>";
+}
+
+TStartPage BuildStartPage(const TStartPageSettings& settings, const QString& folder,
+                          const std::vector<QString>& files, const QLocale& locale) {
+    struct Item {
+        QString Key;
+        QString Line;
+    };
+    std::vector<Item> items;
+    for (const QString& file : files) {
+        if (!file.startsWith(folder)) continue;
+        QString rel = file.mid(folder.size());
+        if (rel.isEmpty() || !IsStartPageListed(rel)) continue;
+        QString line = StartPageLinkLine(rel);
+        QString name = WithoutExtension(rel.mid(rel.lastIndexOf('/') + 1));
+        items.push_back({name + "#" + line, line});
+    }
+    QCollator collator(locale);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(items.begin(), items.end(),
+                     [&collator](const Item& a, const Item& b) { return collator.compare(a.Key, b.Key) < 0; });
+
+    TStartPage page;
+    page.Lines.reserve(static_cast<qsizetype>(items.size()) + 3);
+    page.Lines << Prologue(settings);
+    for (const Item& item : items) page.Lines << item.Line;
+    page.Lines << "<br>" << "</body></html>";
+    page.PageCount = static_cast<int>(items.size());
+    return page;
+}
+
+QString StartPageCaption(int pageCount) { return QString::number(pageCount - 1) + " Files."; }
+
+int SaveStartPage(const TStartPageSettings& settings, const QString& folderText, const QString& target,
+                  const QLocale& locale) {
+    QString folder = WithTrailingSlash(QDir(folderText).absolutePath());
+    std::vector<QString> files = ListFiles(folder);
+    // The page does not exist yet while the folder is listed; it lists itself
+    // when it is saved below the folder.
+    QString self = QFileInfo(target).absoluteFilePath();
+    if (self.startsWith(folder) && std::find(files.begin(), files.end(), self) == files.end())
+        files.push_back(self);
+    TStartPage page = BuildStartPage(settings, folder, files, locale);
+    SaveTextListFile(target, page.Lines);
+    return page.PageCount;
+}
+
+void SaveTextListFile(const QString& path, const QStringList& lines) {
+    QByteArray bytes;
+    for (const QString& line : lines) {
+        bytes += line.toUtf8();
+        bytes += "\r\n";
+    }
+    const std::string name = path.toStdString();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) throw plat::EFCreateError(plat::Format(plat::SFCreateError, {name}));
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        throw plat::EWriteError(plat::SWriteError);
+    }
+    if (!file.commit()) throw plat::EFCreateError(plat::Format(plat::SFCreateError, {name}));
+}
+
+}  // namespace maker

@@ -1,0 +1,117 @@
+#include "maker/ui/prompts.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <exception>
+
+namespace maker {
+
+namespace {
+
+QString Caption() { return QApplication::applicationName().isEmpty() ? QString("Lorvane Maker") : QApplication::applicationName(); }
+
+// Qt reads the patterns between the parentheses as a space-separated list,
+// so the shown description keeps its own text and the patterns follow it.
+QString QtFilter(const TFileDialogSpec& dialog) {
+    QStringList out;
+    for (const TFileFilter& f : dialog.Filters) {
+        QString patterns = f.Patterns.join(' ');
+        QString text = f.Description;
+        QString listed = "(" + f.Patterns.join(';') + ")";
+        if (text.endsWith(listed)) text.chop(listed.size());
+        out << text.trimmed() + " (" + patterns + ")";
+    }
+    return out.join(";;");
+}
+
+QString RunFileDialog(QWidget* parent, const TFileDialogSpec& spec, QFileDialog::AcceptMode mode) {
+    QFileDialog dialog(parent, spec.Title, spec.InitialFolder, QtFilter(spec));
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (!spec.DefaultExt.isEmpty()) dialog.setDefaultSuffix(spec.DefaultExt.mid(spec.DefaultExt.startsWith('.') ? 1 : 0));
+    if (mode == QFileDialog::AcceptSave) dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().first();
+}
+
+}  // namespace
+
+QString DisplayText(const QString& text) {
+    QString s = text;
+    s.replace("\r\n", "\n");
+    s.replace('\r', '\n');
+    return s;
+}
+
+bool Guard(Prompts& prompts, QWidget* parent, const std::function<void()>& handler) {
+    QString text;
+    try {
+        handler();
+        return true;
+    } catch (const std::bad_alloc&) {
+        text = "Out of memory";
+    } catch (const std::exception& e) {
+        text = QString::fromUtf8(e.what());
+    } catch (...) {
+        text = "Unknown error";
+    }
+    try {
+        prompts.Error(parent, text);
+    } catch (...) {
+    }
+    return false;
+}
+
+void QtPrompts::Message(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, Caption(), DisplayText(text), QMessageBox::Ok, parent);
+    box.exec();
+}
+
+void QtPrompts::Warning(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Warning, "Warning", DisplayText(text), QMessageBox::Ok, parent);
+    box.exec();
+}
+
+void QtPrompts::Error(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Critical, "Error", DisplayText(text), QMessageBox::Ok, parent);
+    box.exec();
+}
+
+bool QtPrompts::InputQuery(QWidget* parent, const QString& caption, const QString& prompt, QString& value) {
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(DisplayText(prompt));
+    dialog.setTextValue(value);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    value = dialog.textValue();
+    return true;
+}
+
+QString QtPrompts::OpenFile(QWidget* parent, const TFileDialogSpec& dialog) {
+    return RunFileDialog(parent, dialog, QFileDialog::AcceptOpen);
+}
+
+QString QtPrompts::SaveFile(QWidget* parent, const TFileDialogSpec& dialog) {
+    return RunFileDialog(parent, dialog, QFileDialog::AcceptSave);
+}
+
+QString QtPrompts::OpenPicture(QWidget* parent, const TFileDialogSpec& dialog) {
+    return RunFileDialog(parent, dialog, QFileDialog::AcceptOpen);
+}
+
+QString QtPrompts::SelectFolder(QWidget* parent, const QString& caption, const QString& startFolder) {
+    QFileDialog dialog(parent, caption, startFolder);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    QString folder = dialog.selectedFiles().first();
+    while (folder.size() > 1 && folder.endsWith('/')) folder.chop(1);
+    return folder;
+}
+
+int QtPrompts::ShowWindow(QDialog& window) { return window.exec(); }
+
+}  // namespace maker

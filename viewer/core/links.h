@@ -1,0 +1,70 @@
+// Links inside a book: URL decoding, the path helpers, and resolving a page's
+// references to book links ("\"-separated paths below the book's top folder).
+// All text is UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace viewer {
+
+inline constexpr std::string_view UserDataPrefix = "user-data\\";
+
+// "%XY" becomes the byte XY, "+" a blank. A "%" with fewer than two
+// characters after it is kept as it is. The result is taken as Windows-1252
+// when the decoded bytes are not valid UTF-8.
+std::string UrlDecode(std::string_view s);
+// Hex digits to a number; a trailing "H" is dropped, a non-hex digit gives 0.
+std::int64_t HexToInt64(std::string_view t);
+
+// Blanks and control characters (bytes up to 32) off both ends.
+std::string TrimLink(std::string_view s);
+
+// Resolves dir (a "\"-separated folder, no final "\") and link by segments:
+// "." is dropped, ".." goes up one folder but never above the book's top,
+// empty segments vanish. "..\v..2.htm" therefore names the file "v..2.htm".
+std::string ResolveParentPath(std::string_view dir, std::string_view link);
+
+// The folder part of a book link, without its final "\"; empty at the top.
+std::string LinkFolder(std::string_view link);
+// The text after the last "\" (or "/").
+std::string LinkFileName(std::string_view link);
+// From the last "." of the file name on, "." included; empty when there is none.
+std::string LinkExtension(std::string_view link);
+
+// A link as the book's lists give it, made a book link: trimmed, "/" to "\",
+// leading separators dropped, "." and ".." resolved from the top.
+std::string NormaliseLink(std::string_view link);
+
+// A reference written in the page currentFile, resolved to a book link.
+// A reference that starts with a separator counts from the book's top folder.
+std::string ResolveReference(std::string_view reference, std::string_view currentFile);
+
+// Starts, exactly in this case, with http://, www., https://, ftp:// or mailto:.
+bool IsExternalReference(std::string_view reference);
+
+// "page.htm#part" -> "page.htm": an extension holding "#" loses everything
+// from that "#" on.
+std::string StripFragmentFromExtension(std::string_view link);
+// Raw URL syntax: everything from the first "#" on.
+std::string StripFragment(std::string_view link);
+
+// The two forms in which a link is looked up in the book: first as written,
+// then URL-decoded.
+struct LinkCandidates {
+    std::string asGiven;
+    std::string decoded;
+};
+LinkCandidates PageLinkCandidates(std::string_view link);
+LinkCandidates ReferenceCandidates(std::string_view reference, std::string_view currentFile);
+
+// Entry name of a book link.
+std::string ContentEntry(std::string_view link);
+// A GIF reference is served from the entry of the same path with ".png".
+std::string ImageEntry(std::string_view link);
+
+enum class PageKind { Text, Html, Other };
+PageKind PageKindOf(std::string_view entryName);
+
+}  // namespace viewer

@@ -1,0 +1,114 @@
+#include "openbook.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "platform/component.h"
+#include "platform/filestream.h"
+#include "platform/text.h"
+
+namespace viewer {
+
+namespace {
+
+std::vector<std::string> ReadTextList(BookReader& reader, const char* entry) {
+    return plat::SplitTextList(plat::ToUtf8(reader.ReadEntry(entry)));
+}
+
+std::string ReadFileBytes(const std::string& path) {
+    plat::TFileStream f(path, plat::FileMode::OpenRead);
+    std::string bytes(static_cast<std::size_t>(f.Size()), '\0');
+    if (!bytes.empty()) f.ReadBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    return bytes;
+}
+
+TreeNodeData FromComponent(const plat::TTreeNodeData& n) {
+    TreeNodeData out;
+    out.caption = plat::ToUtf8(n.Caption);
+    out.imageIndex = n.ImageIndex;
+    out.selectedIndex = n.SelectedIndex;
+    out.expanded = n.Expanded;
+    out.children.reserve(n.Children.size());
+    for (const auto& c : n.Children) out.children.push_back(FromComponent(c));
+    return out;
+}
+
+}  // namespace
+
+std::vector<TreeNodeData> DecodeTreeEntry(const std::string& bytes) {
+    plat::TReadOnlyMemoryStream stream(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    plat::TTreeViewResource tree = plat::ReadTreeViewResource(stream);
+    std::vector<TreeNodeData> out;
+    out.reserve(tree.Nodes.size());
+    for (const auto& n : tree.Nodes) out.push_back(FromComponent(n));
+    return out;
+}
+
+std::vector<QImage> DecodeImageListEntry(const std::string& bytes) {
+    plat::TReadOnlyMemoryStream stream(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    std::vector<QImage> out;
+    for (const auto& image : plat::ReadImageListResource(stream)) {
+        QImage img(plat::kImageSize, plat::kImageSize, QImage::Format_ARGB32);
+        for (int y = 0; y < plat::kImageSize; ++y)
+            for (int x = 0; x < plat::kImageSize; ++x) img.setPixel(x, y, image.At(x, y));
+        out.push_back(img);
+    }
+    return out;
+}
+
+std::string OpenStatusText(OpenStatus status, const std::string& fileName) {
+    switch (status) {
+    case OpenStatus::Ok: return {};
+    case OpenStatus::NotValid: return fileName + " is not a valid file.";
+    case OpenStatus::MissingImageList: return "Error reading tree-image.";
+    case OpenStatus::MissingTree: return "Error reading tree-data.";
+    case OpenStatus::MissingMainLink: return "Error reading main-link.";
+    }
+    return {};
+}
+
+std::string BookmarkFileName(const std::string& bookFileName) {
+    auto slash = bookFileName.find_last_of('/');
+    auto dot = bookFileName.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return bookFileName + ".bkm";
+    return bookFileName.substr(0, dot) + ".bkm";
+}
+
+OpenStatus LoadBook(BookAccess& access, const std::string& fileName, BookModel& model) {
+    model = BookModel{};
+    std::int64_t offset = -1;
+    if (!access.CheckFile(fileName, offset)) return OpenStatus::NotValid;
+    auto reader = access.Open(fileName, 0);
+
+    if (!reader->EntryExists(ImageListEntry)) return OpenStatus::MissingImageList;
+    std::string imageBytes = reader->ReadEntry(ImageListEntry);
+    if (!reader->EntryExists(TreeEntry)) return OpenStatus::MissingTree;
+    model.treeBytes = reader->ReadEntry(TreeEntry);
+    if (!reader->EntryExists(MainLinkEntry)) return OpenStatus::MissingMainLink;
+    model.mainLinks = ReadTextList(*reader, MainLinkEntry);
+    for (auto& link : model.mainLinks)
+        for (char& c : link)
+            if (c == '/') c = '\\';
+
+    if (reader->EntryExists(IndexEntry)) {
+        model.hasIndex = true;
+        model.indexItems = ReadTextList(*reader, IndexEntry);
+    }
+    if (reader->EntryExists(IndexLinksEntry)) model.indexLinks = ReadTextList(*reader, IndexLinksEntry);
+    if (reader->EntryExists(TitleEntry)) model.caption = plat::JoinTextList(ReadTextList(*reader, TitleEntry));
+    if (reader->EntryExists(HomepageEntry)) {
+        std::string home = TrimLink(plat::JoinTextList(ReadTextList(*reader, HomepageEntry)));
+        if (!home.empty() && reader->EntryExists(ContentEntry(home))) model.homePage = home;
+    }
+    if (reader->EntryExists(AboutEntry)) model.about = ReadTextList(*reader, AboutEntry);
+
+    model.treeImages = DecodeImageListEntry(imageBytes);
+    model.tree = DecodeTreeEntry(model.treeBytes);
+
+    std::string bkm = BookmarkFileName(fileName);
+    if (plat::FileExists(bkm)) model.bookmarkLines = plat::SplitTextList(plat::ToUtf8(ReadFileBytes(bkm)));
+    model.fileName = fileName;
+    return OpenStatus::Ok;
+}
+
+}  // namespace viewer

@@ -1,0 +1,62 @@
+// Opening a book: everything the window shows of it, read into one model
+// before the window changes.
+#pragma once
+
+#include <QImage>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "viewer/core/pageload.h"
+
+namespace viewer {
+
+inline constexpr const char* ImageListEntry = "###INTERNAL\\imagelist";
+inline constexpr const char* TreeEntry = "###INTERNAL\\tree";
+inline constexpr const char* MainLinkEntry = "###INTERNAL\\mainlink";
+inline constexpr const char* IndexEntry = "###INTERNAL\\index";
+inline constexpr const char* IndexLinksEntry = "###INTERNAL\\indexlinks";
+inline constexpr const char* TitleEntry = "###INTERNAL\\title";
+inline constexpr const char* HomepageEntry = "###INTERNAL\\homepage";
+inline constexpr const char* AboutEntry = "###INTERNAL\\about";
+
+struct TreeNodeData {
+    std::string caption;
+    int imageIndex = -1;
+    int selectedIndex = -1;
+    bool expanded = false;
+    std::vector<TreeNodeData> children;
+};
+
+struct BookModel {
+    std::string fileName;
+    std::string treeBytes;  // kept to restore the tree
+    std::vector<TreeNodeData> tree;
+    std::vector<QImage> treeImages;
+    std::vector<std::string> mainLinks;  // "\" separators, one per node in pre-order
+    bool hasIndex = false;
+    std::vector<std::string> indexItems;
+    std::vector<std::string> indexLinks;
+    std::optional<std::string> caption;  // the title's lines, each followed by CR LF
+    std::string homePage;                // empty when none or its page is missing
+    std::vector<std::string> about;
+    std::vector<std::string> bookmarkLines;
+};
+
+enum class OpenStatus { Ok, NotValid, MissingImageList, MissingTree, MissingMainLink };
+
+// The message for a refused book ("" for Ok).
+std::string OpenStatusText(OpenStatus status, const std::string& fileName);
+
+// Reads the whole book into model. A damaged entry or component raises the
+// reader's or the platform's exception; model is then of no use.
+OpenStatus LoadBook(BookAccess& access, const std::string& fileName, BookModel& model);
+
+// The book's path with its extension replaced by ".bkm".
+std::string BookmarkFileName(const std::string& bookFileName);
+
+// Node data and images of the two component entries.
+std::vector<TreeNodeData> DecodeTreeEntry(const std::string& bytes);
+std::vector<QImage> DecodeImageListEntry(const std::string& bytes);
+
+}  // namespace viewer

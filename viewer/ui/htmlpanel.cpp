@@ -1,0 +1,116 @@
+#include "htmlpanel.h"
+
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTextBlock>
+
+#include "viewer/core/charset.h"
+
+namespace viewer {
+
+void TSimpleHtml::LoadFromBytes(std::string_view bytes) {
+    rawNames_.clear();
+    images_.clear();
+    imageSources_.clear();
+    setHtml(DecodePageBytes(bytes));
+    for (QTextBlock b = begin(); b != end(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            QTextCharFormat f = it.fragment().charFormat();
+            if (!f.isImageFormat()) continue;
+            QString src = f.toImageFormat().name();
+            imageSources_ << src;
+            rawNames_.insert(QUrl(src), src);
+        }
+    }
+}
+
+QString TSimpleHtml::SourceText(const QUrl& name) const {
+    auto it = rawNames_.find(name);
+    if (it != rawNames_.end()) return it.value();
+    return name.toString(QUrl::FullyEncoded);
+}
+
+QVariant TSimpleHtml::loadResource(int type, const QUrl& name) {
+    QString src = SourceText(name);
+    if (type == QTextDocument::ImageResource) {
+        auto it = images_.find(src);
+        if (it != images_.end()) return it.value();
+        ++imageRequests_;
+        QVariant v = OnGetImage ? OnGetImage(*this, src) : QVariant();
+        images_.insert(src, v);
+        return v;
+    }
+    if (type == QTextDocument::StyleSheetResource) return OnGetStyleSheet ? OnGetStyleSheet(*this, src) : QString();
+    return {};
+}
+
+HtmlPanel::HtmlPanel(QWidget* parent) : QTextBrowser(parent) {
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    setFrameShape(QFrame::Box);
+    setLineWidth(1);
+    setMouseTracking(true);
+    viewport()->setMouseTracking(true);
+}
+
+HtmlPanel::~HtmlPanel() {
+    // Let go of the document before it is freed.
+    if (document_) setDocument(nullptr);
+}
+
+void HtmlPanel::SetDocument(TSimpleHtml* document) {
+    std::unique_ptr<TSimpleHtml> old = std::move(document_);
+    document->setParent(nullptr);
+    document_.reset(document);
+    setDocument(document);
+}
+
+// A panel never loads anything by itself.
+QVariant HtmlPanel::loadResource(int, const QUrl&) { return {}; }
+
+void HtmlPanel::SetHotPosition(const QPoint& viewportPos) { hotHref_ = anchorAt(viewportPos); }
+
+void HtmlPanel::ScrollBy(Scroll action) {
+    QScrollBar* v = verticalScrollBar();
+    QScrollBar* h = horizontalScrollBar();
+    switch (action) {
+    case Scroll::PageUp: v->triggerAction(QAbstractSlider::SliderPageStepSub); break;
+    case Scroll::PageDown: v->triggerAction(QAbstractSlider::SliderPageStepAdd); break;
+    case Scroll::End: v->triggerAction(QAbstractSlider::SliderToMaximum); break;
+    case Scroll::Home: v->triggerAction(QAbstractSlider::SliderToMinimum); break;
+    case Scroll::Left: h->triggerAction(QAbstractSlider::SliderSingleStepSub); break;
+    case Scroll::Right: h->triggerAction(QAbstractSlider::SliderSingleStepAdd); break;
+    case Scroll::Up: v->triggerAction(QAbstractSlider::SliderSingleStepSub); break;
+    case Scroll::Down: v->triggerAction(QAbstractSlider::SliderSingleStepAdd); break;
+    }
+}
+
+void HtmlPanel::mousePressEvent(QMouseEvent* event) {
+    SetHotPosition(event->position().toPoint());
+    pressHref_ = hotHref_;
+    QTextBrowser::mousePressEvent(event);
+    emit Clicked(this);
+}
+
+void HtmlPanel::mouseMoveEvent(QMouseEvent* event) {
+    SetHotPosition(event->position().toPoint());
+    QTextBrowser::mouseMoveEvent(event);
+}
+
+void HtmlPanel::mouseReleaseEvent(QMouseEvent* event) {
+    SetHotPosition(event->position().toPoint());
+    QString href = hotHref_;
+    bool click = event->button() == Qt::LeftButton && !href.isEmpty() && href == pressHref_ &&
+                 !textCursor().hasSelection();
+    pressHref_.clear();
+    // The base class would move the text cursor and emit its own link
+    // signals; links are followed only through HotClick.
+    if (!click) {
+        QTextBrowser::mouseReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    emit HotClick(this, href);
+}
+
+}  // namespace viewer

@@ -1,0 +1,95 @@
+// The HTML view of one page tab (HtmlPanel, on QTextBrowser) and the
+// document it shows (TSimpleHtml). Neither ever reads the disk or the
+// network: every image and style sheet is asked of the document's owner.
+#pragma once
+
+#include <QHash>
+#include <QStringList>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace viewer {
+
+class TSimpleHtml : public QTextDocument {
+    Q_OBJECT
+public:
+    // src is the image's or style sheet's address as the page wrote it.
+    using ImageRequest = std::function<QVariant(TSimpleHtml& document, const QString& src)>;
+    using StyleRequest = std::function<QString(TSimpleHtml& document, const QString& href)>;
+
+    explicit TSimpleHtml(QObject* parent = nullptr) : QTextDocument(parent) {}
+
+    // Book link of the page, against which its references resolve.
+    std::string PageLink;
+    ImageRequest OnGetImage;
+    StyleRequest OnGetStyleSheet;
+
+    // Decodes the page's bytes and parses them.
+    void LoadFromBytes(std::string_view bytes);
+    QString Title() const { return metaInformation(QTextDocument::DocumentTitle); }
+    // The image sources of the page, as written, in document order.
+    const QStringList& ImageSources() const { return imageSources_; }
+    // How often the owner was asked for images (each source once).
+    int ImageRequests() const { return imageRequests_; }
+
+protected:
+    QVariant loadResource(int type, const QUrl& name) override;
+
+private:
+    QString SourceText(const QUrl& name) const;
+
+    QHash<QUrl, QString> rawNames_;
+    QHash<QString, QVariant> images_;
+    QStringList imageSources_;
+    int imageRequests_ = 0;
+};
+
+class HtmlPanel : public QTextBrowser {
+    Q_OBJECT
+public:
+    explicit HtmlPanel(QWidget* parent = nullptr);
+    ~HtmlPanel() override;
+
+    // This tab's page history.
+    QStringList History;
+    int LastIndex = 0;
+    int NavIndex = 0;
+    bool Navigating = false;
+    // Book link of the page shown; empty when none.
+    std::string CurrentFile;
+
+    // Takes the document over; the previous one is freed.
+    void SetDocument(TSimpleHtml* document);
+    TSimpleHtml* Document() const { return document_.get(); }
+    QString Title() const { return document_ ? document_->Title() : QString(); }
+
+    // The href of the link under the mouse as the page wrote it; empty over no link.
+    QString HotHref() const { return hotHref_; }
+    void SetHotPosition(const QPoint& viewportPos);
+
+    enum class Scroll { PageUp, PageDown, End, Home, Left, Right, Up, Down };
+    void ScrollBy(Scroll action);
+
+    QVariant loadResource(int type, const QUrl& name) override;
+
+signals:
+    void HotClick(viewer::HtmlPanel* panel, const QString& href);
+    void Clicked(viewer::HtmlPanel* panel);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    std::unique_ptr<TSimpleHtml> document_;
+    QString hotHref_;
+    QString pressHref_;
+};
+
+}  // namespace viewer

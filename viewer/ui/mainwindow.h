@@ -1,0 +1,170 @@
+// The viewer's main window TForm1: layout, start-up and shut-down, opening
+// and closing a book, page loading, links and images.
+#pragma once
+
+#include <QMainWindow>
+#include <QImage>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "viewer/core/openbook.h"
+#include "viewer/core/pageload.h"
+#include "viewer/ui/htmlpanel.h"
+#include "viewer/ui/prompts.h"
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QMenuBar;
+class QProgressBar;
+class QSplitter;
+class QStatusBar;
+class QTabWidget;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace viewer {
+
+inline constexpr const char* ApplicationTitle = "Lorvane Viewer v1.1";
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    // access and prompts must outlive the window.
+    TForm1(BookAccess& access, Prompts& prompts, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Start-up after the window exists: the blank page, then the book named
+    // by the argument, when it is an existing file.
+    void FormCreate(const QString& argument);
+
+    // ------------------------------------------------------ components
+    QMenuBar* MainMenu1;
+    QWidget* Panel1;
+    QToolButton *SpeedButton1, *SpeedButton3, *SpeedButton4, *SpeedBack, *SpeedForward, *SpeedButton12,
+        *SpeedButton13, *SpeedButton8, *SpeedButton2;
+    QWidget* Panel2;
+    QToolButton* Arrow2;
+    QSplitter* Splitter1;
+    QTabWidget* PageControl1;
+    QWidget *TabSheet1, *TabSheet2, *TabSheet3, *TabSheet4, *TabSheet6;
+    QTreeWidget* TreeView1;
+    QLineEdit* LabeledEdit1;
+    QListWidget* ListBox1;
+    QToolButton* SpeedButton5;
+    QLineEdit* LabeledEdit2;
+    QToolButton* SpeedButton7;
+    QLabel* Label1;
+    QListWidget* ListBox2;
+    QToolButton* SpeedButton6;
+    QProgressBar* ProgressBar1;
+    QToolButton *SpeedButton10, *SpeedButton9, *SpeedButton11;
+    QListWidget* ListBox3;
+    QListWidget* ListBox4;
+    QTabWidget* PageControlHtml;
+    QWidget* TabSheet5;
+    HtmlPanel* HtmlPanel1;
+    QWidget* PanelFind;
+    QToolButton* Arrow1;
+    QLabel *Label2, *Label3;
+    QLineEdit* LabeledEditFind;
+    QToolButton* SpeedButton14;
+    QCheckBox* CheckBox1;
+    QStatusBar* StatusBar1;
+    QMenu *PopupMenu1, *PopupMenu2, *PopupNewTab;
+
+    QAction *MenuItem3, *MenuItem5, *MenuItem43, *MenuItem21, *MenuItem14, *MenuItem34, *MenuItem4;
+    QAction *MenuItem33, *MenuItem9, *MenuItem6, *MenuItem8, *MenuItem23, *MenuItem15, *MenuItem39, *MenuItem49;
+    QAction *MenuItem11, *MenuItem12, *MenuItem13, *MenuItem27, *MenuItem29, *MenuItem30, *MenuItem35;
+    QAction* MenuItem22;
+    QAction *MenuItem16, *MenuItem17;
+    QAction *MenuItem40, *MenuItem41, *MenuItem45, *MenuItem46, *MenuItem20, *MenuItem18, *MenuItem31,
+        *MenuItem32, *MenuItem19, *MenuItem24, *MenuItem25, *MenuItem55;
+    QAction *MenuItem42, *MenuItem44, *MenuItem58, *MenuItem59, *MenuItem52, *MenuItem51, *MenuItem53,
+        *MenuItem57;
+
+    // ------------------------------------------------------ fields
+    std::string BookFileName;
+    std::string TempDir;
+    std::string HomePage;
+    std::string CurrentLink;
+    QString ItemSearchText1, ItemSearchText2, ItemSearchText3, ItemSearchText4;
+    bool ItemSearchOn1 = false, ItemSearchOn2 = false, ItemSearchOn3 = false, ItemSearchOn4 = false;
+    std::vector<QImage> TreeImages;
+    std::string TreeStream;
+    std::vector<std::string> MainLinks;
+    std::vector<std::string> InfoList;
+    std::vector<std::string> IndexLinks;
+    std::vector<std::string> SearchLinks;
+    std::vector<std::string> BookmarkList;
+    QStringList ImageSources;
+    bool FindPending = false;
+    bool InNewTab = false;
+    int MatchCount = 0;
+    int MatchIndex = 0;
+
+    // ------------------------------------------------------ operations
+    HtmlPanel* ActivePanel() const;
+    void OpenFN(const std::string& fileName);
+    void OpenHTMLFile(const std::string& link, bool addToHistory, HtmlPanel* targetPanel = nullptr);
+    // The text page's HTML shown in the active panel; false when it was not.
+    bool ProcessTxt(const std::string& entryName);
+    // html, or the blank page without it; false when it could not be shown.
+    bool AboutBlankOrStream(const std::string* html = nullptr);
+    void MakeHistory(const std::string& link);
+    // An image or style request of a shown document.
+    QVariant HTMLGetImageX(TSimpleHtml& document, const QString& src);
+    QString HTMLGetStyleSheet(TSimpleHtml& document, const QString& href);
+    // The picture shown for an image the book does not hold.
+    QImage PlaceholderImage() const;
+    QString StatusText() const;
+    // The tree item whose absolute (pre-order) index is index.
+    QTreeWidgetItem* TreeItemAt(int index) const;
+
+    // Runs fn; an exception that leaves it is shown in a message box.
+    void Guard(const std::function<void()>& fn);
+
+public slots:
+    void MenuItem3Click();
+    void MenuItem5Click();
+    void MenuItem4Click();
+    void MenuItem39Click();
+    void HtmlPanel1HotClick(viewer::HtmlPanel* panel, const QString& href);
+    void HtmlPanel1Click(viewer::HtmlPanel* panel);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildMenus();
+    void BuildLayout();
+    void WirePanel(HtmlPanel* panel);
+    void CloseBook();
+    void ApplyBook(BookModel& model);
+    void OpenCandidates(const LinkCandidates& candidates, const std::string& link, bool addToHistory,
+                        HtmlPanel* targetPanel);
+    bool ShowDocument(HtmlPanel* panel, std::string_view bytes, const std::string& pageLink);
+    void SetStatus(const QString& text);
+    void SetTabCaption(HtmlPanel* panel, const QString& caption);
+    QString TabCaption(HtmlPanel* panel) const;
+    TSimpleHtml* NewDocument(const std::string& pageLink);
+    // One reader serves the image requests of one layout pass.
+    BookReader* ImageReader();
+
+    std::unique_ptr<BookReader> imageReader_;
+
+    BookAccess& access_;
+    Prompts& prompts_;
+    QImage placeholder_;
+    QLabel* statusText_ = nullptr;
+};
+
+}  // namespace viewer

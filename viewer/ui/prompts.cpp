@@ -1,0 +1,76 @@
+#include "prompts.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace viewer {
+
+QString ShownText(const QString& text) {
+    QString s = text;
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return s;
+}
+
+void QtPrompts::ShowMessage(const QString& text) {
+    QMessageBox::information(parent_, QApplication::applicationName(), ShownText(text), QMessageBox::Ok);
+}
+
+void QtPrompts::Warning(const QString& text) {
+    QMessageBox::warning(parent_, QStringLiteral("Warning"), ShownText(text), QMessageBox::Ok);
+}
+
+void QtPrompts::Error(const QString& caption, const QString& text) {
+    QMessageBox::critical(parent_, caption, ShownText(text), QMessageBox::Cancel);
+}
+
+void QtPrompts::ExceptionBox(const QString& text) {
+    QMessageBox::critical(parent_, QApplication::applicationName(), ShownText(text), QMessageBox::Ok);
+}
+
+std::optional<QString> QtPrompts::OpenFile(const QString& title, const QString& filter) {
+    QFileDialog dlg(parent_, title, QString(), filter);
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg.setFileMode(QFileDialog::ExistingFile);
+    dlg.setDefaultSuffix(QStringLiteral("hhf"));
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
+    return dlg.selectedFiles().first();
+}
+
+std::optional<QString> QtPrompts::SaveFile(const QString& title, const QString& fileName) {
+    QFileDialog dlg(parent_, title);
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
+    dlg.selectFile(fileName);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
+    return dlg.selectedFiles().first();
+}
+
+std::optional<QString> QtPrompts::InputQuery(const QString& caption, const QString& prompt, const QString& value) {
+    bool ok = false;
+    QString s = QInputDialog::getText(parent_, caption, prompt, QLineEdit::Normal, value, &ok);
+    if (!ok) return std::nullopt;
+    return s;
+}
+
+std::optional<QColor> QtPrompts::SelectColor(const QString& title, const QColor& initial) {
+    QColor c = QColorDialog::getColor(initial, parent_, title);
+    if (!c.isValid()) return std::nullopt;
+    return c;
+}
+
+std::optional<QFont> QtPrompts::SelectFont(const QString& title, const QFont& initial) {
+    bool ok = false;
+    QFont f = QFontDialog::getFont(&ok, initial, parent_, title);
+    if (!ok) return std::nullopt;
+    return f;
+}
+
+int QtPrompts::ShowModal(QDialog& dialog) { return dialog.exec(); }
+
+}  // namespace viewer
