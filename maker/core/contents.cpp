@@ -23,6 +23,9 @@ void Scan(const std::string& folder, const std::string& linkPrefix, bool include
           std::vector<FolderId>& path, std::vector<TScanNode>& nodes) {
     for (const plat::TFolderEntry& entry : plat::ListFolder(folder)) {
         if (entry.Name.empty() || entry.Name[0] == '.') continue;
+        // The tree's links become text-list lines: a name holding a line
+        // break gets no node (the build still packs the file).
+        if (entry.Name.find_first_of("\r\n") != std::string::npos) continue;
         std::string full = folder + entry.Name;
         std::string link = linkPrefix + entry.Name;
         if (entry.IsDirectory) {

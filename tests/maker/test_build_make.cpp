@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QToolButton>
+#include <sys/stat.h>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -243,4 +244,22 @@ TEST_F(MakeTest, FailedBuildShowsTheErrorAndKeepsTheEarlierBook) {
     EXPECT_EQ(buildtest::ReadAll(book), earlier);
     EXPECT_EQ(buildtest::FolderNames(out.path()), std::vector<std::string>{"b.hhf"});
     EXPECT_TRUE(form->Button1->isEnabled());
+}
+
+TEST_F(MakeTest, NameWithALineBreakIsPackedButLeftOutOfTreeAndLists) {
+    buildtest::TempDir src;
+    buildtest::WriteAll(src / "a.htm", "a");
+    buildtest::WriteAll(src / "two\nlines.htm", "b");
+    ::mkdir((src / "folder\r").c_str(), 0755);
+    buildtest::WriteAll(src / "folder\r/c.htm", "c");
+    ChooseFolder(QString::fromStdString(src.path()));
+    EXPECT_EQ(form->TreeLinks(), QStringList{"a.htm"});
+    const std::string book = out / "b.hhf";
+    Make(book);
+    ASSERT_EQ(prompts.Boxes(), std::vector<QString>{"OK"});
+    buildtest::Book b = buildtest::ReadBook(book);
+    EXPECT_EQ(b.Find("###INTERNAL\\mainlink")->data, "a.htm\r\n");
+    ASSERT_NE(b.Find("user-data\\two\nlines.htm"), nullptr);
+    EXPECT_EQ(b.Find("user-data\\two\nlines.htm")->data, "b");
+    ASSERT_NE(b.Find("user-data\\folder\r\\c.htm"), nullptr);
 }
