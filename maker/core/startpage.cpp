@@ -39,6 +39,14 @@ QString Prologue(const TStartPageSettings& s) {
            "\"><div style=\"text-align: center;\"><big><big>" + s.Headline + "<br></big></big></div><br>";
 }
 
+// The folder scan does not enter folders whose name starts with ".".
+bool InDotFolder(const QString& relativePath) {
+    const QStringList parts = relativePath.split('/');
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i)
+        if (parts[i].startsWith('.')) return true;
+    return false;
+}
+
 }  // namespace
 
 QString ColorToHtmlHex(std::uint32_t colour) {
@@ -109,7 +117,8 @@ int SaveStartPage(const TStartPageSettings& settings, const QString& folderText,
     // The page does not exist yet while the folder is listed; it lists itself
     // when it is saved below the folder.
     QString self = QFileInfo(target).absoluteFilePath();
-    if (self.startsWith(folder) && std::find(files.begin(), files.end(), self) == files.end())
+    if (self.startsWith(folder) && !InDotFolder(self.mid(folder.size())) &&
+        std::find(files.begin(), files.end(), self) == files.end())
         files.push_back(self);
     TStartPage page = BuildStartPage(settings, folder, files, locale);
     SaveTextListFile(target, page.Lines);

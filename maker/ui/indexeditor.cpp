@@ -314,8 +314,8 @@ void TForm1::ComboBox1Select() {
                 IndexKeywords << row.Keyword;
                 IndexLinks << row.Link;
             }
-            ComboBox1->setToolTip(SIndexIsSet);
             StageIndex(WorkFolder, IndexKeywords, IndexLinks);
+            ComboBox1->setToolTip(SIndexIsSet);
             prompts_.Message(this, SIndexIsSet);
         } else {
             RemoveStagedIndex(WorkFolder);

@@ -255,7 +255,6 @@ TEST_F(IndexChoiceTest, CancelDiscardsTheEarlierIndex) {
 }
 
 TEST_F(IndexChoiceTest, AllFoldersGiveEmptyStagedFiles) {
-    MakeFolder(book.path(), "only/deeper");
     QTemporaryDir folders;
     MakeFolder(folders.path(), "a/b");
     prompts.Answers.push_back(folders.path());
@@ -272,6 +271,21 @@ TEST_F(IndexChoiceTest, AllFoldersGiveEmptyStagedFiles) {
     EXPECT_TRUE(QFile::exists(Staged("index")));
     EXPECT_EQ(Read(Staged("index")), "");
     EXPECT_EQ(Read(Staged("indexlinks")), "");
+}
+
+TEST_F(IndexChoiceTest, AFailedStagingShowsTheErrorNotIndexIsSet) {
+    ChooseBook();
+    MakeFolder(form->WorkFolder, "indexlinks/busy");
+    prompts.Windows.push_back([](QDialog& w) {
+        dynamic_cast<TForm3Index&>(w).BitBtn4->click();
+        return w.result();
+    });
+    Choose(1);
+    ASSERT_EQ(prompts.Shown.back().Kind, "Error");
+    EXPECT_TRUE(prompts.Shown.back().Text.contains("indexlinks"));
+    for (const QString& box : prompts.Boxes()) EXPECT_NE(box, "Index is set.");
+    EXPECT_NE(form->ComboBox1->toolTip(), "Index is set.");
+    EXPECT_FALSE(QFile::exists(Staged("index")));
 }
 
 TEST_F(IndexChoiceTest, EmptyTreeFallsBackToNoIndex) {
