@@ -14,12 +14,34 @@ std::string ZMessage(int code, const z_stream& zs) {
     return zError(code);
 }
 
+// One spare deflate state per thread, kept by the stream that ended last.
+struct SpareDeflate {
+    std::unique_ptr<z_stream> state;
+    int params[4] = {};
+    ~SpareDeflate() {
+        if (state) deflateEnd(state.get());
+    }
+};
+thread_local SpareDeflate t_spare;
+
+std::unique_ptr<z_stream> NewDeflate(const int (&params)[4]) {
+    if (t_spare.state && std::equal(params, params + 4, t_spare.params) && deflateReset(t_spare.state.get()) == Z_OK)
+        return std::move(t_spare.state);
+    auto zs = std::make_unique<z_stream>();
+    int rc = deflateInit2(zs.get(), params[0], Z_DEFLATED, params[1], params[2], params[3]);
+    if (rc < 0) throw EZCompressionError(ZMessage(rc, *zs));
+    return zs;
+}
+
 }  // namespace
 
 TZCompressionStream::TZCompressionStream(TStream* target, int level, int windowBits, int memLevel, int strategy)
-    : target_(target), targetPos_(target->Position()), out_(kBufferSize) {
-    int rc = deflateInit2(&zs_, level, Z_DEFLATED, windowBits, memLevel, strategy);
-    if (rc < 0) throw EZCompressionError(ZMessage(rc, zs_));
+    : target_(target),
+      targetPos_(target->Position()),
+      state_(NewDeflate({level, windowBits, memLevel, strategy})),
+      zs_(*state_),
+      params_{level, windowBits, memLevel, strategy},
+      out_(kBufferSize) {
     zs_.next_out = out_.data();
     zs_.avail_out = static_cast<uInt>(out_.size());
 }
@@ -30,7 +52,13 @@ TZCompressionStream::~TZCompressionStream() {
     } catch (...) {
         // The caller that cares calls Finish itself and sees the error.
     }
-    deflateEnd(&zs_);
+    if (finished_ && zs_.avail_in == 0) {
+        if (t_spare.state) deflateEnd(t_spare.state.get());
+        t_spare.state = std::move(state_);
+        std::copy(params_, params_ + 4, t_spare.params);
+    } else {
+        deflateEnd(&zs_);
+    }
 }
 
 void TZCompressionStream::FlushOut() {

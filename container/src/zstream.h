@@ -29,7 +29,12 @@ private:
 
     TStream* target_;
     std::int64_t targetPos_;
-    z_stream zs_{};
+    // On the heap, so that a finished state can be kept for the next stream
+    // with the same parameters: a book adds thousands of entries, and a fresh
+    // deflate state for each costs more than compressing a small page.
+    std::unique_ptr<z_stream> state_;
+    z_stream& zs_;
+    int params_[4];
     std::vector<Bytef> out_;
     bool finished_ = false;
 };

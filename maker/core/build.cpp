@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
-#include <malloc.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -330,12 +329,6 @@ void TakeConverterPlaces(BuildJob& job) {
 }
 
 BuildResult WriteBook(const BuildJob& job, const std::function<void(int)>& progress) {
-    // Every entry allocates and frees a compressor of some 300 KiB. By default
-    // the allocator hands that back to the system after each file and faults
-    // it in again for the next, which costs more than a third of a build of
-    // small pages. Keeping a few MiB of freed memory stops that.
-    static const bool tuned = ::mallopt(M_TRIM_THRESHOLD, 32 << 20) != 0;
-    (void)tuned;
     BuildResult result;
     std::string tempPath;
     try {
