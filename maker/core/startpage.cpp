@@ -2,11 +2,12 @@
 
 #include <QCollator>
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
 
+#include "maker/core/build.h"
+#include "maker/core/contents.h"
 #include "maker/core/urlencode.h"
 #include "platform/exceptions.h"
 #include "platform/format.h"
@@ -38,21 +39,12 @@ QString Prologue(const TStartPageSettings& s) {
            "\"><div style=\"text-align: center;\"><big><big>" + s.Headline + "<br></big></big></div><br>";
 }
 
-// Every regular file below folder, hidden ones too, leaving out sub-folders
-// whose name starts with "."; symbolic links to folders are not entered, so
-// a link back up cannot loop.
-std::vector<QString> ListFiles(const QString& folder) {
-    std::vector<QString> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QString path = it.next();
-        QString rel = path.mid(folder.size());
-        qsizetype lastSlash = rel.lastIndexOf('/');
-        bool dotFolder = rel.startsWith('.') && lastSlash >= 0;
-        if (!dotFolder) dotFolder = rel.left(lastSlash + 1).contains("/.");
-        if (!dotFolder) files.push_back(path);
-    }
-    return files;
+// The folder scan does not enter folders whose name starts with ".".
+bool InDotFolder(const QString& relativePath) {
+    const QStringList parts = relativePath.split('/');
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i)
+        if (parts[i].startsWith('.')) return true;
+    return false;
 }
 
 }  // namespace
@@ -65,11 +57,7 @@ QString ColorToHtmlHex(std::uint32_t colour) {
 QString WithTrailingSlash(const QString& folder) { return folder.endsWith('/') ? folder : folder + '/'; }
 
 QString WithoutExtension(const QString& name) {
-    qsizetype dot = name.lastIndexOf('.');
-    if (dot < 0) return name;
-    for (qsizetype i = dot + 1; i < name.size(); ++i)
-        if (name[i] == '\\' || name[i] == '/' || name[i] == ':') return name;
-    return name.left(dot);
+    return QString::fromStdString(RemoveFileExtension(name.toStdString()));
 }
 
 bool IsStartPageListed(const QString& relativePath) {
@@ -121,11 +109,16 @@ QString StartPageCaption(int pageCount) { return QString::number(pageCount - 1) 
 int SaveStartPage(const TStartPageSettings& settings, const QString& folderText, const QString& target,
                   const QLocale& locale) {
     QString folder = WithTrailingSlash(QDir(folderText).absolutePath());
-    std::vector<QString> files = ListFiles(folder);
+    std::vector<std::string> listed;
+    ListFilesRecursive(listed, folder.toStdString(), "*");
+    std::vector<QString> files;
+    files.reserve(listed.size() + 1);
+    for (const std::string& f : listed) files.push_back(QString::fromStdString(f));
     // The page does not exist yet while the folder is listed; it lists itself
     // when it is saved below the folder.
     QString self = QFileInfo(target).absoluteFilePath();
-    if (self.startsWith(folder) && std::find(files.begin(), files.end(), self) == files.end())
+    if (self.startsWith(folder) && !InDotFolder(self.mid(folder.size())) &&
+        std::find(files.begin(), files.end(), self) == files.end())
         files.push_back(self);
     TStartPage page = BuildStartPage(settings, folder, files, locale);
     SaveTextListFile(target, page.Lines);

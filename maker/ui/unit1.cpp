@@ -406,6 +406,11 @@ void TForm1::BuildLayout() {
     connect(SpeedButton2, &QToolButton::clicked, this, &TForm1::SpeedButton2Click);
     connect(BitBtn7, &QPushButton::clicked, this, &TForm1::BitBtn7Click);
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(ComboBox2, &QComboBox::activated, this, &TForm1::ComboBox2Change);
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TForm1::ComboBox1Change);
+    connect(ComboBox1, &QComboBox::activated, this, &TForm1::ComboBox1Select);
+    connect(BitBtn6, &QPushButton::clicked, this, &TForm1::BitBtn6Click);
+    Label12->installEventFilter(this);
     TreeView1->installEventFilter(this);
     Edit1->installEventFilter(this);
     Label6->installEventFilter(this);
@@ -429,6 +434,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         }
     } else if (watched == Label6 && event->type() == QEvent::MouseButtonRelease) {
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) Label6Click();
+    } else if (watched == Label12 && event->type() == QEvent::MouseButtonRelease) {
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) Label12Click();
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -146,6 +146,13 @@ public slots:
     void SpeedButton1Click();
     void SpeedButton2Click();
     void Label6Click();
+    // Homepage, index and about text; defined beside their windows in
+    // homepage.cpp, indexeditor.cpp, abouttext.cpp and aboutbox.cpp.
+    void ComboBox2Change();
+    void ComboBox1Change();
+    void ComboBox1Select();
+    void BitBtn6Click();
+    void Label12Click();
     void BitBtn7Click();
     // Make: the book build is wired in here.
     void Button1Click();

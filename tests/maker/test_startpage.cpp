@@ -110,6 +110,15 @@ TEST(StartPage, SavedIntoTheFolderListsItself) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
 }
 
+TEST(StartPage, SavedIntoADotFolderIsNotListed) {
+    QTemporaryDir dir;
+    WriteFile(dir.filePath("one.htm"), "1");
+    QDir(dir.path()).mkdir(".drafts");
+    const QString target = dir.filePath(".drafts/Start.html");
+    EXPECT_EQ(SaveStartPage(TStartPageSettings{}, dir.path(), target, kLocale), 1);
+    EXPECT_FALSE(ReadAll(target).contains("Start%2Ehtml"));
+}
+
 TEST(StartPage, NoPagesGivesAValidPage) {
     QTemporaryDir dir;
     QTemporaryDir out;

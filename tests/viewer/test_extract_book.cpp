@@ -48,7 +48,7 @@ std::string Big(std::size_t n) {
     return s;
 }
 
-class ExtractRealBook : public ::testing::Test {
+class SaveExtractBook : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(tmp.isValid());
@@ -66,7 +66,7 @@ protected:
 
 }  // namespace
 
-TEST_F(ExtractRealBook, ExtractHostileNamesStaysInsideTheFolder) {
+TEST_F(SaveExtractBook, ExtractHostileNamesStaysInsideTheFolder) {
     const std::string big = Big(100000);
     testbook::WriteBook(book, {{"###INTERNAL\\mainlink", "a.htm\r\n"},
                                {"user-data\\..\\x.htm", "evil1"},
@@ -114,7 +114,7 @@ TEST_F(ExtractRealBook, ExtractHostileNamesStaysInsideTheFolder) {
     EXPECT_EQ(ReadFile(out + "/user-data/a.htm"), "lower");
 }
 
-TEST_F(ExtractRealBook, EmptyBookAndInvalidBook) {
+TEST_F(SaveExtractBook, EmptyBookAndInvalidBook) {
     testbook::WriteBook(book, {});
     ui.status = "Open a file.";
     ui.answers = {out};
@@ -133,7 +133,7 @@ TEST_F(ExtractRealBook, EmptyBookAndInvalidBook) {
                                                 "warning: " + junk + " is not valid HHFS file."}));
 }
 
-TEST_F(ExtractRealBook, DamagedEntryStopsTheRunAndLeavesTheOldFile) {
+TEST_F(SaveExtractBook, DamagedEntryStopsTheRunAndLeavesTheOldFile) {
     testbook::WriteBook(book, {{"user-data\\a.htm", "first entry"},
                                {"user-data\\b.htm", "damaged entry bytes", true},
                                {"user-data\\c.htm", "third entry"}});
@@ -155,7 +155,7 @@ TEST_F(ExtractRealBook, DamagedEntryStopsTheRunAndLeavesTheOldFile) {
     EXPECT_EQ(Listing(out + "/user-data"), (std::vector<std::string>{"a.htm", "b.htm"}));  // no temporary left
 }
 
-TEST_F(ExtractRealBook, SavePageWithImages) {
+TEST_F(SaveExtractBook, SavePageWithImages) {
     testbook::WriteBook(book, {{"user-data\\guide\\p.htm",
                                 "<html><body><img src=\"img/pic.gif\"><img src=\"img/my%20pic.png\">"
                                 "<img src=\"../top.png\"><img src=\"nothere.png\"></body></html>"},
@@ -172,7 +172,7 @@ TEST_F(ExtractRealBook, SavePageWithImages) {
     EXPECT_EQ(hhfs::HHFS_ActiveReaderList->Count(), 0);
 }
 
-TEST_F(ExtractRealBook, SaveThisFileWithPlusAndDamagedEntry) {
+TEST_F(SaveExtractBook, SaveThisFileWithPlusAndDamagedEntry) {
     testbook::WriteBook(book, {{"user-data\\a+b.htm", "plus"}, {"user-data\\bad.htm", "bad bytes here", true}});
     ui.answers = {out + "/a+b.htm"};
     EXPECT_EQ(SaveThisFile(*access, book, "user-data\\a+b.htm", ui.SaveUi()), out + "/a+b.htm");

@@ -135,6 +135,8 @@ TEST(FindResultPage, FileNameIsTheLastPartOfTheLink) {
         "<html><head><title> found in page: c.htm</title>"));
     EXPECT_TRUE(BuildFindResultPage("x", "x", "c.htm").Html.startsWith(
         "<html><head><title> found in page: c.htm</title>"));
+    EXPECT_TRUE(BuildFindResultPage("x", "x", "dir/Q&A <1>.htm").Html.startsWith(
+        "<html><head><title> found in page: Q&amp;A &lt;1&gt;.htm</title>"));
 }
 
 namespace {

@@ -42,9 +42,13 @@ void AppendConverted(QByteArray& out, const char* p, qsizetype n) {
     }
 }
 
+// Escaped too: a file name may hold "<" or "&" on this platform.
 QByteArray FileNamePart(const QString& link) {
     const qsizetype cut = std::max(link.lastIndexOf(u'\\'), link.lastIndexOf(u'/'));
-    return link.mid(cut + 1).toUtf8();
+    const QByteArray name = link.mid(cut + 1).toUtf8();
+    QByteArray out;
+    AppendConverted(out, name.constData(), name.size());
+    return out;
 }
 
 }  // namespace

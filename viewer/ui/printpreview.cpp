@@ -44,6 +44,8 @@ W* Named(W* widget, const char* name) {
 QPushButton* Button(const char* name, const QString& caption, QWidget* parent) {
     auto* b = Named(new QPushButton(caption, parent), name);
     b->setAutoDefault(false);
+    b->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    b->setMaximumWidth(std::max(32, b->fontMetrics().horizontalAdvance(caption) + 16));
     return b;
 }
 

@@ -1,0 +1,25 @@
+// The maker's about box. TForm1::Label12Click, which opens it, is defined in
+// aboutbox.cpp.
+#pragma once
+
+#include <QDialog>
+
+class QPlainTextEdit;
+class QPushButton;
+
+namespace maker {
+
+class TForm2 : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TForm2(QWidget* parent = nullptr);
+
+    QPlainTextEdit* Memo1;
+    QPushButton* BitBtn1;
+
+public slots:
+    void BitBtn1Click();
+};
+
+}  // namespace maker

@@ -1,0 +1,158 @@
+#include "maker/ui/homepage.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <functional>
+#include <memory>
+
+#include "maker/core/homepage.h"
+#include "maker/ui/prompts.h"
+#include "maker/ui/startpage.h"
+#include "maker/ui/unit1.h"
+
+namespace maker {
+
+namespace {
+
+void AddPreOrder(QTreeWidgetItem* node, std::vector<QTreeWidgetItem*>& out) {
+    out.push_back(node);
+    for (int i = 0; i < node->childCount(); ++i) AddPreOrder(node->child(i), out);
+}
+
+}  // namespace
+
+std::vector<QTreeWidgetItem*> PreOrderNodes(const QTreeWidget& tree) {
+    std::vector<QTreeWidgetItem*> out;
+    for (int i = 0; i < tree.topLevelItemCount(); ++i) AddPreOrder(tree.topLevelItem(i), out);
+    return out;
+}
+
+void PlaceSecondaryWindow(QDialog& window, int width, int height) {
+    window.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    window.resize(width, height);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        window.move(screen->availableGeometry().center() - QPoint(width / 2, height / 2));
+}
+
+TForm3SelStart::TForm3SelStart(Prompts& prompts, QWidget* parent) : QDialog(parent), prompts_(prompts) {
+    setObjectName("Form3SelStart");
+    setWindowTitle(SHomepageCaption);
+    Label1 = new QLabel(SSelectHomepage, this);
+    Label1->setObjectName("Label1");
+    TreeView1 = new QTreeWidget(this);
+    TreeView1->setObjectName("TreeView1");
+    TreeView1->setHeaderHidden(true);
+    TreeView1->setColumnCount(1);
+    BitBtn1 = new QPushButton("Select", this);
+    BitBtn1->setObjectName("BitBtn1");
+    BitBtn2 = new QPushButton("Cancel", this);
+    BitBtn2->setObjectName("BitBtn2");
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Label1);
+    layout->addWidget(TreeView1, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(BitBtn1);
+    buttons->addWidget(BitBtn2);
+    layout->addLayout(buttons);
+
+    connect(BitBtn1, &QPushButton::clicked, this, &TForm3SelStart::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TForm3SelStart::BitBtn2Click);
+    PlaceSecondaryWindow(*this, 351, 273);
+}
+
+void TForm3SelStart::CopyTree(const QTreeWidget& source) {
+    TreeView1->clear();
+    TreeView1->setIconSize(source.iconSize());
+    QList<QTreeWidgetItem*> copies;
+    for (int i = 0; i < source.topLevelItemCount(); ++i) copies << source.topLevelItem(i)->clone();
+    TreeView1->addTopLevelItems(copies);
+}
+
+int TForm3SelStart::SelectedPosition() const {
+    QList<QTreeWidgetItem*> selected = TreeView1->selectedItems();
+    if (selected.isEmpty()) return -1;
+    std::vector<QTreeWidgetItem*> nodes = PreOrderNodes(*TreeView1);
+    for (std::size_t k = 0; k < nodes.size(); ++k)
+        if (nodes[k] == selected.first()) return static_cast<int>(k);
+    return -1;
+}
+
+void TForm3SelStart::BitBtn1Click() {
+    Guard(prompts_, this, [this] {
+        if (SelectedPosition() >= 0)
+            accept();
+        else
+            prompts_.Message(this, SNothingSelected);
+    });
+}
+
+void TForm3SelStart::BitBtn2Click() { reject(); }
+
+void TForm1::ComboBox2Change() {
+    Run([this] {
+        QComboBox* box = ComboBox2;
+        QSignalBlocker quiet(box);
+        box->setToolTip(box->currentText());
+        if (TreeView1->topLevelItemCount() == 0) {
+            box->setCurrentIndex(HomepageBlank);
+            box->setToolTip(QString());
+            return;
+        }
+        const int choice = box->currentIndex();
+        if (choice == HomepageBlank) {
+            box->setToolTip(QString());
+        } else if (choice >= HomepageFirstPicked) {
+            box->setToolTip(box->currentText());
+        } else if (choice == HomepageSelect) {
+            // The picker is in place when the box is reset, whatever happens.
+            struct ResetToBlank {
+                QComboBox* Box;
+                bool Picked = false;
+                ~ResetToBlank() {
+                    if (!Picked) Box->setCurrentIndex(HomepageBlank);
+                    Box->setToolTip(Box->currentText());
+                }
+            } reset{box};
+            TForm3SelStart picker(prompts_, this);
+            picker.CopyTree(*TreeView1);
+            if (prompts_.ShowWindow(picker) != QDialog::Accepted) return;
+            int k = picker.SelectedPosition();
+            std::vector<QTreeWidgetItem*> nodes = PreOrderNodes(*TreeView1);
+            if (k < 0 || static_cast<std::size_t>(k) >= nodes.size()) return;
+            box->addItem(QString::fromUtf8(NodeLink(nodes[static_cast<std::size_t>(k)])));
+            box->setCurrentIndex(box->count() - 1);
+            reset.Picked = true;
+        } else if (choice == HomepageMakeStartPage) {
+            QString folder = Edit1SelDir->text();
+            if (!folder.endsWith('/')) folder += '/';
+            {
+                TForm5IndexStart generator(prompts_, this);
+                generator.LabeledEdit1->setText(folder);
+                try {
+                    prompts_.ShowWindow(generator);
+                } catch (...) {
+                    box->setCurrentIndex(HomepageBlank);
+                    box->setToolTip(QString());
+                    throw;
+                }
+            }
+            prompts_.Message(this, StartPageUseMessage(folder));
+            box->setCurrentIndex(HomepageBlank);
+            box->setToolTip(QString());
+        }
+    });
+}
+
+}  // namespace maker

@@ -1,0 +1,48 @@
+// The homepage picker: a copy of the contents tree to pick one node from.
+// TForm1::ComboBox2Change, the homepage box's handler, is defined in homepage.cpp.
+#pragma once
+
+#include <QDialog>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace maker {
+
+class Prompts;
+
+// Every node of a tree in depth-first order, as the book's link list has them.
+std::vector<QTreeWidgetItem*> PreOrderNodes(const QTreeWidget& tree);
+
+// Secondary windows: title bar with system menu and minimise box, the given
+// client size, centred on the screen.
+void PlaceSecondaryWindow(QDialog& window, int width, int height);
+
+class TForm3SelStart : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TForm3SelStart(Prompts& prompts, QWidget* parent = nullptr);
+
+    // Copies the nodes (structure, captions, icons) of source.
+    void CopyTree(const QTreeWidget& source);
+    // Depth-first position of the selected node; -1 when none is selected.
+    int SelectedPosition() const;
+
+    QLabel* Label1;
+    QTreeWidget* TreeView1;
+    QPushButton* BitBtn1;
+    QPushButton* BitBtn2;
+
+public slots:
+    void BitBtn1Click();
+    void BitBtn2Click();
+
+private:
+    Prompts& prompts_;
+};
+
+}  // namespace maker

@@ -1,0 +1,121 @@
+// What the homepage, index and about settings put into a book made afterwards.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <memory>
+
+#include "maker/ui/abouttext.h"
+#include "maker/ui/homepage.h"
+#include "maker/ui/indexeditor.h"
+#include "maker/ui/unit1.h"
+#include "scripted_prompts.h"
+#include "test_build_book.h"
+#include "test_util.h"
+
+using namespace maker;
+using namespace maker::test;
+
+namespace {
+
+class BookSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        form = std::make_unique<TForm1>(prompts);
+        WriteFile(source.path(), "help/intro.htm", "<p>intro</p>");
+        WriteFile(source.path(), "index.htm", "<p>index</p>");
+        prompts.Answers.push_back(source.path());
+        form->BitBtn1->click();
+        ASSERT_EQ(form->TreeView1->topLevelItemCount(), 2);
+    }
+
+    // Presses Make and waits for the build; answers the book read back.
+    buildtest::Book Make() {
+        const std::string book = out / ("b" + std::to_string(++books) + ".hhf");
+        prompts.Answers.push_back(QString::fromStdString(book));
+        form->Button1->click();
+        QElapsedTimer t;
+        t.start();
+        while (form->Build && t.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(form->Build, nullptr) << "the build did not end";
+        EXPECT_EQ(prompts.Boxes().back(), "OK");
+        return buildtest::ReadBook(book);
+    }
+
+    TempBase temp;
+    QTemporaryDir source;
+    buildtest::TempDir out;
+    ScriptedPrompts prompts;
+    std::unique_ptr<TForm1> form;
+    int books = 0;
+};
+
+TEST_F(BookSettingsTest, HomepageEntryOnlyForAPickedLink) {
+    for (int fixed : {0, 1, 2}) {
+        QSignalBlocker quiet(form->ComboBox2);
+        form->ComboBox2->setCurrentIndex(fixed);
+        EXPECT_EQ(Make().Find("###INTERNAL\\homepage"), nullptr) << fixed;
+    }
+    prompts.Windows.push_back([](QDialog& w) {
+        auto& picker = dynamic_cast<TForm3SelStart&>(w);
+        PreOrderNodes(*picker.TreeView1).at(1)->setSelected(true);
+        picker.BitBtn1->click();
+        return picker.result();
+    });
+    form->ComboBox2->setCurrentIndex(1);
+    emit form->ComboBox2->activated(1);
+    ASSERT_EQ(form->ComboBox2->currentText(), "help\\intro.htm");
+    buildtest::Book book = Make();
+    ASSERT_NE(book.Find("###INTERNAL\\homepage"), nullptr);
+    EXPECT_EQ(book.Find("###INTERNAL\\homepage")->data, "help\\intro.htm\r\n");
+}
+
+TEST_F(BookSettingsTest, IndexEntriesAfterOkAndNoneAfterNoIndex) {
+    prompts.Windows.push_back([](QDialog& w) {
+        auto& editor = dynamic_cast<TForm3Index&>(w);
+        editor.StringGrid1->item(0, 0)->setText("Start here");
+        editor.BitBtn4->click();
+        return editor.result();
+    });
+    form->ComboBox1->setCurrentIndex(1);
+    emit form->ComboBox1->activated(1);
+    buildtest::Book book = Make();
+    ASSERT_NE(book.Find("###INTERNAL\\index"), nullptr);
+    ASSERT_NE(book.Find("###INTERNAL\\indexlinks"), nullptr);
+    EXPECT_EQ(book.Find("###INTERNAL\\index")->data, "Start here\r\nintro\r\n");
+    EXPECT_EQ(book.Find("###INTERNAL\\indexlinks")->data, "index.htm\r\nhelp\\intro.htm\r\n");
+
+    form->ComboBox1->setCurrentIndex(0);
+    emit form->ComboBox1->activated(0);
+    book = Make();
+    EXPECT_EQ(book.Find("###INTERNAL\\index"), nullptr);
+    EXPECT_EQ(book.Find("###INTERNAL\\indexlinks"), nullptr);
+}
+
+TEST_F(BookSettingsTest, AboutEntryOnlyForText) {
+    auto type = [](const QString& text) {
+        return [text](QDialog& w) {
+            auto& editor = dynamic_cast<TFormAbout&>(w);
+            editor.Memo1->setPlainText(text);
+            editor.BitBtn1->click();
+            return editor.result();
+        };
+    };
+    prompts.Windows.push_back(type("Hello\nWorld"));
+    form->BitBtn6->click();
+    buildtest::Book book = Make();
+    ASSERT_NE(book.Find("###INTERNAL\\about"), nullptr);
+    EXPECT_EQ(book.Find("###INTERNAL\\about")->data, "Hello\r\nWorld\r\n");
+
+    prompts.Windows.push_back(type(""));
+    form->BitBtn6->click();
+    EXPECT_EQ(Make().Find("###INTERNAL\\about"), nullptr);
+}
+
+}  // namespace
