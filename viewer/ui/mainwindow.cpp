@@ -120,6 +120,7 @@ TForm1::TForm1(BookAccess& access, Prompts& prompts, QWidget* parent)
         move(r.center() - rect().center());
     }
     TempDir = plat::CreateNumberedFolder(plat::SystemTempFolder(), "internal");
+    SetupView();
 }
 
 TForm1::~TForm1() {
