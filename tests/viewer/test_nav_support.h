@@ -41,6 +41,10 @@ inline FakeFile NavBook(bool homePage = true) {
     f.Add("user-data\\d.htm", NavPage("Page D"));
     f.Add("user-data\\x.htm", NavPage("Page X"));
     f.Add("user-data\\manual.pdf", "%PDF");
+    // Entries named like the folder nodes: handing a folder to the loader
+    // would offer them for saving.
+    f.Add("user-data\\folder", "not a page");
+    f.Add("user-data\\empty", "not a page");
     f.Add("user-data\\readme.TXT", "read me");
     return f;
 }
