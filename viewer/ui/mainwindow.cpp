@@ -120,6 +120,7 @@ TForm1::TForm1(BookAccess& access, Prompts& prompts, QWidget* parent)
         move(r.center() - rect().center());
     }
     TempDir = plat::CreateNumberedFolder(plat::SystemTempFolder(), "internal");
+    SetupSearch();
 }
 
 TForm1::~TForm1() {
@@ -560,6 +561,7 @@ void TForm1::MenuItem5Click() {
 }
 
 void TForm1::CloseBook() {
+    StopSearch();
     imageReader_.reset();
     while (PageControlHtml->count() > 1) {
         int last = PageControlHtml->count() - 1;
@@ -598,6 +600,7 @@ void TForm1::CloseBook() {
 }
 
 void TForm1::OpenFN(const std::string& fileName) {
+    StopSearch();
     imageReader_.reset();
     bool wasOpen = !BookFileName.empty();
     BookFileName.clear();
