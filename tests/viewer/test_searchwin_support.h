@@ -28,7 +28,8 @@ struct BookPage {
     std::string caption, link, bytes;  // an empty bytes: a folder node without an entry
 };
 
-// A flat book: one tree node per page, in order; the first page is the home page.
+// A flat book: one tree node per page, in order; the first page is the home
+// page. A link listed again keeps the bytes it was first given.
 inline FakeFile FlatBook(const std::vector<BookPage>& pages) {
     FakeFile f;
     std::string mainlink;
@@ -47,7 +48,9 @@ inline FakeFile FlatBook(const std::vector<BookPage>& pages) {
         std::string name = "user-data\\" + p.link;
         for (char& c : name)
             if (c == '/') c = '\\';
-        f.Add(name, p.bytes);
+        bool listed = false;
+        for (const auto& e : f.entries) listed = listed || e.first == name;
+        if (!listed) f.Add(name, p.bytes);
     }
     return f;
 }
