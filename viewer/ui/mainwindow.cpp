@@ -122,6 +122,7 @@ TForm1::TForm1(BookAccess& access, Prompts& prompts, QWidget* parent)
     TempDir = plat::CreateNumberedFolder(plat::SystemTempFolder(), "internal");
     SetupNav();
     SetupSearch();
+    SetupView();
 }
 
 TForm1::~TForm1() {

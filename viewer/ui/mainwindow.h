@@ -30,6 +30,7 @@ class QLineEdit;
 class QListWidget;
 class QMenu;
 class QMenuBar;
+class QPrinter;
 class QProgressBar;
 class QSplitter;
 class QStatusBar;
@@ -39,6 +40,8 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace viewer {
+
+class TForm2;
 
 inline constexpr const char* ApplicationTitle = "Lorvane Viewer v1.1";
 
@@ -218,6 +221,43 @@ public:
     std::unique_ptr<TFullTextSearch> Search;
     std::unique_ptr<TBookAccess> SaveAccess;
     TFindInPage Finder;
+    // ------------------------------------------------------ view settings, printing, about box
+public slots:
+    void SpeedButton1Click();
+    void MenuItem23Click();
+    void MenuItem57Click();
+    void MenuItem15Click();
+    void Arrow2Click();
+    void MenuItem49Click();
+    void MenuItem55Click();
+    void MenuItem51Click();
+    void MenuItem53Click();
+    void MenuItem52Click();
+    void MenuItem18Click();
+    void MenuItem9Click();
+    void MenuItem20Click();
+    void MenuItem33Click();
+    void MenuItem14Click();
+    void MenuItem21Click();
+    void MenuItem22Click();
+    void SpeedButton2Click();
+
+public:
+    // The print dialog preset to fromPage..toPage, then the active panel's pages.
+    void DoPrint(int fromPage, int toPage);
+    // The printer of the print commands, made when first asked for.
+    QPrinter& Printer1();
+    // The about box while it is shown; null otherwise.
+    TForm2* Form2 = nullptr;
+    // What the colour and font dialogs show next: the last confirmed choice.
+    QColor ColorDialog1Color = QColor(Qt::white);
+    QFont FontDialog1Font;
+
+private:
+    void SetupView();
+    void ShowAboutBox(bool bookText);
+    void ReloadActivePage();
+    std::shared_ptr<QPrinter> printer1_;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
