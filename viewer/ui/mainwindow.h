@@ -11,7 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "viewer/core/bookmark.h"
+#include "viewer/core/extract.h"
+#include "viewer/core/findinpage.h"
+#include "viewer/core/history.h"
+#include "viewer/core/indexsearch.h"
 #include "viewer/core/openbook.h"
+#include "viewer/core/pageorder.h"
+#include "viewer/core/search.h"
 #include "viewer/core/pageload.h"
 #include "viewer/ui/htmlpanel.h"
 #include "viewer/ui/prompts.h"
@@ -143,6 +150,77 @@ public slots:
     void HtmlPanel1HotClick(viewer::HtmlPanel* panel, const QString& href);
     void HtmlPanel1Click(viewer::HtmlPanel* panel);
 
+    // ------------------------------------------------------ navigation, page tabs, history, bookmarks
+public:
+    TPageHistory PageHistory;
+    TPageOrder PageOrder;
+    TIndexSearch IndexSearch;
+    TBookmarkStore Bookmarks;
+    // Absolute pre-order index of a tree item; -1 for none.
+    int TreeItemIndex(QTreeWidgetItem* item) const;
+    void OpenInNewTab(const std::string& link);
+    void CloseCurrentTab();
+    void UpdateBackForwardBtn();
+public slots:
+    void TreeView1DblClick();
+    void SpeedButton5Click();
+    void ListBox1SelectionChange();
+    void SpeedButton4Click();
+    void SpeedButton12Click();
+    void SpeedButton13Click();
+    void SpeedBackClick();
+    void SpeedForwardClick();
+    void ListBox4DblClick();
+    void ListBox4SelectionChange();
+    void MenuItem41Click();
+    void MenuItem42Click();
+    void PopupMenu2Popup();
+    void PageControlHtmlChange();
+    void SpeedButton10Click();
+    void SpeedButton9Click();
+    void SpeedButton11Click();
+    void ListBox3SelectionChange();
+
+private:
+    void SetupNav();
+    // Book opened (after BookFileName and MainLinks are set) and closed.
+    void OpenBookNav();
+    void CloseBookNav();
+    void SyncNavActions();
+    void ShowPageStep(const TPageStep& step);
+    void ShowBookmarkResult(const TBookmarkStore::TResult& result);
+    void WithTabHistory(HtmlPanel* panel, const std::function<void(TTabHistory&)>& fn);
+    bool NavKeyFilter(QObject* watched, QEvent* event);
+    // ---- full-text search, find in page, search in items, saving, extraction
+public:
+    void SetupSearch();
+    // A book is closed or another opened: a running search stops.
+    void StopSearch();
+    void SpeedButton3Click();
+    void Arrow1Click();
+    void FindIt();
+    void Rotate();
+    void ProcToSearch(const QByteArray& page);
+    void MenuItem8Click();
+    void SpeedButton7Click();
+    void SpeedButton6Click();
+    void Label1MouseUp(const QPoint& pos);
+    void ListBox2SelectionChange();
+    void MenuItem58Click();
+    void MenuItem59Click();
+    std::string SaveThisFile(const std::string& entryName);
+    void MenuItem43Click();
+    void MenuItem44Click();
+    void MenuItem45Click();
+    void MenuItem46Click();
+    void MenuItem34Click();
+    // The list painted by draw handler n (1 to 4), and its highlight state.
+    QListWidget* ItemList(int n) const;
+    bool& ItemSearchOn(int n);
+    QString& ItemSearchText(int n);
+    std::unique_ptr<TFullTextSearch> Search;
+    std::unique_ptr<TBookAccess> SaveAccess;
+    TFindInPage Finder;
     // ------------------------------------------------------ view settings, printing, about box
 public slots:
     void SpeedButton1Click();

@@ -31,6 +31,11 @@ std::optional<QString> ScriptedPrompts::SaveFile(const QString& title, const QSt
     return Take(files);
 }
 
+std::optional<QString> ScriptedPrompts::SelectDirectory(const QString& caption) {
+    shown.push_back({"folder", caption, {}});
+    return Take(files);
+}
+
 std::optional<QString> ScriptedPrompts::InputQuery(const QString& caption, const QString& prompt,
                                                    const QString& value) {
     shown.push_back({"input", caption, prompt + "|" + value});
