@@ -171,6 +171,27 @@ TEST_F(PrintWindow, TheOverrideColourOnPaperAndWhiteWithout) {
     prompts.onModal = nullptr;
     prompts.colors.push_back(QColor(0, 128, 128));
     form->MenuItem49->trigger();
+    // The preview's sheet shows the colour, not the page's own.
+    int tealPixels = 0, magentaPixels = -1, area = 0;
+    prompts.onModal = [&](QDialog& d) {
+        auto* preview = qobject_cast<THtmlPreview*>(&d);
+        ASSERT_NE(preview, nullptr);
+        QWidget* box = preview->findChild<QWidget*>("PaintBox1");
+        ASSERT_NE(box, nullptr);
+        const QImage shot = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        area = shot.width() * shot.height();
+        tealPixels = magentaPixels = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                if (shot.pixel(x, y) == QColor(0, 128, 128).rgb()) ++tealPixels;
+                if (shot.pixel(x, y) == QColor(255, 0, 255).rgb()) ++magentaPixels;
+            }
+        QTest::mouseClick(preview->findChild<QPushButton*>("btnClose"), Qt::LeftButton);
+    };
+    form->MenuItem21->trigger();
+    EXPECT_GT(area, 0);
+    EXPECT_GT(tealPixels, area / 2);
+    EXPECT_EQ(magentaPixels, 0);
     const QString coloured = PdfPath("coloured.pdf");
     prompts.onModal = [&](QDialog& d) { AnswerPrintDialog(d, coloured, std::nullopt, seen); };
     form->MenuItem14->trigger();
