@@ -121,6 +121,8 @@ TForm1::TForm1(BookAccess& access, Prompts& prompts, QWidget* parent)
     }
     TempDir = plat::CreateNumberedFolder(plat::SystemTempFolder(), "internal");
     SetupNav();
+    SetupSearch();
+    SetupView();
 }
 
 TForm1::~TForm1() {
@@ -561,6 +563,7 @@ void TForm1::MenuItem5Click() {
 }
 
 void TForm1::CloseBook() {
+    StopSearch();
     imageReader_.reset();
     while (PageControlHtml->count() > 1) {
         int last = PageControlHtml->count() - 1;
@@ -600,6 +603,7 @@ void TForm1::CloseBook() {
 }
 
 void TForm1::OpenFN(const std::string& fileName) {
+    StopSearch();
     imageReader_.reset();
     bool wasOpen = !BookFileName.empty();
     BookFileName.clear();

@@ -51,6 +51,12 @@ std::optional<QString> QtPrompts::SaveFile(const QString& title, const QString& 
     return dlg.selectedFiles().first();
 }
 
+std::optional<QString> QtPrompts::SelectDirectory(const QString& caption) {
+    QString dir = QFileDialog::getExistingDirectory(parent_, caption);
+    if (dir.isEmpty()) return std::nullopt;
+    return dir;
+}
+
 std::optional<QString> QtPrompts::InputQuery(const QString& caption, const QString& prompt, const QString& value) {
     bool ok = false;
     QString s = QInputDialog::getText(parent_, caption, prompt, QLineEdit::Normal, value, &ok);

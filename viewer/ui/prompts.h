@@ -29,6 +29,8 @@ public:
 
     virtual std::optional<QString> OpenFile(const QString& title, const QString& filter) = 0;
     virtual std::optional<QString> SaveFile(const QString& title, const QString& fileName) = 0;
+    // The select-directory dialog with this caption and no initial folder.
+    virtual std::optional<QString> SelectDirectory(const QString& caption) = 0;
     virtual std::optional<QString> InputQuery(const QString& caption, const QString& prompt,
                                               const QString& value) = 0;
     virtual std::optional<QColor> SelectColor(const QString& title, const QColor& initial) = 0;
@@ -51,6 +53,7 @@ public:
     void ExceptionBox(const QString& text) override;
     std::optional<QString> OpenFile(const QString& title, const QString& filter) override;
     std::optional<QString> SaveFile(const QString& title, const QString& fileName) override;
+    std::optional<QString> SelectDirectory(const QString& caption) override;
     std::optional<QString> InputQuery(const QString& caption, const QString& prompt, const QString& value) override;
     std::optional<QColor> SelectColor(const QString& title, const QColor& initial) override;
     std::optional<QFont> SelectFont(const QString& title, const QFont& initial) override;

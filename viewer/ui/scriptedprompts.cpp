@@ -31,6 +31,11 @@ std::optional<QString> ScriptedPrompts::SaveFile(const QString& title, const QSt
     return Take(files);
 }
 
+std::optional<QString> ScriptedPrompts::SelectDirectory(const QString& caption) {
+    shown.push_back({"folder", caption, {}});
+    return Take(files);
+}
+
 std::optional<QString> ScriptedPrompts::InputQuery(const QString& caption, const QString& prompt,
                                                    const QString& value) {
     shown.push_back({"input", caption, prompt + "|" + value});
@@ -51,6 +56,8 @@ int ScriptedPrompts::ShowModal(QDialog& dialog) {
     shown.push_back({"modal", dialog.windowTitle(), dialog.objectName()});
     dialog.show();
     if (onModal) onModal(dialog);
+    // A window the script closed answers its own result.
+    if (!dialog.isVisible()) return dialog.result();
     if (modalResults.empty()) return QDialog::Rejected;
     int r = modalResults.front();
     modalResults.pop_front();

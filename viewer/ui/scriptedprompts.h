@@ -1,5 +1,6 @@
 // Prompts for tests: records what was shown and answers from queues.
-// A secondary window is opened non-modally and left open for the test.
+// A secondary window is opened non-modally and left open for the test; one
+// the test closed answers its own result, one left open the queued one.
 #pragma once
 
 #include <QStringList>
@@ -11,7 +12,7 @@
 namespace viewer {
 
 struct ShownPrompt {
-    QString kind;  // "message", "warning", "error", "exception", "open", "save", "input", "color", "font", "modal"
+    QString kind;  // "message", "warning", "error", "exception", "open", "save", "folder", "input", "color", "font", "modal"
     QString caption;
     QString text;
 };
@@ -24,13 +25,14 @@ public:
     void ExceptionBox(const QString& text) override;
     std::optional<QString> OpenFile(const QString& title, const QString& filter) override;
     std::optional<QString> SaveFile(const QString& title, const QString& fileName) override;
+    std::optional<QString> SelectDirectory(const QString& caption) override;
     std::optional<QString> InputQuery(const QString& caption, const QString& prompt, const QString& value) override;
     std::optional<QColor> SelectColor(const QString& title, const QColor& initial) override;
     std::optional<QFont> SelectFont(const QString& title, const QFont& initial) override;
     int ShowModal(QDialog& dialog) override;
 
     // Answers, taken in order; an empty queue answers "cancelled".
-    std::deque<std::optional<QString>> files;   // open and save dialogs
+    std::deque<std::optional<QString>> files;   // open, save and folder dialogs
     std::deque<std::optional<QString>> inputs;
     std::deque<std::optional<QColor>> colors;
     std::deque<std::optional<QFont>> fonts;

@@ -1,0 +1,178 @@
+// Find in page through the window's find bar and Edit menu.
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+#include "test_searchwin_support.h"
+
+namespace viewer::testing {
+namespace {
+
+class FindWin : public RealWindowTest {
+protected:
+    void Open(const std::string& body) {
+        StartOnBook(FlatBook({{"Page", "page.htm", Html("Page", body)}, {"Other", "other.htm", Html("Other", "<p>x</p>")}}));
+    }
+    void Find(const QString& text) {
+        form->SpeedButton3->click();
+        form->LabeledEditFind->setText(text);
+        QTest::keyClick(form->LabeledEditFind, Qt::Key_Return);
+    }
+    int Anchors() const {
+        return static_cast<int>(form->HtmlPanel1->Document()->toHtml().count(QStringLiteral("name=\"LorvaneSearch")));
+    }
+};
+
+struct FindCase {
+    const char* body;
+    const char* find;
+    int matches;
+};
+
+TEST_F(FindWin, CountsTheWordsThatHoldTheText) {
+    const FindCase cases[] = {
+        {"<p>The theory of them</p>", "the", 3},
+        {"<p>banana</p>", "an", 1},
+        {"<p>pip top a</p>", "p", 2},
+        {"<p>say nbsp twice nbsp</p>", "nbsp", 2},
+        {"<p>fish &amp; chips</p>", "&", 1},
+        {"<p>bread and cobra</p><p>line two</p>", "br", 2},
+        {"<p>bread</p><p>cobra</p>", "br", 1},  // a line break is no blank: one word
+    };
+    for (const FindCase& c : cases) {
+        SCOPED_TRACE(c.find);
+        Open(c.body);
+        Find(QString::fromLatin1(c.find));
+        EXPECT_TRUE(prompts.shown.empty());
+        EXPECT_EQ(form->MatchCount, c.matches);
+        EXPECT_EQ(form->MatchIndex, 1);
+        EXPECT_FALSE(form->FindPending);
+        EXPECT_EQ(Anchors(), c.matches);
+        EXPECT_EQ(form->StatusText(), QString::number(c.matches) + " Matches  found in page: page.htm");
+        // The page text survives: no entity or tag was split by an anchor.
+        QString plain = form->HtmlPanel1->toPlainText();
+        EXPECT_FALSE(plain.contains("&nbsp")) << plain.toStdString();
+        EXPECT_FALSE(plain.contains("<")) << plain.toStdString();
+        EXPECT_FALSE(plain.contains("&amp;")) << plain.toStdString();
+        form.reset();
+    }
+}
+
+TEST_F(FindWin, TheFoundWordShowsTheFindTextAsTyped) {
+    Open("<p>The theory of them</p>");
+    Find("the");
+    const QString doc = form->HtmlPanel1->Document()->toPlainText();
+    EXPECT_EQ(doc.count("the"), 3) << doc.toStdString();
+    EXPECT_FALSE(doc.contains("The"));
+    EXPECT_EQ(form->windowTitle(), "Test Book\r\n");
+    // The tab keeps the real page's caption and history.
+    EXPECT_EQ(TabText(0), "Page");
+    EXPECT_EQ(form->HtmlPanel1->History, QStringList{"page.htm"});
+}
+
+TEST_F(FindWin, ATextWithABlankShowsTheResultPageWithoutHits) {
+    Open("<p>one two</p>");
+    Find("e t");
+    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_EQ(form->MatchCount, 0);
+    EXPECT_TRUE(form->StatusText().startsWith("0 Matches "));
+    EXPECT_TRUE(form->HtmlPanel1->Title().startsWith(" found in page: page.htm"));
+    // Walking with no hits stays in range.
+    QTest::keyClick(form->LabeledEditFind, Qt::Key_Return);
+    EXPECT_EQ(form->StatusText(), "Match # 0 of 0");
+    EXPECT_EQ(form->MatchIndex, 0);
+}
+
+TEST_F(FindWin, NotFoundLeavesThePageAndStaysReady) {
+    Open("<p>one two</p>");
+    Find("zebra");
+    EXPECT_EQ(prompts.Texts("message"), QStringList{"Not Found."});
+    EXPECT_TRUE(form->FindPending);
+    EXPECT_EQ(form->HtmlPanel1->Title(), "Page");
+    prompts.Clear();
+    Find("");
+    EXPECT_EQ(prompts.Texts("message"), QStringList{"Not Found."});
+    // The line breaks of the result page are not page text.
+    form.reset();
+    Open("<p>one</p><p>two</p>");
+    prompts.Clear();
+    Find("br");
+    EXPECT_EQ(prompts.Texts("message"), QStringList{"Not Found."});
+}
+
+TEST_F(FindWin, EnterWalksForwardAndBackwardWithWrapping) {
+    Open("<p>The theory of them</p>");
+    Find("the");
+    QStringList forward;
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(form->LabeledEditFind, Qt::Key_Return);
+        forward << form->StatusText();
+    }
+    EXPECT_EQ(forward, (QStringList{"Match # 2 of 3", "Match # 3 of 3", "Match # 1 of 3", "Match # 2 of 3"}));
+
+    form->MenuItem8->trigger();
+    Find("the");
+    form->CheckBox1->setChecked(true);
+    QStringList backward;
+    for (int i = 0; i < 4; ++i) {
+        form->SpeedButton14->click();
+        backward << QString::number(form->MatchIndex);
+    }
+    EXPECT_EQ(backward, (QStringList{"3", "2", "1", "3"}));
+}
+
+TEST_F(FindWin, ANewTextWalksTheOldHitsUntilClearFind) {
+    Open("<p>The theory of them, and other words</p>");
+    Find("the");
+    EXPECT_EQ(form->MatchCount, 4);
+    Find("words");
+    EXPECT_EQ(form->StatusText(), "Match # 2 of 4");
+    QTest::keyClick(form->LabeledEditFind, Qt::Key_L, Qt::ControlModifier);
+    EXPECT_TRUE(form->FindPending);
+    EXPECT_EQ(form->HtmlPanel1->Title(), "Page");
+    QTest::keyClick(form->LabeledEditFind, Qt::Key_Return);
+    EXPECT_EQ(form->MatchCount, 1);
+    EXPECT_EQ(form->StatusText(), "1 Matches  found in page: page.htm");
+}
+
+TEST_F(FindWin, ClearFindReloadsTheEntryAtTheNavigationPosition) {
+    Open("<p>The theory</p>");
+    form->OpenHTMLFile("other.htm", true, nullptr);
+    ASSERT_EQ(form->HtmlPanel1->History, (QStringList{"page.htm", "other.htm"}));
+    // Back: the history part leaves the tab navigating at entry 0.
+    form->HtmlPanel1->Navigating = true;
+    form->HtmlPanel1->NavIndex = 0;
+    form->OpenHTMLFile("page.htm", false, nullptr);
+    Find("the");
+    ASSERT_FALSE(form->FindPending);
+    form->MenuItem8->trigger();
+    EXPECT_EQ(form->HtmlPanel1->Title(), "Page");
+    EXPECT_EQ(form->HtmlPanel1->CurrentFile, "page.htm");
+    EXPECT_TRUE(form->FindPending);
+    EXPECT_EQ(form->HtmlPanel1->History, (QStringList{"page.htm", "other.htm"}));
+}
+
+TEST_F(FindWin, TheClipboardIsLeftAsItWas) {
+    Open("<p>The theory</p>");
+    QApplication::clipboard()->setText("kept text");
+    Find("the");
+    ASSERT_EQ(form->MatchCount, 2);
+    EXPECT_EQ(QApplication::clipboard()->text(), "kept text");
+}
+
+TEST_F(FindWin, EscHidesTheBarAndCtrlFShowsItWithTheOldText) {
+    Open("<p>x</p>");
+    Find("abc");
+    EXPECT_TRUE(form->PanelFind->isVisible());
+    QTest::keyClick(form->LabeledEditFind, Qt::Key_Escape);
+    EXPECT_FALSE(form->PanelFind->isVisible());
+    form->MenuItem6->trigger();
+    EXPECT_TRUE(form->PanelFind->isVisible());
+    EXPECT_EQ(form->LabeledEditFind->text(), "abc");
+}
+
+}  // namespace
+}  // namespace viewer::testing

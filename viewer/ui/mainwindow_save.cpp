@@ -1,0 +1,142 @@
+// The main window's saving of pages, files, links and images, and the
+// extraction of the whole book.
+#include <QApplication>
+#include <QCursor>
+#include <QListWidget>
+#include <QTextCursor>
+#include <QTextImageFormat>
+#include <QTreeWidget>
+
+#include "viewer/core/savepage.h"
+#include "viewer/ui/mainwindow.h"
+
+namespace viewer {
+
+namespace {
+
+TSaveUi SaveUiOf(Prompts& prompts, const std::function<void(const QString&)>& setStatus) {
+    TSaveUi ui;
+    ui.AskSaveFileName = [&prompts](const std::string& name) {
+        auto file = prompts.SaveFile(QStringLiteral("Save file as"), QString::fromStdString(name));
+        return file ? file->toStdString() : std::string();
+    };
+    ui.Message = [&prompts](const std::string& text) { prompts.ShowMessage(QString::fromStdString(text)); };
+    ui.SetStatus = [setStatus](const std::string& text) { setStatus(QString::fromStdString(text)); };
+    return ui;
+}
+
+// The tab's current page: its navigation position while navigating.
+QString CurrentHistoryEntry(const HtmlPanel& p) {
+    if (p.History.isEmpty()) return {};
+    int k = p.Navigating ? p.NavIndex : static_cast<int>(p.History.size()) - 1;
+    return p.History[std::clamp(k, 0, static_cast<int>(p.History.size()) - 1)];
+}
+
+// The image's source as the page wrote it, at a point of the panel's viewport.
+QString ImageSourceAt(HtmlPanel& panel, const QPoint& viewportPos) {
+    TSimpleHtml* doc = panel.Document();
+    if (!doc) return {};
+    QTextCursor c = panel.cursorForPosition(viewportPos);
+    for (int side = 0; side < 2; ++side) {
+        QTextCursor probe = c;
+        if (side == 1) probe.movePosition(QTextCursor::NextCharacter);
+        const QTextCharFormat f = probe.charFormat();
+        if (!f.isImageFormat()) continue;
+        const QUrl name(f.toImageFormat().name());
+        for (const QString& src : doc->ImageSources())
+            if (QUrl(src) == name) return src;
+        return f.toImageFormat().name();
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string TForm1::SaveThisFile(const std::string& entryName) {
+    return viewer::SaveThisFile(*SaveAccess, BookFileName, entryName,
+                                SaveUiOf(prompts_, [this](const QString& t) { SetStatus(t); }));
+}
+
+void TForm1::MenuItem43Click() {
+    HtmlPanel* p = ActivePanel();
+    if (!p || p->History.isEmpty()) return;
+    SavePage(*SaveAccess, BookFileName, CurrentHistoryEntry(*p).toStdString(), p->CurrentFile,
+             SaveUiOf(prompts_, [this](const QString& t) { SetStatus(t); }));
+}
+
+void TForm1::MenuItem44Click() {
+    QWidget* focused = QApplication::focusWidget();
+    std::vector<std::string> links;
+    auto selectedRows = [](QListWidget* list) {
+        std::vector<std::size_t> rows;
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->isSelected()) rows.push_back(static_cast<std::size_t>(i));
+        return rows;
+    };
+    if (focused == TreeView1) {
+        QTreeWidgetItem* current = TreeView1->currentItem();
+        if (current && current->isSelected()) {
+            int k = 0;
+            for (QTreeWidgetItemIterator it(TreeView1); *it; ++it, ++k)
+                if (*it == current) break;
+            if (static_cast<std::size_t>(k) < MainLinks.size()) links.push_back(MainLinks[static_cast<std::size_t>(k)]);
+        }
+    } else if (focused == ListBox1) {
+        for (std::size_t i : selectedRows(ListBox1))
+            if (i < IndexLinks.size()) links.push_back(IndexLinks[i]);
+    } else if (focused == ListBox2) {
+        for (std::size_t i : selectedRows(ListBox2))
+            if (i < SearchLinks.size()) links.push_back(SearchLinks[i]);
+    } else if (focused == ListBox3) {
+        for (std::size_t i : selectedRows(ListBox3)) {
+            if (i >= BookmarkList.size()) continue;
+            const std::string& line = BookmarkList[i];
+            auto tab = line.find('\t');
+            links.push_back(tab == std::string::npos ? std::string() : line.substr(tab + 1));
+        }
+    } else if (focused == ListBox4) {
+        for (std::size_t i : selectedRows(ListBox4)) {
+            QString t = ListBox4->item(static_cast<int>(i))->text();
+            t.replace(u'/', u'\\');
+            links.push_back(t.toStdString());
+        }
+    }
+    if (links.empty()) return;
+    SaveFiles(*SaveAccess, BookFileName, links, SaveUiOf(prompts_, [this](const QString& t) { SetStatus(t); }));
+}
+
+void TForm1::MenuItem45Click() {
+    HtmlPanel* p = ActivePanel();
+    if (!p) return;
+    const QPoint pos = p->viewport()->mapFromGlobal(QCursor::pos());
+    if (!ImageSourceAt(*p, pos).isEmpty()) return;
+    const QString href = p->anchorAt(pos);
+    if (href.isEmpty()) return;
+    SaveLinkAs(*SaveAccess, BookFileName, href.toStdString(), p->CurrentFile,
+               SaveUiOf(prompts_, [this](const QString& t) { SetStatus(t); }));
+}
+
+void TForm1::MenuItem46Click() {
+    HtmlPanel* p = ActivePanel();
+    if (!p) return;
+    const QString src = ImageSourceAt(*p, p->viewport()->mapFromGlobal(QCursor::pos()));
+    if (src.isEmpty()) return;
+    SaveImageAs(*SaveAccess, BookFileName, src.toStdString(), p->CurrentFile,
+                SaveUiOf(prompts_, [this](const QString& t) { SetStatus(t); }));
+}
+
+void TForm1::MenuItem34Click() {
+    TExtractUi ui;
+    ui.AskFolder = [this](const std::string& caption) {
+        auto dir = prompts_.SelectDirectory(QString::fromStdString(caption));
+        return dir ? dir->toStdString() : std::string();
+    };
+    ui.Message = [this](const std::string& t) { prompts_.ShowMessage(QString::fromStdString(t)); };
+    ui.Warning = [this](const std::string& t) { prompts_.Warning(QString::fromStdString(t)); };
+    ui.Status = [this] { return StatusText().toStdString(); };
+    ui.SetStatus = [this](const std::string& t) { SetStatus(QString::fromStdString(t)); };
+    ui.ProcessMessages = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+    ExtractCompleteFile(*SaveAccess, BookFileName, ui);
+}
+
+}  // namespace viewer

@@ -1,0 +1,387 @@
+// The main window's find in page, full-text search and search in items.
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QProgressBar>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "viewer/core/itemsearch.h"
+#include "viewer/ui/mainwindow.h"
+
+namespace viewer {
+
+namespace {
+
+// Keys of the find edit and the search tab that the Parts give a meaning.
+class KeyHook : public QObject {
+public:
+    KeyHook(QObject* parent, std::function<bool(QKeyEvent*)> onKey) : QObject(parent), onKey_(std::move(onKey)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && onKey_(static_cast<QKeyEvent*>(event))) return true;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<bool(QKeyEvent*)> onKey_;
+};
+
+void AddStoredNodes(QTreeWidgetItem* parent, QTreeWidget* tree, const std::vector<TreeNodeData>& nodes,
+                    const std::vector<QImage>& images) {
+    for (const auto& n : nodes) {
+        auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
+        item->setText(0, QString::fromStdString(n.caption));
+        item->setData(0, Qt::UserRole, n.imageIndex);
+        item->setData(0, Qt::UserRole + 1, n.selectedIndex);
+        if (n.imageIndex >= 0 && static_cast<std::size_t>(n.imageIndex) < images.size())
+            item->setIcon(0, QIcon(QPixmap::fromImage(images[static_cast<std::size_t>(n.imageIndex)])));
+        AddStoredNodes(item, tree, n.children, images);
+        item->setExpanded(n.expanded);
+    }
+}
+
+bool IsEnter(const QKeyEvent* key) { return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter; }
+
+// The draw handler of a side-panel list: while its highlighting is on,
+// every item is painted by the highlight rules; otherwise the default way.
+class HighlightDelegate : public QStyledItemDelegate {
+public:
+    HighlightDelegate(QListWidget* list, const bool& on, const QString& text)
+        : QStyledItemDelegate(list), list_(list), on_(on), text_(text) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (!on_) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const bool selected = list_->selectionModel()->isSelected(index);
+        PaintListItem(*painter, option.rect, index.data(Qt::DisplayRole).toString(), selected, text_,
+                      list_->palette());
+    }
+
+private:
+    QListWidget* list_;
+    const bool& on_;
+    const QString& text_;
+};
+
+}  // namespace
+
+void TForm1::SetupSearch() {
+    Search = std::make_unique<TFullTextSearch>(CreateHHFSSearchBook());
+    SaveAccess = BookFileAccess();
+
+    // Find in page.
+    connect(SpeedButton3, &QToolButton::clicked, this, [this] { Guard([&] { SpeedButton3Click(); }); });
+    connect(MenuItem6, &QAction::triggered, this, [this] { Guard([&] { SpeedButton3Click(); }); });
+    connect(Arrow1, &QToolButton::clicked, this, [this] { Arrow1Click(); });
+    connect(SpeedButton14, &QToolButton::clicked, this, [this] { Guard([&] { FindIt(); }); });
+    connect(MenuItem8, &QAction::triggered, this, [this] { Guard([&] { MenuItem8Click(); }); });
+    LabeledEditFind->installEventFilter(new KeyHook(LabeledEditFind, [this](QKeyEvent* key) {
+        if (key->key() == Qt::Key_Escape) {
+            Arrow1Click();
+            return true;
+        }
+        if (IsEnter(key)) {
+            Guard([&] { FindIt(); });
+            return true;
+        }
+        return false;
+    }));
+
+    // Full-text search.
+    connect(SpeedButton7, &QToolButton::clicked, this, [this] { Guard([&] { SpeedButton7Click(); }); });
+    connect(SpeedButton6, &QToolButton::clicked, this, [this] { Guard([&] { SpeedButton6Click(); }); });
+    connect(ListBox2, &QListWidget::itemDoubleClicked, this, [this] { Guard([&] { SpeedButton6Click(); }); });
+    connect(ListBox2, &QListWidget::itemSelectionChanged, this, [this] { ListBox2SelectionChange(); });
+    LabeledEdit2->installEventFilter(new KeyHook(LabeledEdit2, [this](QKeyEvent* key) {
+        if (!IsEnter(key)) return false;
+        Guard([&] { SpeedButton7Click(); });
+        return true;
+    }));
+    ListBox2->installEventFilter(new KeyHook(ListBox2, [this](QKeyEvent* key) {
+        if (!IsEnter(key)) return false;
+        Guard([&] { SpeedButton6Click(); });
+        return true;
+    }));
+    struct MouseUp : QObject {
+        TForm1* form;
+        MouseUp(TForm1* f, QObject* parent) : QObject(parent), form(f) {}
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::MouseButtonRelease)
+                form->Label1MouseUp(static_cast<QMouseEvent*>(event)->position().toPoint());
+            return QObject::eventFilter(watched, event);
+        }
+    };
+    Label1->installEventFilter(new MouseUp(this, Label1));
+    // The check marks toggle by themselves (checkable actions).
+
+    // Search in items and the lists' draw handlers.
+    connect(MenuItem58, &QAction::triggered, this, [this] { Guard([&] { MenuItem58Click(); }); });
+    connect(MenuItem59, &QAction::triggered, this, [this] { Guard([&] { MenuItem59Click(); }); });
+    // Saving and extraction.
+    connect(MenuItem43, &QAction::triggered, this, [this] { Guard([&] { MenuItem43Click(); }); });
+    connect(MenuItem44, &QAction::triggered, this, [this] { Guard([&] { MenuItem44Click(); }); });
+    connect(MenuItem45, &QAction::triggered, this, [this] { Guard([&] { MenuItem45Click(); }); });
+    connect(MenuItem46, &QAction::triggered, this, [this] { Guard([&] { MenuItem46Click(); }); });
+    connect(MenuItem34, &QAction::triggered, this, [this] { Guard([&] { MenuItem34Click(); }); });
+    for (int n = 1; n <= 4; ++n)
+        ItemList(n)->setItemDelegate(new HighlightDelegate(ItemList(n), ItemSearchOn(n), ItemSearchText(n)));
+}
+
+void TForm1::StopSearch() {
+    if (Search) Search->Stop();
+}
+
+// ------------------------------------------------------------ find in page
+
+void TForm1::SpeedButton3Click() {
+    if (PanelFind->isHidden()) PanelFind->show();
+    LabeledEditFind->setFocus();
+}
+
+void TForm1::Arrow1Click() { PanelFind->hide(); }
+
+void TForm1::FindIt() {
+    HtmlPanel* p = ActivePanel();
+    if (!p) return;
+    // The window's FindPending is what page loads set; the finder follows it.
+    if (FindPending) Finder.PageShown();
+    else Finder.ResultShown();
+    auto pageText = [p] {
+        QString text = p->document() ? PageTextForFind(*p->document()) : QString();
+        QTextCursor c = p->textCursor();
+        c.clearSelection();
+        p->setTextCursor(c);
+        return text;
+    };
+    TFindInPage::TStep step =
+        Finder.FindIt(pageText, LabeledEditFind->text(), QString::fromStdString(CurrentLink), CheckBox1->isChecked());
+    MatchCount = Finder.MatchCount();
+    MatchIndex = Finder.MatchIndex();
+    switch (step.Action) {
+    case TFindInPage::TAction::None: return;
+    case TFindInPage::TAction::NotFound: prompts_.ShowMessage(step.Message); return;
+    case TFindInPage::TAction::Walk:
+        if (!step.Anchor.isEmpty()) p->scrollToAnchor(step.Anchor);
+        SetStatus(step.Status);
+        return;
+    case TFindInPage::TAction::ShowResult: break;
+    }
+    FindPending = false;
+    ProcToSearch(step.Page);
+    SetStatus(Finder.ResultStatus(StatusText()));
+    if (!step.Anchor.isEmpty()) p->scrollToAnchor(step.Anchor);
+    LabeledEditFind->selectAll();
+}
+
+void TForm1::Rotate() {
+    HtmlPanel* p = ActivePanel();
+    if (!p) return;
+    TFindInPage::TStep step = Finder.Rotate(CheckBox1->isChecked());
+    MatchCount = Finder.MatchCount();
+    MatchIndex = Finder.MatchIndex();
+    if (!step.Anchor.isEmpty()) p->scrollToAnchor(step.Anchor);
+    SetStatus(step.Status);
+}
+
+void TForm1::ProcToSearch(const QByteArray& page) {
+    HtmlPanel* p = ActivePanel();
+    if (!p) return;
+    try {
+        // The result page resolves its images against the page searched.
+        std::unique_ptr<TSimpleHtml> doc(NewDocument(p->CurrentFile));
+        doc->LoadFromBytes(std::string_view(page.constData(), static_cast<std::size_t>(page.size())));
+        FindPending = false;
+        Finder.ResultShown();
+        const QString title = doc->Title();
+        p->SetDocument(doc.release());
+        SetStatus(title);
+    } catch (const std::exception& e) {
+        prompts_.Error(QStringLiteral("Unable to open HTML file"),
+                       QStringLiteral("HTML File: About:Blank\rTError: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void TForm1::MenuItem8Click() {
+    HtmlPanel* p = ActivePanel();
+    if (!p || p->History.isEmpty()) return;
+    const std::string kept = p->CurrentFile;
+    p->CurrentFile.clear();
+    int k = p->Navigating ? p->NavIndex : static_cast<int>(p->History.size()) - 1;
+    k = std::clamp(k, 0, static_cast<int>(p->History.size()) - 1);
+    struct Keep {
+        HtmlPanel* panel;
+        const std::string& file;
+        ~Keep() { panel->CurrentFile = file; }
+    } keep{p, kept};
+    OpenHTMLFile(p->History[k].toStdString(), false, p);
+}
+
+// ------------------------------------------------------------ full-text search
+
+void TForm1::SpeedButton7Click() {
+    if (Search->Running()) return;
+    TSearchRequest request;
+    request.Text = LabeledEdit2->text();
+    request.BookFileName = BookFileName;
+    for (const auto& l : MainLinks) request.MainLinks << QString::fromStdString(l);
+    for (QTreeWidgetItemIterator it(TreeView1); *it; ++it) request.MainCaptions << (*it)->text(0);
+    for (const auto& l : SearchLinks) request.SearchLinks << QString::fromStdString(l);
+    request.CaseSensitive = MenuItem16->isChecked();
+    request.SearchInResult = MenuItem17->isChecked();
+
+    TSearchView view;
+    view.SetStatus = [this](const QString& t) { SetStatus(t); };
+    view.SetProgress = [this](int v) { ProgressBar1->setValue(v); };
+    view.ProcessMessages = [] { QCoreApplication::processEvents(); };
+    view.ClearResults = [this] {
+        SearchLinks.clear();
+        ListBox2->clear();
+    };
+    view.AddResult = [this](const QString& caption, const QString& link) {
+        ListBox2->addItem(caption);
+        SearchLinks.push_back(link.toStdString());
+    };
+    view.SelectSearchText = [this] { LabeledEdit2->selectAll(); };
+    TSearchOutcome outcome = Search->Run(request, view);
+    if (outcome.Kind == TSearchOutcome::Failed) prompts_.ExceptionBox(outcome.ErrorMessage);
+}
+
+void TForm1::SpeedButton6Click() {
+    int selected = -1;
+    for (int i = 0; i < ListBox2->count() && selected < 0; ++i)
+        if (ListBox2->item(i)->isSelected()) selected = i;
+    InNewTab = false;
+    if (selected < 0 || static_cast<std::size_t>(selected) >= SearchLinks.size()) return;
+    OpenHTMLFile(SearchLinks[static_cast<std::size_t>(selected)], true, ActivePanel());
+}
+
+void TForm1::Label1MouseUp(const QPoint& pos) { PopupMenu1->popup(Label1->mapToGlobal(pos)); }
+
+void TForm1::ListBox2SelectionChange() {
+    if (QApplication::focusWidget() == LabeledEdit2) return;
+    for (int i = 0; i < ListBox2->count(); ++i)
+        if (ListBox2->item(i)->isSelected()) {
+            SetStatus(ListBox2->item(i)->text());
+            return;
+        }
+}
+
+// ------------------------------------------------------------ search in items
+
+QListWidget* TForm1::ItemList(int n) const {
+    switch (n) {
+    case 1: return ListBox1;
+    case 2: return ListBox2;
+    case 3: return ListBox3;
+    case 4: return ListBox4;
+    default: return nullptr;
+    }
+}
+
+bool& TForm1::ItemSearchOn(int n) {
+    switch (n) {
+    case 1: return ItemSearchOn1;
+    case 2: return ItemSearchOn2;
+    case 3: return ItemSearchOn3;
+    default: return ItemSearchOn4;
+    }
+}
+
+QString& TForm1::ItemSearchText(int n) {
+    switch (n) {
+    case 1: return ItemSearchText1;
+    case 2: return ItemSearchText2;
+    case 3: return ItemSearchText3;
+    default: return ItemSearchText4;
+    }
+}
+
+namespace {
+int ListNumber(const TForm1& form, const QWidget* w) {
+    for (int n = 1; n <= 4; ++n)
+        if (form.ItemList(n) == w) return n;
+    return 0;
+}
+}  // namespace
+
+void TForm1::MenuItem58Click() {
+    // The target is the control that had the focus when the command ran.
+    QWidget* target = QApplication::focusWidget();
+    auto text = prompts_.InputQuery(QString::fromLatin1(SItemSearchCaption), QString::fromLatin1(SItemSearchPrompt),
+                                    QString());
+    if (!text) return;
+    const bool tree = target == TreeView1;
+    const int n = ListNumber(*this, target);
+    if (!tree && n == 0) return;
+    if (target) target->setFocus();
+    MenuItem59Click();
+    if (tree) {
+        if (TreeView1->topLevelItemCount() == 0) return;
+        QStringList captions;
+        std::vector<QTreeWidgetItem*> items;
+        for (QTreeWidgetItemIterator it(TreeView1); *it; ++it) {
+            captions << (*it)->text(0);
+            items.push_back(*it);
+        }
+        TTreeSearchOutcome outcome = SearchTreeCaptions(captions, *text);
+        TreeView1->clearSelection();
+        for (int hit : outcome.Hits) {
+            QTreeWidgetItem* item = items[static_cast<std::size_t>(hit)];
+            item->setData(0, Qt::UserRole, MarkImageIndex);
+            item->setData(0, Qt::UserRole + 1, MarkImageIndex);
+            if (static_cast<std::size_t>(MarkImageIndex) < TreeImages.size())
+                item->setIcon(0, QIcon(QPixmap::fromImage(TreeImages[MarkImageIndex])));
+            for (QTreeWidgetItem* up = item->parent(); up; up = up->parent()) up->setExpanded(true);
+            item->setSelected(true);
+            TreeView1->setCurrentItem(item, 0, QItemSelectionModel::Select);
+            TreeView1->scrollToItem(item);
+        }
+        if (!outcome.Message.isEmpty()) prompts_.ShowMessage(outcome.Message);
+        return;
+    }
+    QListWidget* list = ItemList(n);
+    if (list->count() == 0) return;
+    for (int i = 0; i < list->count(); ++i) {
+        if (!ItemCaptionMatches(list->item(i)->text(), *text)) continue;
+        ItemSearchText(n) = *text;
+        ItemSearchOn(n) = true;
+        list->viewport()->update();
+        list->setCurrentRow(i);
+        QCoreApplication::processEvents();
+        return;
+    }
+    prompts_.ShowMessage(QString::fromLatin1(SNoMatchFound));
+}
+
+void TForm1::MenuItem59Click() {
+    QWidget* target = QApplication::focusWidget();
+    if (target == TreeView1) {
+        if (BookFileName.empty()) return;
+        // The stored tree comes back from the book's bytes, as when it was opened.
+        const std::vector<TreeNodeData> nodes = DecodeTreeEntry(TreeStream);
+        TreeView1->setUpdatesEnabled(false);
+        TreeView1->clear();
+        AddStoredNodes(nullptr, TreeView1, nodes, TreeImages);
+        TreeView1->setUpdatesEnabled(true);
+        TreeView1->viewport()->update();
+        QCoreApplication::processEvents();
+        return;
+    }
+    const int n = ListNumber(*this, target);
+    if (n == 0) return;
+    ItemSearchOn(n) = false;
+    ItemList(n)->viewport()->update();
+    QCoreApplication::processEvents();
+}
+
+}  // namespace viewer
