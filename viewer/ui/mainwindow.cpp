@@ -121,6 +121,7 @@ TForm1::TForm1(BookAccess& access, Prompts& prompts, QWidget* parent)
     }
     TempDir = plat::CreateNumberedFolder(plat::SystemTempFolder(), "internal");
     SetupSearch();
+    SetupNav();
 }
 
 TForm1::~TForm1() {
@@ -597,6 +598,7 @@ void TForm1::CloseBook() {
     BookFileName.clear();
     ItemSearchOn1 = ItemSearchOn2 = ItemSearchOn3 = ItemSearchOn4 = false;
     SetStatus(QStringLiteral("Open a file."));
+    CloseBookNav();
 }
 
 void TForm1::OpenFN(const std::string& fileName) {
@@ -650,15 +652,8 @@ void TForm1::ApplyBook(BookModel& model) {
     TreeView1->setUpdatesEnabled(true);
     TreeStream = std::move(model.treeBytes);
     MainLinks = std::move(model.mainLinks);
-    BookFileName = model.fileName;
-
-    BookmarkList = std::move(model.bookmarkLines);
-    ListBox3->clear();
-    for (const auto& line : BookmarkList) {
-        std::string t = TrimLink(line);
-        auto tab = t.find('\t');
-        ListBox3->addItem(tab == std::string::npos ? QString() : Q(t.substr(0, tab)));
-    }
+    BookFileName = S(AbsoluteBookFileName(Q(model.fileName)));
+    OpenBookNav();
     if (!HomePage.empty()) OpenHTMLFile(HomePage, true, nullptr);
     plat::EmptyFolder(TempDir);
 }
@@ -800,28 +795,6 @@ bool TForm1::AboutBlankOrStream(const std::string* html) {
                        QStringLiteral("HTML File: About:Blank\rTError: ") + QString::fromUtf8(e.what()));
         return false;
     }
-}
-
-void TForm1::MakeHistory(const std::string& link) {
-    std::string shown = link;
-    for (char& c : shown)
-        if (c == '\\') c = '/';
-    bool listed = false;
-    for (int i = 0; i < ListBox4->count() && !listed; ++i)
-        listed = plat::SameTextAscii(S(ListBox4->item(i)->text()), shown);
-    if (!listed) ListBox4->insertItem(0, Q(shown));
-    HtmlPanel* panel = ActivePanel();
-    if (!panel) return;
-    panel->CurrentFile = link;
-    if (!panel->Navigating) {
-        panel->History.append(Q(link));
-    } else {
-        panel->History.insert(panel->NavIndex + 1, Q(link));
-        ++panel->NavIndex;
-    }
-    panel->LastIndex = static_cast<int>(panel->History.size()) - 1;
-    SpeedBack->setEnabled(panel->LastIndex >= 1);
-    SpeedForward->setEnabled(panel->LastIndex + 1 <= panel->History.size() - 1);
 }
 
 // ------------------------------------------------------------ links and images

@@ -11,11 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "viewer/core/bookmark.h"
 #include "viewer/core/extract.h"
 #include "viewer/core/findinpage.h"
+#include "viewer/core/history.h"
+#include "viewer/core/indexsearch.h"
 #include "viewer/core/openbook.h"
-#include "viewer/core/search.h"
 #include "viewer/core/pageload.h"
+#include "viewer/core/pageorder.h"
+#include "viewer/core/search.h"
 #include "viewer/ui/htmlpanel.h"
 #include "viewer/ui/prompts.h"
 
@@ -173,6 +177,47 @@ public:
     std::unique_ptr<TFullTextSearch> Search;
     std::unique_ptr<TBookAccess> SaveAccess;
     TFindInPage Finder;
+    // ------------------------------------------------------ navigation, page tabs, history, bookmarks
+public:
+    TPageHistory PageHistory;
+    TPageOrder PageOrder;
+    TIndexSearch IndexSearch;
+    TBookmarkStore Bookmarks;
+    // Absolute pre-order index of a tree item; -1 for none.
+    int TreeItemIndex(QTreeWidgetItem* item) const;
+    void OpenInNewTab(const std::string& link);
+    void CloseCurrentTab();
+    void UpdateBackForwardBtn();
+public slots:
+    void TreeView1DblClick();
+    void SpeedButton5Click();
+    void ListBox1SelectionChange();
+    void SpeedButton4Click();
+    void SpeedButton12Click();
+    void SpeedButton13Click();
+    void SpeedBackClick();
+    void SpeedForwardClick();
+    void ListBox4DblClick();
+    void ListBox4SelectionChange();
+    void MenuItem41Click();
+    void MenuItem42Click();
+    void PopupMenu2Popup();
+    void PageControlHtmlChange();
+    void SpeedButton10Click();
+    void SpeedButton9Click();
+    void SpeedButton11Click();
+    void ListBox3SelectionChange();
+
+private:
+    void SetupNav();
+    // Book opened (after BookFileName and MainLinks are set) and closed.
+    void OpenBookNav();
+    void CloseBookNav();
+    void SyncNavActions();
+    void ShowPageStep(const TPageStep& step);
+    void ShowBookmarkResult(const TBookmarkStore::TResult& result);
+    void WithTabHistory(HtmlPanel* panel, const std::function<void(TTabHistory&)>& fn);
+    bool NavKeyFilter(QObject* watched, QEvent* event);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
