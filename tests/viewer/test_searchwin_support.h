@@ -42,7 +42,12 @@ inline FakeFile FlatBook(const std::vector<BookPage>& pages) {
     f.Add("###INTERNAL\\imagelist", ImageListEntryBytes(ThreeIcons()));
     f.Add("###INTERNAL\\tree", TreeEntryBytes(nodes));
     f.Add("###INTERNAL\\title", "Test Book\r\n");
-    if (!pages.empty()) f.Add("###INTERNAL\\homepage", pages.front().link + "\r\n");
+    if (!pages.empty()) {
+        std::string home = pages.front().link;
+        for (char& c : home)
+            if (c == '/') c = '\\';
+        f.Add("###INTERNAL\\homepage", home + "\r\n");
+    }
     for (const auto& p : pages) {
         if (p.bytes.empty()) continue;
         std::string name = "user-data\\" + p.link;

@@ -37,22 +37,6 @@ std::size_t CountOccurrences(std::string_view sub, std::string_view s) {
 
 }  // namespace
 
-std::int64_t HexToInt64(std::string_view t) {
-    std::string u(t);
-    for (char& c : u)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (!u.empty() && u.back() == 'H') u.pop_back();
-    std::uint64_t value = 0;  // unsigned: long input wraps instead of overflowing
-    for (char c : u) {
-        int digit;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        else return 0;
-        value = value * 16 + static_cast<std::uint64_t>(digit);
-    }
-    return static_cast<std::int64_t>(value);
-}
-
 std::string UrlDecode(std::string_view s) {
     s = s.substr(0, std::min(s.size(), kShortString));
     std::string out;
@@ -69,13 +53,6 @@ std::string UrlDecode(std::string_view s) {
         }
     }
     return out;
-}
-
-std::string TrimBlanks(std::string_view s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && IsBlankOrControl(s[b])) ++b;
-    while (e > b && IsBlankOrControl(s[e - 1])) --e;
-    return std::string(s.substr(b, e - b));
 }
 
 std::string FileNamePart(std::string_view path) {
@@ -171,13 +148,13 @@ std::string SavePageEntryName(std::string_view historyEntry) {
 
 std::string SaveFileEntryName(std::string_view link) { return UserDataPrefix + std::string(link); }
 
-std::string SaveLinkEntryName(std::string_view href, std::string_view currentFile) {
-    std::string l = CutFragment(CleanSeparators(UrlDecode(href)));
+std::string SaveLinkEntryName(std::string_view href, std::string_view currentFile, bool decode) {
+    std::string l = CutFragment(CleanSeparators(decode ? UrlDecode(href) : std::string(href)));
     return UserDataPrefix + ResolveAgainstPage(l, currentFile);
 }
 
-std::string SaveImageEntryName(std::string_view src, std::string_view currentFile) {
-    std::string s = StripLeadingSeparators(CleanSeparators(UrlDecode(src)));
+std::string SaveImageEntryName(std::string_view src, std::string_view currentFile, bool decode) {
+    std::string s = StripLeadingSeparators(CleanSeparators(decode ? UrlDecode(src) : std::string(src)));
     s = ResolveAgainstPage(s, currentFile);
     MapGifToPng(s);
     return UserDataPrefix + s;

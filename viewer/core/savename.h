@@ -2,14 +2,17 @@
 // how a reference in a page or a link in a list becomes the entry name that
 // is looked up in the book. Text is UTF-8 in std::string, as entry names are.
 //
-// The decoder and the resolution against the page's folder are private copies
-// here until the window's link helpers are shared.
+// The hex and trim helpers are the view's (links.h). The decoder and the
+// resolution against the page's folder stay here: they follow the save
+// commands' own rules (255 bytes at most, ".." counted as the commands count it).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "viewer/core/links.h"
 
 namespace viewer::savename {
 
@@ -18,10 +21,10 @@ inline constexpr const char* UserDataPrefix = "user-data\\";
 // Decodes "%xx" escapes and "+" of the first 255 bytes; the result holds at
 // most 255 bytes. A "%" without two characters after it stays as it is.
 std::string UrlDecode(std::string_view s);
-std::int64_t HexToInt64(std::string_view t);
+using viewer::HexToInt64;
 
 // Leading and trailing blanks and control characters removed.
-std::string TrimBlanks(std::string_view s);
+inline std::string TrimBlanks(std::string_view s) { return TrimLink(s); }
 // Text after the last "\", "/" or ":"; the folder part is the text up to and
 // including it; the extension runs from the last "." of the file name on.
 std::string FileNamePart(std::string_view path);
@@ -47,8 +50,9 @@ std::string ResolveAgainstPage(std::string r, std::string_view currentFile);
 // The names the commands hand to SaveThisFile.
 std::string SavePageEntryName(std::string_view historyEntry);
 std::string SaveFileEntryName(std::string_view link);
-std::string SaveLinkEntryName(std::string_view href, std::string_view currentFile);
-std::string SaveImageEntryName(std::string_view src, std::string_view currentFile);
+// decode false: the reference as written, for the lookup before the decoded one.
+std::string SaveLinkEntryName(std::string_view href, std::string_view currentFile, bool decode = true);
+std::string SaveImageEntryName(std::string_view src, std::string_view currentFile, bool decode = true);
 // An image of a saved page, resolved as the view resolves it (decoded too);
 // gif is set when the name was mapped to ".png".
 std::string PageImageEntryName(std::string_view src, std::string_view currentFile, bool* gif = nullptr);

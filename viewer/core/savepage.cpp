@@ -1,5 +1,6 @@
 #include "viewer/core/savepage.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include <QFile>
@@ -41,9 +42,11 @@ bool IsHtmlName(const std::string& name) {
 
 }  // namespace
 
-std::string SaveThisFile(TBookAccess& access, const std::string& bookFileName, const std::string& entryName,
-                         const TSaveUi& ui) {
-    const std::string shortName = savename::FileNamePart(entryName);
+namespace {
+
+// The first of names the book holds is saved; shortName is reported when none is.
+std::string SaveFirstOf(TBookAccess& access, const std::string& bookFileName, const std::vector<std::string>& names,
+                        const std::string& shortName, const TSaveUi& ui) {
     if (!access.CheckFile(bookFileName)) {
         ui.SetStatus(bookFileName + SNotValidHHFS);
         return {};
@@ -51,7 +54,7 @@ std::string SaveThisFile(TBookAccess& access, const std::string& bookFileName, c
     std::unique_ptr<TBookEntries> book = access.Open(bookFileName);
     std::int32_t index = -1;
     std::string name;
-    for (const std::string& candidate : savename::LookupNames(entryName)) {
+    for (const std::string& candidate : names) {
         index = book->Find(candidate);
         if (index >= 0) {
             name = candidate;
@@ -67,6 +70,23 @@ std::string SaveThisFile(TBookAccess& access, const std::string& bookFileName, c
     if (dest.empty()) return {};
     book->Extract(index, dest);
     return dest;
+}
+
+// A reference of the page, looked up as written before its decoded form, as
+// the view looks it up: "+" and "%xx" in real file names save.
+std::string SaveReference(TBookAccess& access, const std::string& bookFileName, const std::string& asWritten,
+                          const std::string& decoded, const TSaveUi& ui) {
+    std::vector<std::string> names = savename::LookupNames(asWritten);
+    for (const std::string& n : savename::LookupNames(decoded))
+        if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
+    return SaveFirstOf(access, bookFileName, names, savename::FileNamePart(decoded), ui);
+}
+
+}  // namespace
+
+std::string SaveThisFile(TBookAccess& access, const std::string& bookFileName, const std::string& entryName,
+                         const TSaveUi& ui) {
+    return SaveFirstOf(access, bookFileName, savename::LookupNames(entryName), savename::FileNamePart(entryName), ui);
 }
 
 std::vector<std::string> ImageSourcesOfHtml(const QByteArray& html) {
@@ -130,12 +150,14 @@ void SaveFiles(TBookAccess& access, const std::string& bookFileName, const std::
 
 std::string SaveLinkAs(TBookAccess& access, const std::string& bookFileName, const std::string& href,
                        const std::string& currentFile, const TSaveUi& ui) {
-    return SaveThisFile(access, bookFileName, savename::SaveLinkEntryName(href, currentFile), ui);
+    return SaveReference(access, bookFileName, savename::SaveLinkEntryName(href, currentFile, false),
+                         savename::SaveLinkEntryName(href, currentFile), ui);
 }
 
 std::string SaveImageAs(TBookAccess& access, const std::string& bookFileName, const std::string& src,
                         const std::string& currentFile, const TSaveUi& ui) {
-    return SaveThisFile(access, bookFileName, savename::SaveImageEntryName(src, currentFile), ui);
+    return SaveReference(access, bookFileName, savename::SaveImageEntryName(src, currentFile, false),
+                         savename::SaveImageEntryName(src, currentFile), ui);
 }
 
 }  // namespace viewer

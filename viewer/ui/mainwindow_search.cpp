@@ -260,9 +260,12 @@ void TForm1::SpeedButton6Click() {
     int selected = -1;
     for (int i = 0; i < ListBox2->count() && selected < 0; ++i)
         if (ListBox2->item(i)->isSelected()) selected = i;
+    const bool newTab = InNewTab;
     InNewTab = false;
     if (selected < 0 || static_cast<std::size_t>(selected) >= SearchLinks.size()) return;
-    OpenHTMLFile(SearchLinks[static_cast<std::size_t>(selected)], true, ActivePanel());
+    const std::string link = SearchLinks[static_cast<std::size_t>(selected)];
+    if (newTab) OpenInNewTab(link);
+    else OpenHTMLFile(link, true, ActivePanel());
 }
 
 void TForm1::Label1MouseUp(const QPoint& pos) { PopupMenu1->popup(Label1->mapToGlobal(pos)); }

@@ -1,0 +1,146 @@
+// Save Page, Save File, Save Link As and Save Image As through the window.
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QTextBlock>
+#include <QTreeWidget>
+
+#include "test_savebook.h"
+#include "test_searchwin_support.h"
+
+namespace viewer::testing {
+namespace {
+
+std::string ReadAll(const std::string& path) {
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
+    return f.readAll().toStdString();
+}
+
+class SaveWin : public RealWindowTest {
+protected:
+    void SetUp() override {
+        RealWindowTest::SetUp();
+        out = tempRoot + "/out";
+        QDir().mkpath(QString::fromStdString(out));
+    }
+    FakeFile Book() {
+        FakeFile b = FlatBook({{"Page", "dir/page.htm",
+                                Html("Page", "<p><a href=\"#top\">top</a> <a href=\"../a+b.htm\">ab</a> "
+                                             "<img src=\"../pics/logo.GIF\"> <img src=\"my%20pic.png\"> "
+                                             "<img src=\"..\"></p>")},
+                               {"Chapter", "chapter", ""},
+                               {"Plus", "a+b.htm", Html("Plus", "<p>plus</p>")}});
+        b.Add("user-data\\pics\\logo.png", SolidPng(4, 4, QColor(0, 0, 255)));
+        b.Add("user-data\\dir\\my pic.png", SolidPng(5, 5, QColor(255, 0, 0)));
+        return b;
+    }
+    // Puts the pointer over the first fragment that pick accepts.
+    void PointAt(const std::function<bool(const QTextCharFormat&)>& pick) {
+        HtmlPanel* panel = form->HtmlPanel1;
+        QTextDocument* doc = panel->document();
+        for (QTextBlock b = doc->begin(); b != doc->end(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                if (pick(it.fragment().charFormat())) {
+                    QTextCursor c(doc);
+                    c.setPosition(it.fragment().position());
+                    QRect r = panel->cursorRect(c);
+                    QCursor::setPos(panel->viewport()->mapToGlobal(r.center() + QPoint(2, 0)));
+                    return;
+                }
+        ADD_FAILURE() << "nothing to point at";
+    }
+    std::string out;
+};
+
+TEST_F(SaveWin, SavePageWritesThePageAndItsImagesFlatBesideIt) {
+    StartOnBook(Book());
+    ASSERT_EQ(form->HtmlPanel1->History, QStringList{"dir\\page.htm"}) << form->StatusText().toStdString() << prompts.shown.size();
+    prompts.files = {QString::fromStdString(out + "/saved.htm")};
+    form->MenuItem43->trigger();
+    ASSERT_EQ(prompts.Texts("save"), QStringList{"page.htm"});
+    EXPECT_EQ(prompts.Texts("message"),
+              QStringList{"File saved.\rPossibly saved file contains image links to gif files which were converted "
+                          "to png.\rTo view the images either convert the png to gif, or\redit the html links to png "
+                          "from gif"});
+    EXPECT_EQ(ReadAll(out + "/saved.htm"), Book().entries[5].second);
+    EXPECT_EQ(ReadAll(out + "/logo.png"), SolidPng(4, 4, QColor(0, 0, 255)));
+    EXPECT_EQ(ReadAll(out + "/my pic.png"), SolidPng(5, 5, QColor(255, 0, 0)));
+    EXPECT_EQ(QDir(QString::fromStdString(out)).entryList(QDir::Files).size(), 3);
+}
+
+TEST_F(SaveWin, CancelOrAnEmptyTabSavesNothing) {
+    StartOnBook(Book());
+    form->MenuItem43->trigger();
+    EXPECT_TRUE(prompts.Texts("message").isEmpty());
+    EXPECT_TRUE(QDir(QString::fromStdString(out)).isEmpty());
+}
+
+TEST_F(SaveWin, SaveLinkAsOnAnAnchorReportsIt) {
+    StartOnBook(Book());
+    PointAt([](const QTextCharFormat& f) { return f.anchorHref() == "#top"; });
+    form->MenuItem45->trigger();
+    EXPECT_EQ(prompts.Texts("message"), QStringList{"Can not find file : #top"});
+    EXPECT_TRUE(prompts.Texts("save").isEmpty());
+}
+
+TEST_F(SaveWin, SaveLinkAsSavesANameWithPlus) {
+    StartOnBook(Book());
+    PointAt([](const QTextCharFormat& f) { return f.anchorHref() == "../a+b.htm"; });
+    prompts.files = {QString::fromStdString(out + "/ab.htm")};
+    form->MenuItem45->trigger();
+    EXPECT_TRUE(prompts.Texts("message").isEmpty()) << prompts.Texts("message").join("|").toStdString();
+    EXPECT_EQ(ReadAll(out + "/ab.htm"), Html("Plus", "<p>plus</p>"));
+}
+
+TEST_F(SaveWin, SaveImageAsDecodesTheSourceAndMapsGif) {
+    StartOnBook(Book());
+    PointAt([](const QTextCharFormat& f) { return f.isImageFormat() && f.toImageFormat().name().contains("my"); });
+    prompts.files = {QString::fromStdString(out + "/x.png")};
+    form->MenuItem46->trigger();
+    EXPECT_EQ(prompts.Texts("save"), QStringList{"my pic.png"});
+    EXPECT_EQ(ReadAll(out + "/x.png"), SolidPng(5, 5, QColor(255, 0, 0)));
+}
+
+TEST_F(SaveWin, SaveFileFromTheTree) {
+    StartOnBook(Book());
+    form->TreeView1->setFocus();
+    form->TreeView1->setCurrentItem(form->TreeItemAt(1));
+    form->MenuItem44->trigger();
+    EXPECT_EQ(prompts.Texts("message"), QStringList{"Can not find file : chapter"});
+    prompts.Clear();
+    form->TreeView1->setCurrentItem(form->TreeItemAt(2));
+    prompts.files = {QString::fromStdString(out + "/plus.htm")};
+    form->MenuItem44->trigger();
+    EXPECT_TRUE(prompts.Texts("message").isEmpty());
+    EXPECT_EQ(ReadAll(out + "/plus.htm"), Html("Plus", "<p>plus</p>"));
+}
+
+TEST_F(SaveWin, AnMd5MismatchLeavesTheExistingFileAsItWas) {
+    std::vector<testbook::Entry> entries;
+    for (const auto& [name, bytes] : Book().entries)
+        entries.push_back({name, bytes, name == "user-data\\a+b.htm"});
+    const std::string path = BookPath("damaged.hhf");
+    testbook::WriteBook(path, entries);
+    form = std::make_unique<TForm1>(real, prompts);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->FormCreate(QString::fromStdString(path));
+    ASSERT_EQ(form->BookFileName, path);
+    {
+        QFile f(QString::fromStdString(out + "/keep.htm"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old bytes");
+    }
+    form->TreeView1->setFocus();
+    form->TreeView1->setCurrentItem(form->TreeItemAt(2));
+    prompts.files = {QString::fromStdString(out + "/keep.htm")};
+    form->MenuItem44->trigger();
+    EXPECT_EQ(prompts.Texts("exception").size(), 1);
+    EXPECT_EQ(ReadAll(out + "/keep.htm"), "old bytes");
+    EXPECT_EQ(QDir(QString::fromStdString(out)).entryList(QDir::Files | QDir::Hidden), QStringList{"keep.htm"});
+}
+
+}  // namespace
+}  // namespace viewer::testing

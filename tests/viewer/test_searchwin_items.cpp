@@ -1,0 +1,159 @@
+// Search In Items and Clear Search over the tree and the side-panel lists.
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTreeWidget>
+
+#include "test_searchwin_support.h"
+#include "viewer/core/colors.h"
+
+namespace viewer::testing {
+namespace {
+
+class ItemsWin : public RealWindowTest {
+protected:
+    void SetUp() override {
+        RealWindowTest::SetUp();
+        FakeFile b;
+        b.Add("###INTERNAL\\mainlink", "one.htm\r\npart\r\npart/sub.htm\r\nother.htm\r\n");
+        b.Add("###INTERNAL\\imagelist", ImageListEntryBytes(ThreeIcons()));
+        b.Add("###INTERNAL\\tree", TreeEntryBytes({{"Chapter one", 1, {}},
+                                                   {"Part", 0, {{"Sub CHAPTER", 1, {}}}, false},
+                                                   {"Other", 1, {}}}));
+        b.Add("###INTERNAL\\title", "Items\r\n");
+        b.Add("user-data\\one.htm", Html("One", "<p>one</p>"));
+        b.Add("user-data\\part\\sub.htm", Html("Sub", "<p>sub</p>"));
+        b.Add("user-data\\other.htm", Html("Other", "<p>other</p>"));
+        StartOnBook(b);
+        QApplication::setActiveWindow(form.get());
+    }
+    void SearchIn(QWidget* target, const char* text) {
+        target->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), target);
+        prompts.inputs = {QString::fromUtf8(text)};
+        form->MenuItem58->trigger();
+    }
+    void ClearIn(QWidget* target) {
+        target->setFocus();
+        form->MenuItem59->trigger();
+    }
+    QColor Background(QListWidget* list, int row) {
+        QCoreApplication::processEvents();
+        list->doItemsLayout();
+        QImage shot = list->viewport()->grab().toImage();
+        QRect r = list->visualItemRect(list->item(row));
+        return QColor(shot.pixel(r.left() + 1, r.top() + 1));
+    }
+    std::vector<int> Marked() const {
+        std::vector<int> out;
+        int k = 0;
+        for (QTreeWidgetItemIterator it(form->TreeView1); *it; ++it, ++k)
+            if ((*it)->data(0, Qt::UserRole).toInt() == 2 && (*it)->data(0, Qt::UserRole + 1).toInt() == 2) out.push_back(k);
+        return out;
+    }
+};
+
+TEST_F(ItemsWin, TreeHitsAreMarkedSelectedAndOpened) {
+    ASSERT_FALSE(form->TreeItemAt(1)->isExpanded());
+    SearchIn(form->TreeView1, "chapter");
+    // The search's own Clear Search rebuilt the tree first.
+    QTreeWidgetItem* part = form->TreeItemAt(1);
+    EXPECT_EQ(prompts.Texts("input"), QStringList{"Enter Keyword|"});
+    EXPECT_EQ(prompts.shown.front().caption, "Enter keyword to search");
+    EXPECT_EQ(Marked(), (std::vector<int>{0, 2}));
+    EXPECT_TRUE(form->TreeItemAt(0)->isSelected());
+    EXPECT_TRUE(form->TreeItemAt(2)->isSelected());
+    EXPECT_FALSE(form->TreeItemAt(3)->isSelected());
+    EXPECT_TRUE(part->isExpanded());
+    EXPECT_EQ(form->TreeView1->currentItem(), form->TreeItemAt(2));
+    EXPECT_EQ(form->TreeItemAt(2)->icon(0).pixmap(16, 16).toImage().pixel(8, 8),
+              QImage(form->TreeImages[2]).pixel(8, 8));
+
+    // Clear Search brings the stored tree back.
+    ClearIn(form->TreeView1);
+    EXPECT_TRUE(Marked().empty());
+    EXPECT_FALSE(form->TreeItemAt(1)->isExpanded());
+    EXPECT_EQ(form->TreeItemAt(2)->text(0), "Sub CHAPTER");
+    EXPECT_EQ(form->TreeItemAt(2)->data(0, Qt::UserRole).toInt(), 1);
+}
+
+TEST_F(ItemsWin, NoMatchAndCancel) {
+    SearchIn(form->TreeView1, "chapter");
+    prompts.Clear();
+    // Cancel changes nothing: the marks stay.
+    form->TreeView1->setFocus();
+    form->MenuItem58->trigger();
+    EXPECT_EQ(Marked(), (std::vector<int>{0, 2}));
+    // No match: the earlier marks are gone, and the user is told.
+    SearchIn(form->TreeView1, "zebra");
+    EXPECT_EQ(prompts.Texts("message"), QStringList{"No match found."});
+    EXPECT_TRUE(Marked().empty());
+}
+
+TEST_F(ItemsWin, ListHighlightingPaintsTheFourColourStates) {
+    QListWidget* list = form->ListBox1;
+    list->clear();
+    list->addItems({"Introduction", "Intro", "Outro"});
+    const QColor window = list->palette().color(QPalette::Active, QPalette::Base);
+    SearchIn(list, "intro");
+    EXPECT_TRUE(form->ItemSearchOn1);
+    EXPECT_EQ(form->ItemSearchText1, "intro");
+    EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_EQ(Background(list, 0), ColorFromValue(clBlueValue));
+    EXPECT_EQ(Background(list, 0), QColor(0, 0, 255));
+    EXPECT_EQ(Background(list, 1), QColor(255, 255, 0));
+    EXPECT_EQ(Background(list, 2), window);
+    list->setCurrentRow(2);
+    EXPECT_EQ(Background(list, 2), QColor(0, 128, 0));
+    EXPECT_EQ(Background(list, 0), QColor(255, 255, 0));
+
+    // A second search clears the first.
+    SearchIn(list, "out");
+    EXPECT_EQ(list->currentRow(), 2);
+    EXPECT_EQ(Background(list, 2), QColor(0, 0, 255));
+    EXPECT_EQ(Background(list, 0), window);
+    EXPECT_EQ(Background(list, 1), window);
+
+    // Clear Search: default painting again.
+    ClearIn(list);
+    EXPECT_FALSE(form->ItemSearchOn1);
+    EXPECT_NE(Background(list, 2), QColor(0, 0, 255));
+    EXPECT_EQ(Background(list, 0), window);
+}
+
+TEST_F(ItemsWin, EachListHasItsOwnHighlightAndClosingTheBookEndsIt) {
+    for (int n = 1; n <= 4; ++n) {
+        SCOPED_TRACE(n);
+        QListWidget* list = form->ItemList(n);
+        list->clear();
+        list->addItems({"alpha", "beta"});
+        SearchIn(list, "ET");
+        EXPECT_TRUE(form->ItemSearchOn(n));
+        EXPECT_EQ(list->currentRow(), 1);
+        EXPECT_EQ(Background(list, 1), QColor(0, 0, 255));
+    }
+    prompts.Clear();
+    SearchIn(form->ListBox2, "gamma");
+    EXPECT_EQ(prompts.Texts("message"), QStringList{"No match found."});
+    EXPECT_FALSE(form->ItemSearchOn2);
+    EXPECT_TRUE(form->ItemSearchOn3);
+    form->MenuItem5->trigger();
+    for (int n = 1; n <= 4; ++n) {
+        EXPECT_FALSE(form->ItemSearchOn(n));
+        QListWidget* list = form->ItemList(n);
+        list->addItems({"alpha", "beta"});
+        list->setCurrentRow(1);
+        EXPECT_NE(Background(list, 1), QColor(0, 0, 255));
+        EXPECT_NE(Background(list, 1), QColor(0, 128, 0));
+    }
+}
+
+TEST_F(ItemsWin, AnotherControlGetsNoSearch) {
+    SearchIn(form->LabeledEdit2, "chapter");
+    EXPECT_EQ(prompts.Texts("input").size(), 1);
+    EXPECT_TRUE(Marked().empty());
+    EXPECT_TRUE(prompts.Texts("message").isEmpty());
+}
+
+}  // namespace
+}  // namespace viewer::testing
