@@ -193,6 +193,20 @@ TEST_F(Tabs, OpenInNewTabFromTheListsAndAHiddenPageArea) {
     EXPECT_EQ(form->PageControlHtml->count(), 3);
 }
 
+TEST_F(Tabs, OpenInNewTabFromTheSearchResults) {
+    StartNav();
+    form->ListBox2->addItem("Page D");
+    form->SearchLinks = {"d.htm"};
+    form->PageControl1->setCurrentWidget(form->TabSheet3);
+    form->ListBox2->setFocus();
+    form->ListBox2->setCurrentRow(0);
+    form->MenuItem42->trigger();
+    ASSERT_EQ(form->PageControlHtml->count(), 2);
+    EXPECT_EQ(PanelOf(1)->CurrentFile, "d.htm");
+    EXPECT_EQ(form->HtmlPanel1->CurrentFile, "a.htm");
+    EXPECT_FALSE(form->InNewTab);
+}
+
 TEST_F(Tabs, CloseFileFreesTheExtraTabs) {
     StartNav();
     NewTabFromTree(NodeC);
