@@ -20,17 +20,11 @@
 
 #include "maker/ui/homepage.h"
 #include "maker/ui/unit1.h"
+#include "maker/ui/widgets.h"
 
 namespace maker {
 
 namespace {
-
-template <typename T, typename... Args>
-T* Make(const char* name, QWidget* parent, Args&&... args) {
-    T* w = new T(std::forward<Args>(args)..., parent);
-    w->setObjectName(name);
-    return w;
-}
 
 QAction* MenuAction(QMenu* menu, const char* name, const QString& text, const QKeySequence& key = {}) {
     QAction* a = menu->addAction(text);

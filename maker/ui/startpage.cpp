@@ -12,17 +12,11 @@
 
 #include "maker/core/startpage.h"
 #include "maker/ui/homepage.h"
+#include "maker/ui/widgets.h"
 
 namespace maker {
 
 namespace {
-
-template <typename T, typename... Args>
-T* Make(const char* name, QWidget* parent, Args&&... args) {
-    T* w = new T(std::forward<Args>(args)..., parent);
-    w->setObjectName(name);
-    return w;
-}
 
 class BusyCursor {
 public:

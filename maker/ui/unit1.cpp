@@ -38,6 +38,7 @@
 #include "platform/exceptions.h"
 #include "platform/filestream.h"
 #include "platform/format.h"
+#include "maker/ui/widgets.h"
 
 namespace maker {
 
@@ -59,13 +60,6 @@ public:
         return s;
     }
 };
-
-template <typename T, typename... Args>
-T* Make(const char* name, QWidget* parent, Args&&... args) {
-    T* w = new T(std::forward<Args>(args)..., parent);
-    w->setObjectName(name);
-    return w;
-}
 
 QWidget* Panel(const char* name, QWidget* parent) { return Make<QWidget>(name, parent); }
 

@@ -1,8 +1,10 @@
 #include "htmlpanel.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextFrame>
 
 #include "viewer/core/charset.h"
 
@@ -69,10 +71,51 @@ void HtmlPanel::SetDocument(TSimpleHtml* document) {
     document->setParent(nullptr);
     document_.reset(document);
     setDocument(document);
+    ApplyPageBackground();
 }
 
 // A panel never loads anything by itself.
 QVariant HtmlPanel::loadResource(int, const QUrl&) { return {}; }
+
+void SetPageBackgroundColor(bool override, const QColor& color) {
+    PageBackgroundOverride = override;
+    PageBackgroundColor = color;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* panel = qobject_cast<HtmlPanel*>(w)) panel->ApplyPageBackground();
+}
+
+std::optional<QColor> PageBackground() {
+    if (!PageBackgroundOverride) return std::nullopt;
+    return PageBackgroundColor;
+}
+
+namespace {
+// The page's own background while the override hides it.
+constexpr const char* kOwnBackground = "lorvaneOwnBackground";
+}  // namespace
+
+void HtmlPanel::ApplyPageBackground() {
+    QPalette p = palette();
+    const QColor base = PageBackgroundOverride ? PageBackgroundColor : QApplication::palette(this).color(QPalette::Base);
+    if (p.color(QPalette::Base) != base) {
+        p.setColor(QPalette::Base, base);
+        setPalette(p);
+    }
+    QTextDocument* doc = document();
+    if (!doc) return;
+    QTextFrameFormat root = doc->rootFrame()->frameFormat();
+    const QVariant own = doc->property(kOwnBackground);
+    if (PageBackgroundOverride && !own.isValid()) {
+        doc->setProperty(kOwnBackground, QVariant::fromValue(root.background()));
+        root.clearBackground();
+    } else if (!PageBackgroundOverride && own.isValid()) {
+        root.setBackground(own.value<QBrush>());
+        doc->setProperty(kOwnBackground, QVariant());
+    } else {
+        return;
+    }
+    doc->rootFrame()->setFrameFormat(root);
+}
 
 void HtmlPanel::SetHotPosition(const QPoint& viewportPos) { hotHref_ = anchorAt(viewportPos); }
 

@@ -3,17 +3,28 @@
 // network: every image and style sheet is asked of the document's owner.
 #pragma once
 
+#include <QColor>
 #include <QHash>
 #include <QStringList>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace viewer {
+
+// One background for every page, over the pages' own BGCOLOR and BACKGROUND;
+// shared by every panel, the print preview and printing.
+inline bool PageBackgroundOverride = false;
+inline QColor PageBackgroundColor = QColor(0, 0, 0);
+// Sets both and repaints every panel on the new background.
+void SetPageBackgroundColor(bool override, const QColor& color);
+// The colour pages are painted on, when the override is on.
+std::optional<QColor> PageBackground();
 
 class TSimpleHtml : public QTextDocument {
     Q_OBJECT
@@ -76,6 +87,9 @@ public:
     void ScrollBy(Scroll action);
 
     QVariant loadResource(int type, const QUrl& name) override;
+
+    // The page background override applied to this panel and its document.
+    void ApplyPageBackground();
 
 signals:
     void HotClick(viewer::HtmlPanel* panel, const QString& href);

@@ -120,8 +120,9 @@ TForm1::TForm1(BookAccess& access, Prompts& prompts, QWidget* parent)
         move(r.center() - rect().center());
     }
     TempDir = plat::CreateNumberedFolder(plat::SystemTempFolder(), "internal");
-    SetupSearch();
     SetupNav();
+    SetupSearch();
+    SetupView();
 }
 
 TForm1::~TForm1() {

@@ -17,9 +17,9 @@
 #include "viewer/core/history.h"
 #include "viewer/core/indexsearch.h"
 #include "viewer/core/openbook.h"
-#include "viewer/core/pageload.h"
 #include "viewer/core/pageorder.h"
 #include "viewer/core/search.h"
+#include "viewer/core/pageload.h"
 #include "viewer/ui/htmlpanel.h"
 #include "viewer/ui/prompts.h"
 
@@ -30,6 +30,7 @@ class QLineEdit;
 class QListWidget;
 class QMenu;
 class QMenuBar;
+class QPrinter;
 class QProgressBar;
 class QSplitter;
 class QStatusBar;
@@ -39,6 +40,8 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace viewer {
+
+class TForm2;
 
 inline constexpr const char* ApplicationTitle = "Lorvane Viewer v1.1";
 
@@ -147,36 +150,6 @@ public slots:
     void HtmlPanel1HotClick(viewer::HtmlPanel* panel, const QString& href);
     void HtmlPanel1Click(viewer::HtmlPanel* panel);
 
-    // ---- full-text search, find in page, search in items, saving, extraction
-public:
-    void SetupSearch();
-    // A book is closed or another opened: a running search stops.
-    void StopSearch();
-    void SpeedButton3Click();
-    void Arrow1Click();
-    void FindIt();
-    void Rotate();
-    void ProcToSearch(const QByteArray& page);
-    void MenuItem8Click();
-    void SpeedButton7Click();
-    void SpeedButton6Click();
-    void Label1MouseUp(const QPoint& pos);
-    void ListBox2SelectionChange();
-    void MenuItem58Click();
-    void MenuItem59Click();
-    std::string SaveThisFile(const std::string& entryName);
-    void MenuItem43Click();
-    void MenuItem44Click();
-    void MenuItem45Click();
-    void MenuItem46Click();
-    void MenuItem34Click();
-    // The list painted by draw handler n (1 to 4), and its highlight state.
-    QListWidget* ItemList(int n) const;
-    bool& ItemSearchOn(int n);
-    QString& ItemSearchText(int n);
-    std::unique_ptr<TFullTextSearch> Search;
-    std::unique_ptr<TBookAccess> SaveAccess;
-    TFindInPage Finder;
     // ------------------------------------------------------ navigation, page tabs, history, bookmarks
 public:
     TPageHistory PageHistory;
@@ -218,6 +191,73 @@ private:
     void ShowBookmarkResult(const TBookmarkStore::TResult& result);
     void WithTabHistory(HtmlPanel* panel, const std::function<void(TTabHistory&)>& fn);
     bool NavKeyFilter(QObject* watched, QEvent* event);
+    // ---- full-text search, find in page, search in items, saving, extraction
+public:
+    void SetupSearch();
+    // A book is closed or another opened: a running search stops.
+    void StopSearch();
+    void SpeedButton3Click();
+    void Arrow1Click();
+    void FindIt();
+    void Rotate();
+    void ProcToSearch(const QByteArray& page);
+    void MenuItem8Click();
+    void SpeedButton7Click();
+    void SpeedButton6Click();
+    void Label1MouseUp(const QPoint& pos);
+    void ListBox2SelectionChange();
+    void MenuItem58Click();
+    void MenuItem59Click();
+    std::string SaveThisFile(const std::string& entryName);
+    void MenuItem43Click();
+    void MenuItem44Click();
+    void MenuItem45Click();
+    void MenuItem46Click();
+    void MenuItem34Click();
+    // The list painted by draw handler n (1 to 4), and its highlight state.
+    QListWidget* ItemList(int n) const;
+    bool& ItemSearchOn(int n);
+    QString& ItemSearchText(int n);
+    std::unique_ptr<TFullTextSearch> Search;
+    std::unique_ptr<TBookAccess> SaveAccess;
+    TFindInPage Finder;
+    // ------------------------------------------------------ view settings, printing, about box
+public slots:
+    void SpeedButton1Click();
+    void MenuItem23Click();
+    void MenuItem57Click();
+    void MenuItem15Click();
+    void Arrow2Click();
+    void MenuItem49Click();
+    void MenuItem55Click();
+    void MenuItem51Click();
+    void MenuItem53Click();
+    void MenuItem52Click();
+    void MenuItem18Click();
+    void MenuItem9Click();
+    void MenuItem20Click();
+    void MenuItem33Click();
+    void MenuItem14Click();
+    void MenuItem21Click();
+    void MenuItem22Click();
+    void SpeedButton2Click();
+
+public:
+    // The print dialog preset to fromPage..toPage, then the active panel's pages.
+    void DoPrint(int fromPage, int toPage);
+    // The printer of the print commands, made when first asked for.
+    QPrinter& Printer1();
+    // The about box while it is shown; null otherwise.
+    TForm2* Form2 = nullptr;
+    // What the colour and font dialogs show next: the last confirmed choice.
+    QColor ColorDialog1Color = QColor(Qt::white);
+    QFont FontDialog1Font;
+
+private:
+    void SetupView();
+    void ShowAboutBox(bool bookText);
+    void ReloadActivePage();
+    std::shared_ptr<QPrinter> printer1_;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

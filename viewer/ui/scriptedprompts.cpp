@@ -56,6 +56,8 @@ int ScriptedPrompts::ShowModal(QDialog& dialog) {
     shown.push_back({"modal", dialog.windowTitle(), dialog.objectName()});
     dialog.show();
     if (onModal) onModal(dialog);
+    // A window the script closed answers its own result.
+    if (!dialog.isVisible()) return dialog.result();
     if (modalResults.empty()) return QDialog::Rejected;
     int r = modalResults.front();
     modalResults.pop_front();

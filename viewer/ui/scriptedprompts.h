@@ -1,5 +1,6 @@
 // Prompts for tests: records what was shown and answers from queues.
-// A secondary window is opened non-modally and left open for the test.
+// A secondary window is opened non-modally and left open for the test; one
+// the test closed answers its own result, one left open the queued one.
 #pragma once
 
 #include <QStringList>
