@@ -195,3 +195,25 @@ TEST_F(NavIndex, DisplayWithoutASelectionOpensNothing) {
 
 }  // namespace
 }  // namespace viewer::testing
+
+namespace viewer::testing {
+namespace {
+
+TEST_F(Nav, ShowingASidePanelTabFocusesItsMainControl) {
+    StartNav();
+    struct Case {
+        QWidget* sheet;
+        QWidget* focused;
+    };
+    const Case cases[] = {{form->TabSheet2, form->LabeledEdit1},
+                          {form->TabSheet3, form->LabeledEdit2},
+                          {form->TabSheet4, form->ListBox3},
+                          {form->TabSheet1, form->TreeView1}};
+    for (const Case& c : cases) {
+        form->PageControl1->setCurrentWidget(c.sheet);
+        EXPECT_EQ(form->focusWidget(), c.focused) << c.sheet->objectName().toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace viewer::testing

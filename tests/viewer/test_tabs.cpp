@@ -120,7 +120,8 @@ TEST_F(Tabs, ATabWithAnEmptyHistoryLeavesTheButtonsAndBackOnlyDisablesItself) {
 TEST_F(Tabs, OpenLinkInNewTabResolvesAgainstThePageAndDropsTheFragment) {
     FakeFile book = NavBook(false);
     book.Add("user-data\\guide\\chapter1.htm",
-             NavPage("Chapter 1", "<p>plain text</p><a href=\"chapter2.htm#s3\">two</a> <a href=\"/sub/p.htm\">sub</a>"));
+             NavPage("Chapter 1", "<p>plain text</p><a href=\"chapter2.htm#s3\">two</a> <a href=\"/sub/p.htm\">sub</a> "
+                      "<a href=\"http://example.org/a.htm\">web</a>"));
     book.Add("user-data\\guide\\chapter2.htm", NavPage("Chapter 2"));
     book.Add("user-data\\guide\\sub\\p.htm", NavPage("Sub page"));
     AddBook("guide.hhf", book);
@@ -146,6 +147,15 @@ TEST_F(Tabs, OpenLinkInNewTabResolvesAgainstThePageAndDropsTheFragment) {
     form->MenuItem41->trigger();
     ASSERT_EQ(form->PageControlHtml->count(), 3);
     EXPECT_EQ(PanelOf(2)->CurrentFile, "guide\\sub\\p.htm");
+
+    // A web address is taken as a book path: the tab stays, named, without a page.
+    form->PageControlHtml->setCurrentIndex(0);
+    main->SetHotPosition(LinkPosition(main, "http://example.org/a.htm"));
+    form->MenuItem41->trigger();
+    ASSERT_EQ(form->PageControlHtml->count(), 4);
+    EXPECT_EQ(TabText(3), "Tabsheet2");
+    EXPECT_TRUE(PanelOf(3)->CurrentFile.empty());
+    EXPECT_EQ(form->StatusText(), "Can not find the requested file: user-data\\guide\\http:\\example.org\\a.htm");
 }
 
 TEST_F(Tabs, OpenInNewTabFromTheListsAndAHiddenPageArea) {

@@ -220,6 +220,16 @@ TEST_F(ViewSettings, PageBackgroundOverridesColourAndImageOnScreen) {
     HtmlPanel* panel = form->HtmlPanel1;
     const int area = panel->viewport()->width() * panel->viewport()->height();
     ASSERT_GT(CountPixels(panel, magenta), area / 2);
+    // A second tab on the image page; the first one stays active.
+    form->OpenInNewTab("chapter/one.htm");
+    ASSERT_EQ(form->PageControlHtml->count(), 2);
+    form->PageControlHtml->setCurrentIndex(0);
+    QCoreApplication::processEvents();
+    auto* other = form->PageControlHtml->widget(1)->findChild<HtmlPanel*>();
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(other->CurrentFile, "chapter\\one.htm");
+    ASSERT_EQ(form->ActivePanel(), panel);
+    ASSERT_GT(CountPixels(other, green), area / 4);
 
     prompts.colors.push_back(teal);
     const int reads = access.ReadsOf("user-data\\intro.htm");
@@ -231,6 +241,9 @@ TEST_F(ViewSettings, PageBackgroundOverridesColourAndImageOnScreen) {
     EXPECT_EQ(panel->History, QStringList{"intro.htm"});
     EXPECT_GT(CountPixels(panel, teal), area / 2);
     EXPECT_EQ(CountPixels(panel, magenta), 0);
+    // The other tab shows it when it is next painted.
+    EXPECT_GT(CountPixels(other, teal), area / 4);
+    EXPECT_EQ(CountPixels(other, green), 0);
 
     form->OpenHTMLFile("chapter/one.htm", true);
     QCoreApplication::processEvents();

@@ -120,8 +120,8 @@ TForm1::TForm1(BookAccess& access, Prompts& prompts, QWidget* parent)
         move(r.center() - rect().center());
     }
     TempDir = plat::CreateNumberedFolder(plat::SystemTempFolder(), "internal");
-    SetupNav();
     SetupSearch();
+    SetupNav();
     SetupView();
 }
 

@@ -256,7 +256,6 @@ public:
 private:
     void SetupView();
     void ShowAboutBox(bool bookText);
-    void ReloadActivePage();
     std::shared_ptr<QPrinter> printer1_;
 
 protected:

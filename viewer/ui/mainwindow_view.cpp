@@ -105,22 +105,12 @@ void TForm1::MenuItem49Click() {
         if (!color) return;
         ColorDialog1Color = *color;
         SetPageBackgroundColor(true, *color);
-        // Clear Find: the active page is read again and painted on the colour.
-        ReloadActivePage();
+        // Clear Find reads the active page again, painted on the colour.
+        MenuItem8->trigger();
     });
 }
 
 void TForm1::MenuItem55Click() { MenuItem49Click(); }
-
-void TForm1::ReloadActivePage() {
-    HtmlPanel* p = ActivePanel();
-    if (!p || p->History.isEmpty()) return;
-    const std::string kept = p->CurrentFile;
-    p->CurrentFile.clear();
-    const int k = p->Navigating ? p->NavIndex : static_cast<int>(p->History.size()) - 1;
-    if (k >= 0 && k < p->History.size()) OpenHTMLFile(p->History[k].toStdString(), false, p);
-    p->CurrentFile = kept;
-}
 
 void TForm1::MenuItem51Click() {
     Guard([&] {
