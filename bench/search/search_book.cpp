@@ -11,8 +11,19 @@
 
 namespace {
 
+// The tree's links; a book made without a tree (bench/make-book writes no
+// internal entries) is searched over every content entry in table order.
 QStringList MainLinks(const std::string& book) {
     hhfs::THHFSFileReader reader(book);
+    if (!reader.Entries.EntryExists("###INTERNAL\\mainlink")) {
+        const std::string prefix = "user-data\\";
+        QStringList links;
+        for (std::int32_t i = 0; i < reader.GetStreamCount(); ++i) {
+            const std::string& name = reader.Entries.GetEntry(i).FileName;
+            if (name.rfind(prefix, 0) == 0) links << QString::fromStdString(name.substr(prefix.size()));
+        }
+        return links;
+    }
     std::int64_t size = 0;
     auto stream = reader.OpenStream("###INTERNAL\\mainlink", size);
     QStringList links;

@@ -64,7 +64,7 @@ TEST(SaveNames, ResolveAgainstPage) {
         {"a\\b\\c\\p.htm", ".\\x.htm", "a\\b\\c\\x.htm"},
         {"a\\b\\c\\p.htm", "sub\\x.htm", "a\\b\\c\\sub\\x.htm"},
         {"p.htm", "..\\x.htm", "x.htm"},
-        {"a\\b\\p.htm", "..\\v..2.htm", "v..2.htm"},
+        {"a\\b\\p.htm", "..\\v..2.htm", "a\\v..2.htm"},  // one folder up, as the view goes
         {"p.htm", "x.htm", "x.htm"},
         {"", "  \\x.htm ", "x.htm"},
         {"a\\p.htm", "..\\..\\..\\x.htm", "x.htm"},  // nothing above the top

@@ -14,27 +14,6 @@ void ReplaceAll(std::string& s, char from, char to) { std::replace(s.begin(), s.
 
 std::size_t LastSeparator(std::string_view path) { return path.find_last_of("\\/:"); }
 
-// Pieces of s after each delimiter, the delimiter kept: a\b\c gives a\, b\, c.
-std::vector<std::string_view> SplitKeepDelimiter(std::string_view delimiter, std::string_view s) {
-    std::vector<std::string_view> pieces;
-    std::size_t at;
-    while ((at = s.find(delimiter)) != std::string_view::npos) {
-        pieces.push_back(s.substr(0, at + delimiter.size()));
-        s.remove_prefix(at + delimiter.size());
-    }
-    pieces.push_back(s);
-    return pieces;
-}
-
-std::size_t CountOccurrences(std::string_view sub, std::string_view s) {
-    std::size_t n = 0, at;
-    while (!sub.empty() && (at = s.find(sub)) != std::string_view::npos) {
-        ++n;
-        s.remove_prefix(at + sub.size());
-    }
-    return n;
-}
-
 }  // namespace
 
 std::string UrlDecode(std::string_view s) {
@@ -112,32 +91,9 @@ std::string CutFragment(std::string r) {
     return r;
 }
 
-std::string ResolveParentPath(std::string_view dir, std::string_view link) {
-    std::size_t n = CountOccurrences("..", link);
-    std::vector<std::string_view> pieces = SplitKeepDelimiter("\\", dir);
-    std::string out;
-    if (n < pieces.size())
-        for (std::size_t i = 0; i < pieces.size() - n; ++i) out += pieces[i];
-    std::vector<std::string_view> tail = SplitKeepDelimiter("..\\", link);
-    if (1 < tail.size()) out += tail.back();
-    return out;
-}
-
 std::string ResolveAgainstPage(std::string r, std::string_view currentFile) {
-    if (!currentFile.empty()) {
-        std::string folder = FolderPart(currentFile);
-        ReplaceAll(folder, '/', '\\');
-        if (r.rfind(".\\", 0) == 0) r.erase(0, 2);
-        if (r.rfind("..\\", 0) == 0) {
-            std::string dir = folder;
-            if (!dir.empty() && dir.back() == '\\') dir.pop_back();
-            r = ResolveParentPath(dir, r);
-        } else {
-            r = (folder.empty() ? std::string("\\") : folder) + r;
-        }
-    }
-    ReplaceAll(r, '/', '\\');
-    return StripLeadingSeparators(TrimBlanks(r));
+    // As the view resolves a page's references, so that what is saved is what is shown.
+    return ResolveReference(r, currentFile);
 }
 
 std::string SavePageEntryName(std::string_view historyEntry) {

@@ -2,9 +2,9 @@
 // how a reference in a page or a link in a list becomes the entry name that
 // is looked up in the book. Text is UTF-8 in std::string, as entry names are.
 //
-// The hex and trim helpers are the view's (links.h). The decoder and the
-// resolution against the page's folder stay here: they follow the save
-// commands' own rules (255 bytes at most, ".." counted as the commands count it).
+// The hex and trim helpers and the resolution against the page are the
+// view's (links.h). The decoder stays here: the save commands decode at most
+// 255 bytes and take the bytes as they come.
 #pragma once
 
 #include <cstdint>
@@ -40,11 +40,8 @@ std::string CleanSeparators(std::string_view r);
 std::string StripLeadingSeparators(std::string r);
 // page.htm#part becomes page.htm: a "#" in the extension cuts it there.
 std::string CutFragment(std::string r);
-// The ".." handling: as many folders of dir dropped as ".." occur in link,
-// then the text after the last "..\" of link appended.
-std::string ResolveParentPath(std::string_view dir, std::string_view link);
-// Relative to the folder of currentFile (when there is one), then separators
-// and leading "\" cleaned once more.
+// Relative to the folder of currentFile, as the view resolves a page's
+// references (links.h), so that what is saved is what the page shows.
 std::string ResolveAgainstPage(std::string r, std::string_view currentFile);
 
 // The names the commands hand to SaveThisFile.

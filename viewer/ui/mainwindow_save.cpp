@@ -65,7 +65,7 @@ void TForm1::MenuItem43Click() {
 }
 
 void TForm1::MenuItem44Click() {
-    QWidget* focused = QApplication::focusWidget();
+    QWidget* focused = focusWidget();
     std::vector<std::string> links;
     auto selectedRows = [](QListWidget* list) {
         std::vector<std::size_t> rows;

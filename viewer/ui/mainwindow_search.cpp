@@ -271,7 +271,7 @@ void TForm1::SpeedButton6Click() {
 void TForm1::Label1MouseUp(const QPoint& pos) { PopupMenu1->popup(Label1->mapToGlobal(pos)); }
 
 void TForm1::ListBox2SelectionChange() {
-    if (QApplication::focusWidget() == LabeledEdit2) return;
+    if (focusWidget() == LabeledEdit2) return;
     for (int i = 0; i < ListBox2->count(); ++i)
         if (ListBox2->item(i)->isSelected()) {
             SetStatus(ListBox2->item(i)->text());
@@ -319,7 +319,7 @@ int ListNumber(const TForm1& form, const QWidget* w) {
 
 void TForm1::MenuItem58Click() {
     // The target is the control that had the focus when the command ran.
-    QWidget* target = QApplication::focusWidget();
+    QWidget* target = focusWidget();
     auto text = prompts_.InputQuery(QString::fromLatin1(SItemSearchCaption), QString::fromLatin1(SItemSearchPrompt),
                                     QString());
     if (!text) return;
@@ -367,7 +367,7 @@ void TForm1::MenuItem58Click() {
 }
 
 void TForm1::MenuItem59Click() {
-    QWidget* target = QApplication::focusWidget();
+    QWidget* target = focusWidget();
     if (target == TreeView1) {
         if (BookFileName.empty()) return;
         // The stored tree comes back from the book's bytes, as when it was opened.
