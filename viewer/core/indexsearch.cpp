@@ -1,17 +1,7 @@
 #include "viewer/core/indexsearch.h"
+#include "viewer/core/asciitext.h"
 
 namespace viewer {
-
-namespace {
-
-QString AsciiUpper(const QString& s) {
-    QString out = s;
-    for (QChar& c : out)
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = QChar(c.unicode() - 'a' + 'A');
-    return out;
-}
-
-}  // namespace
 
 void TIndexSearch::SetItems(const QStringList& items) {
     folded_.clear();

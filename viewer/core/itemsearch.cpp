@@ -1,4 +1,5 @@
 #include "viewer/core/itemsearch.h"
+#include "viewer/core/asciitext.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -8,17 +9,6 @@
 #include "viewer/core/colors.h"
 
 namespace viewer {
-
-namespace {
-
-QString AsciiUpper(const QString& s) {
-    QString out = s;
-    for (QChar& c : out)
-        if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - (u'a' - u'A'));
-    return out;
-}
-
-}  // namespace
 
 bool ItemCaptionMatches(const QString& caption, const QString& text) {
     if (text.isEmpty()) return false;

@@ -15,13 +15,6 @@ std::vector<std::string> ReadTextList(BookReader& reader, const char* entry) {
     return plat::SplitTextList(plat::ToUtf8(reader.ReadEntry(entry)));
 }
 
-std::string ReadFileBytes(const std::string& path) {
-    plat::TFileStream f(path, plat::FileMode::OpenRead);
-    std::string bytes(static_cast<std::size_t>(f.Size()), '\0');
-    if (!bytes.empty()) f.ReadBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-    return bytes;
-}
-
 TreeNodeData FromComponent(const plat::TTreeNodeData& n) {
     TreeNodeData out;
     out.caption = plat::ToUtf8(n.Caption);
@@ -67,13 +60,6 @@ std::string OpenStatusText(OpenStatus status, const std::string& fileName) {
     return {};
 }
 
-std::string BookmarkFileName(const std::string& bookFileName) {
-    auto slash = bookFileName.find_last_of('/');
-    auto dot = bookFileName.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return bookFileName + ".bkm";
-    return bookFileName.substr(0, dot) + ".bkm";
-}
-
 OpenStatus LoadBook(BookAccess& access, const std::string& fileName, BookModel& model) {
     model = BookModel{};
     std::int64_t offset = -1;
@@ -105,8 +91,6 @@ OpenStatus LoadBook(BookAccess& access, const std::string& fileName, BookModel& 
     model.treeImages = DecodeImageListEntry(imageBytes);
     model.tree = DecodeTreeEntry(model.treeBytes);
 
-    std::string bkm = BookmarkFileName(fileName);
-    if (plat::FileExists(bkm)) model.bookmarkLines = plat::SplitTextList(plat::ToUtf8(ReadFileBytes(bkm)));
     model.fileName = fileName;
     return OpenStatus::Ok;
 }

@@ -40,7 +40,6 @@ struct BookModel {
     std::optional<std::string> caption;  // the title's lines, each followed by CR LF
     std::string homePage;                // empty when none or its page is missing
     std::vector<std::string> about;
-    std::vector<std::string> bookmarkLines;
 };
 
 enum class OpenStatus { Ok, NotValid, MissingImageList, MissingTree, MissingMainLink };
@@ -51,9 +50,6 @@ std::string OpenStatusText(OpenStatus status, const std::string& fileName);
 // Reads the whole book into model. A damaged entry or component raises the
 // reader's or the platform's exception; model is then of no use.
 OpenStatus LoadBook(BookAccess& access, const std::string& fileName, BookModel& model);
-
-// The book's path with its extension replaced by ".bkm".
-std::string BookmarkFileName(const std::string& bookFileName);
 
 // Node data and images of the two component entries.
 std::vector<TreeNodeData> DecodeTreeEntry(const std::string& bytes);

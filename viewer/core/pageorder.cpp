@@ -1,15 +1,9 @@
 #include "viewer/core/pageorder.h"
+#include "viewer/core/asciitext.h"
 
 namespace viewer {
 
 namespace {
-
-QString AsciiUpper(const QString& s) {
-    QString out = s;
-    for (QChar& c : out)
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = QChar(c.unicode() - 'a' + 'A');
-    return out;
-}
 
 bool HoldsPageMark(const QString& upper) {
     return upper.contains(QLatin1String("HTM")) || upper.contains(QLatin1String("TXT"));
