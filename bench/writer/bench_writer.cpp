@@ -5,22 +5,12 @@
 
 #include <filesystem>
 
+#include "bench/corpus.h"
 #include "container/hhfs.h"
 
 namespace {
 
-std::vector<std::uint8_t> Corpus(std::size_t n) {
-    std::vector<std::uint8_t> b(n);
-    std::uint32_t x = 12345;
-    static const char* words[] = {"<p>", "the ", "book ", "page ", "index ", "</p>\n", "lorem ", "42 "};
-    std::size_t i = 0;
-    while (i < n) {
-        x = x * 1103515245u + 12345u;
-        const char* w = words[(x >> 16) % 8];
-        while (*w && i < n) b[i++] = static_cast<std::uint8_t>(*w++);
-    }
-    return b;
-}
+using bench::Corpus;
 
 std::string TempFile() {
     return (std::filesystem::temp_directory_path() / ("lorvane-bench-" + std::to_string(getpid()) + ".hhf")).string();
