@@ -7,6 +7,8 @@
 #include "maker/core/keywordindex.h"
 #include "platform/exceptions.h"
 
+#include "test_util.h"
+
 namespace maker {
 namespace {
 
@@ -14,18 +16,7 @@ const QLocale kLocale(QLocale::English, QLocale::UnitedStates);
 
 using Rows = std::vector<TIndexRow>;
 
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return f.readAll();
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
+using test::ReadAll;
 
 Rows Named(std::initializer_list<const char*> keywords) {
     Rows rows;
@@ -179,11 +170,11 @@ TEST(KeywordIndex, HtmlToPlainText) {
 
 TEST(KeywordIndex, QuickView) {
     QTemporaryDir dir;
-    WriteFile(dir.filePath("notes.txt"), "Line <one> &amp;\r\nLine two\r\n");
-    WriteFile(dir.filePath("sub/page.HTML"), "<html><body>\r\n<p>Hello &amp; bye</p></body></html>\r\n");
-    WriteFile(dir.filePath("pic.png"), "png");
+    test::WriteWhole(dir.filePath("notes.txt"), "Line <one> &amp;\r\nLine two\r\n");
+    test::WriteWhole(dir.filePath("sub/page.HTML"), "<html><body>\r\n<p>Hello &amp; bye</p></body></html>\r\n");
+    test::WriteWhole(dir.filePath("pic.png"), "png");
     QDir(dir.path()).mkdir("folder.htm");
-    WriteFile(dir.filePath("../outside.txt"), "outside");
+    test::WriteWhole(dir.filePath("../outside.txt"), "outside");
 
     TQuickView text = QuickViewOf(dir.path(), "notes.txt");
     EXPECT_EQ(text.Kind, TQuickViewKind::Text);
@@ -215,7 +206,7 @@ TEST(KeywordIndex, StagedFiles) {
 
     // A links file that cannot be written takes the keywords with it.
     QDir(dir.path()).mkdir("indexlinks");
-    WriteFile(dir.filePath("indexlinks/keep"), "k");
+    test::WriteWhole(dir.filePath("indexlinks/keep"), "k");
     EXPECT_THROW(StageIndex(dir.path(), {"a"}, {"a.htm"}), plat::Exception);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("index")));
 }

@@ -7,24 +7,15 @@
 #include "maker/core/startpage.h"
 #include "platform/exceptions.h"
 
+#include "test_util.h"
+
 namespace maker {
 namespace {
 
 const QLocale kLocale(QLocale::English, QLocale::UnitedStates);
 const QString kSmall = QString(LORVANE_FIXTURES) + "/maker-pages/small";
 
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return f.readAll();
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
+using test::ReadAll;
 
 QStringList LinkLines(const QStringList& pageLines) { return pageLines.mid(1, pageLines.size() - 3); }
 
@@ -93,9 +84,9 @@ TEST(StartPage, HeadlineAndColoursAsTypedAndCharsetUtf8) {
 
 TEST(StartPage, SavedIntoTheFolderListsItself) {
     QTemporaryDir dir;
-    WriteFile(dir.filePath("one.htm"), "1");
-    WriteFile(dir.filePath("sub/two.txt"), "2");
-    WriteFile(dir.filePath("pic.png"), "p");
+    test::WriteWhole(dir.filePath("one.htm"), "1");
+    test::WriteWhole(dir.filePath("sub/two.txt"), "2");
+    test::WriteWhole(dir.filePath("pic.png"), "p");
     QString target = dir.filePath("Start.html");
     int pages = SaveStartPage(TStartPageSettings{}, dir.path(), target, kLocale);
     EXPECT_EQ(pages, 3);
@@ -112,7 +103,7 @@ TEST(StartPage, SavedIntoTheFolderListsItself) {
 
 TEST(StartPage, SavedIntoADotFolderIsNotListed) {
     QTemporaryDir dir;
-    WriteFile(dir.filePath("one.htm"), "1");
+    test::WriteWhole(dir.filePath("one.htm"), "1");
     QDir(dir.path()).mkdir(".drafts");
     const QString target = dir.filePath(".drafts/Start.html");
     EXPECT_EQ(SaveStartPage(TStartPageSettings{}, dir.path(), target, kLocale), 1);
@@ -122,7 +113,7 @@ TEST(StartPage, SavedIntoADotFolderIsNotListed) {
 TEST(StartPage, NoPagesGivesAValidPage) {
     QTemporaryDir dir;
     QTemporaryDir out;
-    WriteFile(dir.filePath("pic.png"), "p");
+    test::WriteWhole(dir.filePath("pic.png"), "p");
     QString target = out.filePath("Start.html");
     int pages = SaveStartPage(TStartPageSettings{}, dir.path(), target, kLocale);
     EXPECT_EQ(pages, 0);
@@ -134,14 +125,14 @@ TEST(StartPage, NoPagesGivesAValidPage) {
 
 TEST(StartPage, FailedSaveRaisesAndLeavesTheEarlierFile) {
     QTemporaryDir dir;
-    WriteFile(dir.filePath("one.htm"), "1");
+    test::WriteWhole(dir.filePath("one.htm"), "1");
     EXPECT_THROW(SaveStartPage(TStartPageSettings{}, dir.path(), dir.filePath("missing/Start.html"), kLocale),
                  plat::EFCreateError);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing")));
 
     // A folder standing where the page would go is not replaced.
     QDir(dir.path()).mkdir("Start.html");
-    WriteFile(dir.filePath("Start.html/keep.txt"), "keep");
+    test::WriteWhole(dir.filePath("Start.html/keep.txt"), "keep");
     EXPECT_THROW(SaveStartPage(TStartPageSettings{}, dir.path(), dir.filePath("Start.html"), kLocale), plat::Exception);
     EXPECT_EQ(ReadAll(dir.filePath("Start.html/keep.txt")), "keep");
 }

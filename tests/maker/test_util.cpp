@@ -15,6 +15,18 @@ void WriteFile(const QString& root, const QString& relative, const QByteArray& b
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) throw std::runtime_error("cannot write fixture");
 }
 
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+void WriteWhole(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) throw std::runtime_error("cannot write fixture");
+}
+
 void MakeFolder(const QString& root, const QString& relative) {
     if (!QDir().mkpath(root + "/" + relative)) throw std::runtime_error("cannot make folder");
 }

@@ -13,6 +13,10 @@ namespace maker::test {
 // Writes a file (and its folders) below root.
 void WriteFile(const QString& root, const QString& relative, const QByteArray& bytes = "x");
 void MakeFolder(const QString& root, const QString& relative);
+// A whole file's bytes; empty when it cannot be read.
+QByteArray ReadAll(const QString& path);
+// Writes bytes to path, making its folders; raises when it cannot.
+void WriteWhole(const QString& path, const QByteArray& bytes);
 
 // Sets or unsets an environment variable for the life of the object.
 class ScopedEnv {
