@@ -646,7 +646,9 @@ public:
                              bool UniqueNames = false, std::uint8_t NameMode = 0);
     ~THHFSFileReader() override;
 
-    // Kind 0, and a new read-only handle on the file for every call.
+    // Kind 1: for every call a read-only window [Start, End) on the file the
+    // reader opened, with its own descriptor and position (no reopening by
+    // name, so a file renamed over the book is never read by mistake).
     std::unique_ptr<TStream> CreateDataStream(std::uint8_t& Kind, std::int64_t Start, std::int64_t End) override;
     plat::TFileStream& FileStream() { return *file; }
 };

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
+#include <unordered_map>
 
 #include "exceptions.h"
 #include "format.h"
@@ -69,36 +71,94 @@ std::vector<TFolderEntry> ListFolder(const std::string& path) {
     return out;
 }
 
-bool EntryNameToPath(const std::string& folder, const std::string& entryName, std::string& path) {
-    if (entryName.empty() || folder.empty()) return false;
+namespace {
+
+// True when t lies below base (or is base itself, when that is allowed),
+// segment by segment.
+bool Below(const fs::path& base, const fs::path& t, bool allowSame) {
+    auto b = base.begin(), i = t.begin();
+    for (; b != base.end(); ++b, ++i) {
+        if (b->empty() && std::next(b) == base.end()) break;  // trailing separator
+        if (i == t.end() || *b != *i) return false;
+    }
+    return allowSame || i != t.end();
+}
+
+}  // namespace
+
+struct TEntryPaths::State {
+    bool ok = false;
+    fs::path base;
+    struct Folder {
+        bool inside = false;  // resolves to base or below it
+        bool exists = false;  // so a file in it may exist too
+        fs::path resolved;
+    };
+    std::unordered_map<std::string, Folder> folders;  // by "/"-separated path below base
+
+    const Folder& Resolved(const std::string& rel) {
+        auto it = folders.find(rel);
+        if (it != folders.end()) return it->second;
+        Folder f;
+        std::error_code ec;
+        f.resolved = rel.empty() ? base : fs::weakly_canonical(base / rel, ec);
+        if (!ec) {
+            f.inside = Below(base, f.resolved, true);
+            f.exists = fs::exists(f.resolved, ec) && !ec;
+        }
+        return folders.emplace(rel, std::move(f)).first->second;
+    }
+};
+
+TEntryPaths::TEntryPaths(const std::string& folder) : state_(std::make_unique<State>()) {
+    if (folder.empty()) return;
+    std::error_code ec;
+    state_->base = fs::weakly_canonical(fs::path(folder), ec);
+    state_->ok = !ec;
+}
+
+TEntryPaths::~TEntryPaths() = default;
+
+bool TEntryPaths::Resolve(const std::string& entryName, std::string& path) {
+    if (!state_->ok || entryName.empty()) return false;
     if (entryName.find(':') != std::string::npos || entryName.find('\0') != std::string::npos) return false;
     char first = entryName.front(), last = entryName.back();
     if (first == '/' || first == '\\' || last == '/' || last == '\\') return false;
     std::string rel;
-    std::size_t start = 0;
+    rel.reserve(entryName.size());
+    std::size_t start = 0, leaf = 0;
     while (start <= entryName.size()) {
         std::size_t end = entryName.find_first_of("/\\", start);
         if (end == std::string::npos) end = entryName.size();
-        std::string seg = entryName.substr(start, end - start);
+        std::string_view seg(entryName.data() + start, end - start);
         if (seg.empty() || seg == "." || seg == "..") return false;
         if (!rel.empty()) rel += '/';
+        leaf = rel.size();
         rel += seg;
         start = end + 1;
     }
-    std::error_code ec;
-    fs::path base = fs::weakly_canonical(fs::path(folder), ec);
-    if (ec) return false;
-    fs::path target = fs::weakly_canonical(base / rel, ec);
-    if (ec) return false;
-    // Inside means below base, segment by segment.
-    auto b = base.begin(), t = target.begin();
-    for (; b != base.end(); ++b, ++t) {
-        if (b->empty() && std::next(b) == base.end()) break;  // trailing separator
-        if (t == target.end() || *b != *t) return false;
+    const State::Folder& folder = state_->Resolved(leaf == 0 ? std::string() : rel.substr(0, leaf - 1));
+    if (!folder.inside) return false;
+    if (folder.exists) {
+        // Only a symbolic link in the last place can still lead elsewhere.
+        fs::path file = folder.resolved / std::string_view(rel).substr(leaf);
+        struct stat st {};
+        if (::lstat(file.c_str(), &st) == 0) {
+            if (S_ISLNK(st.st_mode)) {
+                std::error_code ec;
+                fs::path target = fs::weakly_canonical(file, ec);
+                if (ec || !Below(state_->base, target, false)) return false;
+            }
+        } else if (errno != ENOENT && errno != ENOTDIR) {
+            return false;
+        }
     }
-    if (t == target.end()) return false;  // the folder itself
-    path = (base / rel).string();
+    path = (state_->base / rel).string();
     return true;
+}
+
+bool EntryNameToPath(const std::string& folder, const std::string& entryName, std::string& path) {
+    return TEntryPaths(folder).Resolve(entryName, path);
 }
 
 }  // namespace plat

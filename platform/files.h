@@ -2,6 +2,7 @@
 // name from a book becomes a path on disk.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,5 +36,23 @@ std::vector<TFolderEntry> ListFolder(const std::string& path);
 // a leading "/" or "\", any ":" or NUL, and anything whose resolved path would
 // leave folder (through a symbolic link, say).
 bool EntryNameToPath(const std::string& folder, const std::string& entryName, std::string& path);
+
+// EntryNameToPath for many names below one folder: the folder and each of its
+// sub-folders are resolved once, so a whole book costs a look-up per folder
+// rather than a walk per name. Answers what EntryNameToPath answers as long as
+// nothing on disk changes while it is used.
+class TEntryPaths {
+public:
+    explicit TEntryPaths(const std::string& folder);
+    ~TEntryPaths();
+    TEntryPaths(const TEntryPaths&) = delete;
+    TEntryPaths& operator=(const TEntryPaths&) = delete;
+
+    bool Resolve(const std::string& entryName, std::string& path);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 }  // namespace plat

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 
@@ -20,7 +21,66 @@ namespace {
     throw EFOpenError(Format(SFOpenError, {name}));
 }
 
+// Reads with pread, so windows on one open file never move each other.
+class TFileWindow : public TStream {
+public:
+    TFileWindow(int fd, std::int64_t start, std::int64_t end)
+        : fd_(fd), start_(start) {
+        if (start < 0 || end < start || __builtin_sub_overflow(end, start, &size_)) size_ = 0;
+    }
+    ~TFileWindow() override { ::close(fd_); }
+
+    std::int32_t Read(void* buffer, std::int32_t count) override {
+        std::int64_t left = size_ - pos_;
+        std::int32_t want = static_cast<std::int32_t>(std::min<std::int64_t>(count, left));
+        auto* p = static_cast<char*>(buffer);
+        std::int32_t done = 0;
+        while (done < want) {
+            ssize_t n = ::pread(fd_, p + done, static_cast<size_t>(want - done), static_cast<off_t>(start_ + pos_));
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                throw EReadError(SReadError);
+            }
+            if (n == 0) break;
+            done += static_cast<std::int32_t>(n);
+            pos_ += n;
+        }
+        return done;
+    }
+
+    std::int32_t Write(const void*, std::int32_t) override { throw EWriteError(SWriteError); }
+
+    std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override {
+        std::int64_t base = origin == SeekOrigin::Beginning ? 0 : origin == SeekOrigin::Current ? pos_ : size_;
+        if (offset > size_ - base) pos_ = size_;
+        else if (offset < -base) pos_ = 0;
+        else pos_ = base + offset;
+        return pos_;
+    }
+
+    void SetSize(std::int64_t) override { throw EWriteError(SWriteError); }
+
+private:
+    int fd_;
+    std::int64_t start_;
+    std::int64_t size_ = 0;
+    std::int64_t pos_ = 0;
+};
+
 }  // namespace
+
+TFileStream::TFileStream(int fd, const std::string& fileName) : fileName_(fileName), fd_(fd) {}
+
+std::unique_ptr<TStream> TFileStream::OpenWindow(std::int64_t start, std::int64_t end) const {
+    int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) throw EFOpenError(Format(SFOpenError, {fileName_}));
+    try {
+        return std::make_unique<TFileWindow>(fd, start, end);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+}
 
 TFileStream::TFileStream(const std::string& fileName, FileMode mode) : fileName_(fileName) {
     int flags = O_CLOEXEC | O_NONBLOCK;  // non-blocking open: a FIFO must not hang us

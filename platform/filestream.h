@@ -1,6 +1,7 @@
 // File streams on POSIX descriptors with share modes on flock.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "stream.h"
@@ -21,7 +22,12 @@ enum class FileMode {
 class TFileStream : public TStream {
 public:
     TFileStream(const std::string& fileName, FileMode mode);
+    // Takes over fd, an open descriptor of a regular file, as it stands
+    // (its lock, if any, included); it is closed with this stream.
+    TFileStream(int fd, const std::string& fileName);
     ~TFileStream() override;
+    TFileStream(const TFileStream&) = delete;
+    TFileStream& operator=(const TFileStream&) = delete;
 
     std::int32_t Read(void* buffer, std::int32_t count) override;
     std::int32_t Write(const void* buffer, std::int32_t count) override;
@@ -31,6 +37,11 @@ public:
     const std::string& FileName() const { return fileName_; }
     // Flushes written data to the disk; raises EWriteError on failure.
     void Flush();
+    // The bytes [start, end) of this file, read only, through a duplicate of
+    // the descriptor with a position of its own: it reads the file this stream
+    // opened even after that was renamed over, keeps its lock, and may
+    // outlive this stream. Seeks are clamped to the window.
+    std::unique_ptr<TStream> OpenWindow(std::int64_t start, std::int64_t end) const;
 
 private:
     std::string fileName_;

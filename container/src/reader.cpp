@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <new>
 #include <random>
@@ -32,11 +33,6 @@ public:
         std::string folder = dest.substr(0, slash == 0 ? 1 : slash);
         std::string base = dest.substr(slash + 1);
         if (base.empty()) RaiseCreate(dest);
-        if (!plat::DirectoryExists(folder)) {
-            std::error_code ec;
-            std::filesystem::create_directories(folder, ec);
-            if (ec || !plat::DirectoryExists(folder)) RaiseCreate(dest);
-        }
         struct stat st {};
         if (::lstat(dest.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
             // Hold the target as a writer would: an open book (ours or
@@ -49,26 +45,33 @@ public:
         }
         static std::mt19937_64 rng{std::random_device{}()};
         static const char* hex = "0123456789abcdef";
+        bool madeFolder = false;
         for (int attempt = 0; attempt < 100 && temp_.empty(); ++attempt) {
             std::string suffix;
             for (std::uint64_t r = rng(), i = 0; i < 12; ++i, r >>= 4) suffix.push_back(hex[r & 15]);
             // Not derived from the target's name, which may already be as long as a name can be.
             std::string name = (slash == 0 ? std::string() : folder) + "/.lorvane-" + suffix + ".tmp";
-            int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd >= 0) {
-                ::close(fd);
                 temp_ = name;
+                try {
+                    file_ = std::make_unique<plat::TFileStream>(fd, temp_);
+                } catch (...) {
+                    ::close(fd);
+                    ::unlink(temp_.c_str());
+                    throw;
+                }
+            } else if (errno == ENOENT && !madeFolder) {
+                // The folder is made only when it is missing: most targets share one.
+                madeFolder = true;
+                std::error_code ec;
+                std::filesystem::create_directories(folder, ec);
+                if (ec || !plat::DirectoryExists(folder)) RaiseCreate(dest);
             } else if (errno != EEXIST) {
                 break;
             }
         }
         if (temp_.empty()) RaiseCreate(dest);
-        try {
-            file_ = std::make_unique<plat::TFileStream>(temp_, plat::FileMode::Create);
-        } catch (...) {
-            ::unlink(temp_.c_str());
-            throw;
-        }
     }
 
     ~TargetFile() {
@@ -317,9 +320,9 @@ THHFSFileReader::THHFSFileReader(const std::string& fileName, std::int64_t offse
 
 THHFSFileReader::~THHFSFileReader() = default;
 
-std::unique_ptr<TStream> THHFSFileReader::CreateDataStream(std::uint8_t& Kind, std::int64_t, std::int64_t) {
-    Kind = 0;
-    return std::make_unique<plat::TFileStream>(FileName, plat::FileMode::OpenRead);
+std::unique_ptr<TStream> THHFSFileReader::CreateDataStream(std::uint8_t& Kind, std::int64_t Start, std::int64_t End) {
+    Kind = 1;
+    return file->OpenWindow(Start, End);
 }
 
 }  // namespace hhfs

@@ -162,6 +162,24 @@ TEST(Reader, StreamsOutliveTheReaderAndReadInterleaved) {
     EXPECT_NO_THROW(plat::TFileStream(path, plat::FileMode::OpenWrite));
 }
 
+TEST(Reader, ABookRenamedOverUnderTheReaderIsNotReadAtItsOffsets) {
+    TempDir dir;
+    std::string path = WriteBook(dir);
+    THHFSFileReader r(path);
+    // Another file of the same length takes the book's name.
+    std::string other = dir.Path("other");
+    WriteFile(other, Bytes(ReadFile(path).size(), 'X'));
+    ASSERT_EQ(std::rename(other.c_str(), path.c_str()), 0);
+    std::int64_t size;
+    std::unique_ptr<TStream> s = r.OpenStreamByIndex(0, size);
+    Bytes got(static_cast<std::size_t>(size));
+    s->ReadBuffer(got.data(), size);
+    EXPECT_EQ(got, Pattern(200000, 1));
+    std::string out = dir.Path("big.bin");
+    EXPECT_EQ(r.ExtractFile("user-data\\big.bin", out), 0);
+    EXPECT_EQ(ReadFile(out), Pattern(300000, 2));
+}
+
 TEST(Reader, ExtractionCodes) {
     TempDir dir;
     RawBuilder b;

@@ -74,6 +74,11 @@ TEST(Files, EntryNamesBecomePathsOnlyInsideTheFolder) {
     Dir d;
     fs::create_directory(d.p / "out");
     fs::create_directory_symlink("/", d.p / "out" / "escape");
+    // Links that already stand in the folder: out of it, and back into it.
+    fs::create_directory(d.p / "out" / "sub");
+    fs::create_symlink("/etc/passwd", d.p / "out" / "sub" / "leak");
+    fs::create_symlink(d.p / "out" / "a.htm", d.p / "out" / "sub" / "inner");
+    fs::create_directory_symlink(d.p / "out", d.p / "out" / "here");
     std::string out = (d.p / "out").string();
     struct Case {
         std::string name;
@@ -94,14 +99,28 @@ TEST(Files, EntryNamesBecomePathsOnlyInsideTheFolder) {
         {std::string("a\0b", 3), false, ""},
         {"a\\\\b", false, ""},
         {"escape\\etc\\passwd", false, ""},
+        {"sub\\leak", false, ""},
+        {"sub\\inner", true, "sub/inner"},
+        {"sub\\new.htm", true, "sub/new.htm"},
+        {"here\\sub\\p.htm", true, "here/sub/p.htm"},
+        {"here\\sub\\leak", false, ""},
+        {"here\\escape\\x", false, ""},
     };
-    for (const auto& c : cases) {
-        std::string p;
-        EXPECT_EQ(EntryNameToPath(out, c.name, p), c.ok) << c.name;
-        if (c.ok) {
-            EXPECT_EQ(p, out + "/" + c.rel);
+    // One name at a time, and all of them (twice, so answers also come from
+    // the folders it has already resolved) through one resolver.
+    TEntryPaths many(out);
+    for (int round = 0; round < 3; ++round) {
+        for (const auto& c : cases) {
+            std::string p;
+            bool ok = round == 0 ? EntryNameToPath(out, c.name, p) : many.Resolve(c.name, p);
+            EXPECT_EQ(ok, c.ok) << c.name << " round " << round;
+            if (c.ok) {
+                EXPECT_EQ(p, out + "/" + c.rel);
+            }
         }
     }
+    std::string p;
+    EXPECT_FALSE(TEntryPaths("").Resolve("a.htm", p));
 }
 
 TEST(Files, RemoveTreeDoesNotFollowLinks) {

@@ -3,8 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 
 #include "platform/datetime.h"
 #include "platform/exceptions.h"
@@ -161,4 +165,58 @@ TEST(DateTime, DayCountsAndInjectableClock) {
     double now = Now();
     EXPECT_GT(now, EncodeDateTime(2020, 1, 1, 0, 0, 0, 0));
     EXPECT_LT(now, EncodeDateTime(2200, 1, 1, 0, 0, 0, 0));
+}
+
+TEST(FileStream, WindowsReadTheirOwnStretchOfTheOpenedFile) {
+    Dir d;
+    std::string f = d / "book.hhf";
+    Spit(f, "0123456789abcdefghij");
+    std::unique_ptr<TStream> a, b;
+    {
+        TFileStream file(f, FileMode::OpenRead);
+        a = file.OpenWindow(5, 15);
+        b = file.OpenWindow(10, 20);
+        file.Seek(3, SeekOrigin::Beginning);
+        char c;
+        file.ReadBuffer(&c, 1);
+        EXPECT_EQ(c, '3');  // the windows did not move the stream, nor it them
+    }
+    // Replaced by rename and the stream gone: the windows still read the old file.
+    Spit(d / "new", "XXXXXXXXXXXXXXXXXXXX");
+    ASSERT_EQ(std::rename((d / "new").c_str(), f.c_str()), 0);
+    char buf[16] = {};
+    EXPECT_EQ(a->Read(buf, 3), 3);
+    EXPECT_EQ(std::string(buf, 3), "567");
+    EXPECT_EQ(b->Read(buf, 16), 10);  // cut at the window's end
+    EXPECT_EQ(std::string(buf, 10), "abcdefghij");
+    EXPECT_EQ(a->Read(buf, 16), 7);
+    EXPECT_EQ(std::string(buf, 7), "89abcde");
+    // Seeks are clamped to the window.
+    EXPECT_EQ(a->Seek(-100, SeekOrigin::Current), 0);
+    EXPECT_EQ(a->Seek(100, SeekOrigin::Beginning), 10);
+    EXPECT_EQ(a->Seek(-2, SeekOrigin::End), 8);
+    EXPECT_EQ(a->Read(buf, 16), 2);
+    EXPECT_EQ(std::string(buf, 2), "de");
+    EXPECT_EQ(a->Size(), 10);
+    EXPECT_THROW(a->Write("x", 1), EWriteError);
+    EXPECT_THROW(a->SetSize(0), EWriteError);
+}
+
+TEST(FileStream, AWindowKeepsTheReadersLock) {
+    Dir d;
+    std::string f = d / "book.hhf";
+    Spit(f, "precious");
+    std::unique_ptr<TStream> w;
+    {
+        TFileStream r(f, FileMode::OpenRead);
+        w = r.OpenWindow(0, 8);
+    }
+    EXPECT_THROW(TFileStream(f, FileMode::OpenWrite), EFOpenError);
+    w.reset();
+    EXPECT_NO_THROW(TFileStream(f, FileMode::OpenWrite));
+    // An inverted or overflowing window is empty.
+    TFileStream r(f, FileMode::OpenRead);
+    char c;
+    EXPECT_EQ(r.OpenWindow(6, 2)->Read(&c, 1), 0);
+    EXPECT_EQ(r.OpenWindow(-5, INT64_MAX)->Read(&c, 1), 0);
 }

@@ -33,13 +33,14 @@ TExtractPlan PlanExtraction(const std::string& folder, const std::vector<std::st
     plan.Items.reserve(entryNames.size());
     std::unordered_set<std::string> files, folders;
     std::string base;
+    plat::TEntryPaths paths(folder);
     for (std::size_t i = 0; i < entryNames.size(); ++i) {
         TExtractItem item;
         item.Index = static_cast<std::int32_t>(i);
         item.Name = entryNames[i];
         std::replace(item.Name.begin(), item.Name.end(), '/', '\\');
         std::string path;
-        if (!plat::EntryNameToPath(folder, item.Name, path)) {
+        if (!paths.Resolve(item.Name, path)) {
             item.Skip = TSkipReason::UnsafeName;
             ++plan.UnsafeNames;
         } else {
