@@ -126,6 +126,8 @@ TForm1::TForm1(BookAccess& access, Prompts& prompts, QWidget* parent)
 }
 
 TForm1::~TForm1() {
+    // Its controls still get events while the base classes take them down.
+    delete NavFilter;
     // Tabs from the last to the first: panel, then sheet.
     while (PageControlHtml->count() > 0) {
         int last = PageControlHtml->count() - 1;

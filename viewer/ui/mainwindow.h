@@ -191,6 +191,8 @@ private:
     void ShowBookmarkResult(const TBookmarkStore::TResult& result);
     void WithTabHistory(HtmlPanel* panel, const std::function<void(TTabHistory&)>& fn);
     bool NavKeyFilter(QObject* watched, QEvent* event);
+    // Calls back into this window: freed first when the window goes.
+    QObject* NavFilter = nullptr;
     // ---- full-text search, find in page, search in items, saving, extraction
 public:
     void SetupSearch();

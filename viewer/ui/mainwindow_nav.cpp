@@ -122,9 +122,9 @@ void TForm1::SetupNav() {
         else if (sheet == TabSheet4) ListBox3->setFocus();
     });
 
-    auto* filter = new FilterFn(this, [this](QObject* w, QEvent* e) { return NavKeyFilter(w, e); });
+    NavFilter = new FilterFn(this, [this](QObject* w, QEvent* e) { return NavKeyFilter(w, e); });
     for (QObject* o : std::initializer_list<QObject*>{TreeView1, LabeledEdit1, ListBox1, ListBox3})
-        o->installEventFilter(filter);
+        o->installEventFilter(NavFilter);
     SyncNavActions();
 }
 
