@@ -21,7 +21,7 @@ using namespace hhfs;
 
 namespace {
 
-constexpr std::size_t kMaxTotal = 1 << 18;  // keeps one run in milliseconds, yet crosses every buffer
+constexpr std::size_t kMaxTotal = 1 << 17;  // keeps one run in milliseconds, yet crosses every buffer
 constexpr std::int32_t kChunk = 32768;
 
 struct Expected {
@@ -63,12 +63,14 @@ std::string ReadAll(TStream& s) {
 
 bool Registered(std::uint8_t format) { return format != 0 && HHFS_FindCompressionFormat(format) != nullptr; }
 
-// The entry's bytes: a piece of the input, repeated so that entries cross
-// the copy buffer and the compressor's buffers.
+// The entry's bytes: a piece of the input, now and then repeated so that
+// entries cross the copy buffer and the compressor's buffers (a quarter of
+// the repeat bytes do: large entries cost most of the time).
 std::string EntryData(fuzz::Input& in, std::size_t& budget) {
     std::size_t n = in.U8() | (static_cast<std::size_t>(in.U8() & 0x0F) << 8);
     std::string piece = in.Bytes(n);
-    std::size_t repeat = 1 + in.U8() % 64;
+    const std::uint8_t r = in.U8();
+    std::size_t repeat = r < 192 ? 1 : 1 + r % 64;
     std::string data;
     for (std::size_t i = 0; i < repeat && data.size() + piece.size() <= budget; ++i) data += piece;
     budget -= data.size();

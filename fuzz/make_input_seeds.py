@@ -131,7 +131,7 @@ def session(entries, flags, prefix=b"", add_from_stream=False, abort=False):
         if add_from_stream and not internal:
             op |= 0x04 | (0x08 if abort and k % 3 == 0 else 0)
         piece = data[:4095]
-        repeat = 0 if len(piece) == len(data) else 3
+        repeat = 0 if len(piece) == len(data) else 192 + 3  # four times the piece
         s += bytes([op]) + short(name.encode()) + bytes([0 if internal else 2, 0])
         s += i32(0) + i32(0) + short(b"")
         s += bytes([len(piece) & 0xFF, len(piece) >> 8]) + piece + bytes([repeat])
