@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,31 @@ void RecordID(THHFSCustomSource*, const TGUID& id, bool& accept) {
 
 struct TableWriter : THHFSCustomWriter {
     using THHFSCustomWriter::THHFSCustomWriter;
+};
+
+// A memory target that fails once, at its failAt-th write: it takes half the
+// bytes or raises, as a full disk or a failing device does.
+class FaultyTarget : public TStream {
+public:
+    std::int32_t Read(void* buffer, std::int32_t count) override { return mem.Read(buffer, count); }
+    std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override { return mem.Seek(offset, origin); }
+    void SetSize(std::int64_t size) override { mem.SetSize(size); }
+    std::int32_t Write(const void* buffer, std::int32_t count) override {
+        if (count > 0 && ++writes == failAt) {
+            fired = true;
+            if (raise) throw plat::EWriteError(plat::SWriteError);
+            return mem.Write(buffer, count / 2);
+        }
+        return mem.Write(buffer, count);
+    }
+
+    plat::TMemoryStream mem;
+    int failAt = 0;
+    bool raise = false;
+    bool fired = false;
+
+private:
+    int writes = 0;
 };
 
 std::string ReadAll(TStream& s) {
@@ -188,6 +214,140 @@ void ReadBack(const std::vector<std::uint8_t>& file, std::int64_t base, const st
         Check(unique.Entries.IndexOfEntry(unique.Entries[i].FileName) == i, "unique names collide");
 }
 
+// One writer session as the input describes it, and the entries it must list.
+class Session {
+public:
+    Session(fuzz::Input& in, FaultyTarget& target, TableWriter& writer)
+        : in_(in), target_(target), w_(writer) {}
+
+    std::vector<Expected> entries;
+
+    void Run() {
+        for (int n = 0; in_.Left() > 0 && n < 64; ++n) Entry();
+    }
+
+private:
+    static constexpr std::size_t kNone = SIZE_MAX;
+
+    // Did the target fail during the step that began when it had not?
+    bool FaultIn(bool firedBefore) const { return target_.fired && !firedBefore; }
+
+    // The open entry's end failed: it is dropped and not listed.
+    void DropOpen() {
+        if (open_ != kNone) entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(open_));
+        open_ = kNone;
+    }
+
+    void Entry() {
+        const std::uint8_t op = in_.U8();
+        Expected e;
+        e.name = in_.Short();
+        const std::uint8_t format = op & 0x01 ? 1 : (op & 0x02 ? 7 : 0);
+        const std::uint8_t level = in_.U8() % 5;
+        const std::uint8_t strategy = in_.U8() % 6;
+        e.userNumber1 = in_.I32();
+        e.userNumber2 = in_.I32();
+        e.userText = in_.Short();
+        e.data = EntryData(in_, budget_);
+        // The compressor refuses a level above 3 and a strategy above 4.
+        const bool refused = Registered(format) && (level > 3 || strategy > 4);
+        e.format = Registered(format) ? format : 0;
+        e.level = level;
+        if (op & 0x04)
+            Add(op, std::move(e), format, strategy, refused);
+        else
+            Write(op, std::move(e), format, strategy, refused);
+    }
+
+    // Added from a stream, maybe from a later position, maybe aborted.
+    void Add(std::uint8_t op, Expected e, std::uint8_t format, std::uint8_t strategy, bool refused) {
+        const std::size_t skip = e.data.empty() ? 0 : in_.U8() % (e.data.size() + 1);
+        const int abortAt = (op & 0x08) ? 1 + in_.U8() % 4 : 0;
+        plat::TMemoryStream src(std::vector<std::uint8_t>(e.data.begin(), e.data.end()));
+        src.Seek(static_cast<std::int64_t>(skip), plat::SeekOrigin::Beginning);
+        e.data.erase(0, skip);
+        int calls = 0;
+        THHFSProgressEvent progress = [&](THHFSCustomSource*, bool& abort, std::int64_t, std::int64_t total,
+                                          std::int64_t, const std::string&, const std::string&) {
+            Check(total == static_cast<std::int64_t>(e.data.size() + skip), "progress total");
+            if (++calls == abortAt) abort = true;
+        };
+        // Under a fault only the code tells whether the entry before failed to end (15) or this one (19).
+        const bool raise = (op & 0x10) && target_.failAt == 0;
+        const bool firedBefore = target_.fired;
+        std::int32_t rc;
+        try {
+            rc = w_.AddData("source", e.name, &src, false, progress, e.userNumber1, format, e.level, strategy,
+                            e.userText, e.userNumber2, raise);
+        } catch (const EHHFSUserAbortedOperation&) {
+            Check(raise && abortAt > 0, "abort raised unasked");
+            rc = hhfsErrAborted;
+        } catch (const EZCompressionError&) {
+            Check(raise && refused, "compressor refused unasked");
+            rc = hhfsErrNotFound;
+        }
+        if (FaultIn(firedBefore)) {
+            Check(rc == hhfsErrNotFound || rc == hhfsErrWrite, "add result under a failing target");
+            if (rc == hhfsErrNotFound) DropOpen();
+            open_ = kNone;
+            return;
+        }
+        const int chunks = static_cast<int>(e.data.size() / kChunk) + 1;
+        const bool aborted = abortAt > 0 && abortAt <= chunks;
+        Check(rc == (refused ? hhfsErrNotFound : aborted ? hhfsErrAborted : hhfsOK), "add result");
+        open_ = kNone;
+        if (rc == hhfsOK) Listed(std::move(e));
+    }
+
+    // Begun and written directly, in pieces, maybe ended at once.
+    void Write(std::uint8_t op, Expected e, std::uint8_t format, std::uint8_t strategy, bool refused) {
+        const std::size_t piece = 1 + (static_cast<std::size_t>(in_.U8()) << (in_.U8() % 9));
+        bool firedBefore = target_.fired;
+        try {
+            w_.BeginStream(e.name, e.userNumber1, format, e.level, strategy, e.userText, e.userNumber2);
+        } catch (const plat::Exception& x) {
+            if (FaultIn(firedBefore)) {
+                DropOpen();
+                return;
+            }
+            Check(refused && dynamic_cast<const EZCompressionError*>(&x), "compressor refused a valid level");
+            open_ = kNone;
+            return;
+        }
+        Check(!refused, "compressor took a level it should refuse");
+        open_ = kNone;
+        firedBefore = target_.fired;
+        try {
+            for (std::size_t at = 0; at < e.data.size(); at += piece) {
+                const std::size_t k = std::min(piece, e.data.size() - at);
+                Check(w_.Write(e.data.data() + at, static_cast<std::int32_t>(k)) == static_cast<std::int32_t>(k),
+                      "short write to memory");
+            }
+            Listed(std::move(e));
+            if (op & 0x20) {
+                firedBefore = target_.fired;
+                w_.EndStream();
+                open_ = kNone;
+            }
+        } catch (const plat::Exception&) {
+            // The entry is dropped, the writer goes on.
+            Check(FaultIn(firedBefore), "write raised without a fault");
+            DropOpen();
+        }
+    }
+
+    void Listed(Expected e) {
+        entries.push_back(std::move(e));
+        open_ = entries.size() - 1;
+    }
+
+    fuzz::Input& in_;
+    FaultyTarget& target_;
+    TableWriter& w_;
+    std::size_t budget_ = kMaxTotal;
+    std::size_t open_ = kNone;  // index in entries of the open entry
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -215,100 +375,61 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (auto& b : id) b = in.U8();
     std::vector<THHFSFileExtraInfoField> extra;
     THHFSFileExtraInfoList extraList = ExtraInfo(in, extra);
+    if (!(flags & 0x40)) extra.clear();
 
-    plat::TMemoryStream target;
-    target.Write(prefix.data(), static_cast<std::int32_t>(prefix.size()));
-    std::vector<Expected> entries;
-    std::size_t budget = kMaxTotal;
-    {
-        TableWriter w(&target, append, locatorMode, withID ? &id : nullptr, texts[0], texts[1], texts[2], number1,
-                      texts[3], number2, texts[4], texts[5], (flags & 0x40) ? &extraList : nullptr);
-        if (!(flags & 0x40)) extra.clear();
-        for (int n = 0; in.Left() > 0 && n < 64; ++n) {
-            const std::uint8_t op = in.U8();
-            Expected e;
-            e.name = in.Short();
-            const std::uint8_t format = op & 0x01 ? 1 : (op & 0x02 ? 7 : 0);
-            const std::uint8_t level = in.U8() % 5;
-            const std::uint8_t strategy = in.U8() % 6;
-            e.userNumber1 = in.I32();
-            e.userNumber2 = in.I32();
-            e.userText = in.Short();
-            e.data = EntryData(in, budget);
-            // The compressor refuses a level above 3 and a strategy above 4.
-            const bool refused = Registered(format) && (level > 3 || strategy > 4);
-            e.format = Registered(format) ? format : 0;
-            e.level = level;
-
-            if (op & 0x04) {
-                // Added from a stream, maybe from a later position, maybe aborted.
-                const std::size_t skip = e.data.empty() ? 0 : in.U8() % (e.data.size() + 1);
-                const int abortAt = (op & 0x08) ? 1 + in.U8() % 4 : 0;
-                plat::TMemoryStream src(std::vector<std::uint8_t>(e.data.begin(), e.data.end()));
-                src.Seek(static_cast<std::int64_t>(skip), plat::SeekOrigin::Beginning);
-                e.data.erase(0, skip);
-                int calls = 0;
-                THHFSProgressEvent progress = [&](THHFSCustomSource*, bool& abort, std::int64_t, std::int64_t total,
-                                                  std::int64_t, const std::string&, const std::string&) {
-                    Check(total == static_cast<std::int64_t>(e.data.size() + skip), "progress total");
-                    if (++calls == abortAt) abort = true;
-                };
-                const bool raise = op & 0x10;
-                std::int32_t rc;
-                try {
-                    rc = w.AddData("source", e.name, &src, false, progress, e.userNumber1, format, level, strategy,
-                                   e.userText, e.userNumber2, raise);
-                } catch (const EHHFSUserAbortedOperation&) {
-                    Check(raise && abortAt > 0, "abort raised unasked");
-                    rc = hhfsErrAborted;
-                } catch (const EZCompressionError&) {
-                    Check(raise && refused, "compressor refused unasked");
-                    rc = hhfsErrNotFound;
-                }
-                const int chunks = static_cast<int>(e.data.size() / kChunk) + 1;
-                const bool aborted = abortAt > 0 && abortAt <= chunks;
-                Check(rc == (refused ? hhfsErrNotFound : aborted ? hhfsErrAborted : hhfsOK), "add result");
-                if (rc == hhfsOK) entries.push_back(std::move(e));
-            } else {
-                try {
-                    w.BeginStream(e.name, e.userNumber1, format, level, strategy, e.userText, e.userNumber2);
-                } catch (const EZCompressionError&) {
-                    Check(refused, "compressor refused a valid level");
-                    continue;
-                }
-                Check(!refused, "compressor took a level it should refuse");
-                std::size_t at = 0;
-                const std::size_t piece = 1 + (static_cast<std::size_t>(in.U8()) << (in.U8() % 9));
-                while (at < e.data.size()) {
-                    const std::size_t k = std::min(piece, e.data.size() - at);
-                    Check(w.Write(e.data.data() + at, static_cast<std::int32_t>(k)) == static_cast<std::int32_t>(k),
-                          "short write to memory");
-                    at += k;
-                }
-                entries.push_back(std::move(e));
-                if (op & 0x20) w.EndStream();
-            }
-        }
-        w.TableFormat = tableFormat;
+    FaultyTarget target;
+    target.mem.Write(prefix.data(), static_cast<std::int32_t>(prefix.size()));
+    if (flags & 0x80) {
+        target.failAt = 1 + in.U8();
+        target.raise = in.U8() & 1;
+    }
+    std::optional<TableWriter> writer;
+    try {
+        writer.emplace(&target, append, locatorMode, withID ? &id : nullptr, texts[0], texts[1], texts[2], number1,
+                       texts[3], number2, texts[4], texts[5], (flags & 0x40) ? &extraList : nullptr);
+    } catch (const plat::Exception&) {
+        Check(target.fired, "writer not made without a fault");
+        return 0;
+    }
+    TableWriter& w = *writer;
+    Session session(in, target, w);
+    session.Run();
+    const std::vector<Expected>& entries = session.entries;
+    w.TableFormat = tableFormat;
+    const bool firedBefore = target.fired;
+    bool complete = true;
+    try {
         w.Close();
-
-        // A closed writer takes nothing more and changes nothing.
-        const std::vector<std::uint8_t> closed = target.Data();
-        try {
-            w.Write("x", 1);
-            Check(false, "write after close accepted");
-        } catch (const EHHFSException&) {
-        }
-        w.Close();
-        Check(target.Data() == closed, "closed container changed");
+    } catch (const plat::Exception&) {
+        Check(target.fired && !firedBefore, "close raised without a fault");
+        complete = false;
     }
 
-    const std::vector<std::uint8_t>& file = target.Data();
+    // A closed writer takes nothing more and changes nothing.
+    const std::vector<std::uint8_t> closed = target.mem.Data();
+    try {
+        w.Write("x", 1);
+        Check(false, "write after close accepted");
+    } catch (const EHHFSException&) {
+    }
+    w.Close();
+    Check(target.mem.Data() == closed, "closed container changed");
+
+    const std::vector<std::uint8_t>& file = target.mem.Data();
     const std::int64_t base = static_cast<std::int64_t>(prefix.size());
     // What came before the container stays, but for a locator at 46.
     for (std::size_t i = 0; i < prefix.size(); ++i)
         if (!(locatorMode == 1 && prefix.size() >= 58 && i >= 46 && i < 58))
             Check(file[i] == static_cast<std::uint8_t>(prefix[i]), "data before the container changed");
+    if (!complete) {
+        // A failed close never leaves a container that passes for complete.
+        plat::TReadOnlyMemoryStream probe(file.data(), static_cast<std::int64_t>(file.size()));
+        probe.Seek(base, plat::SeekOrigin::Beginning);
+        std::int64_t offset = -1;
+        TGUID found;
+        Check(!HHFS_CheckStream(&probe, offset, found) || offset != base, "failed close left a complete container");
+        return 0;
+    }
     ReadBack(file, base, entries, texts, number1, number2, withID ? id : TGUID{}, tableFormat == 1 ? 1 : 0, extra);
     // A prefix that looks like a container itself would be found first.
     if (append && base > 0 && (locatorMode == 1 || locatorMode == 2) &&

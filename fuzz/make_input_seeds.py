@@ -110,7 +110,7 @@ def i32(v):
     return struct.pack("<i", v)
 
 
-def session(entries, flags, prefix=b"", add_from_stream=False, abort=False):
+def session(entries, flags, prefix=b"", add_from_stream=False, abort=False, fault=None):
     """One writer session in fuzz_roundtrip's input form: the book's own
     entries, internal ones stored and pages zlib-compressed at level 2."""
     s = bytes([flags])
@@ -125,6 +125,9 @@ def session(entries, flags, prefix=b"", add_from_stream=False, abort=False):
     s += bytes([2])
     s += short(b"note") + bytes([0]) + short(b"hi") + struct.pack("<I", 0) + bytes([0]) + i32(0) + bytes([0])
     s += short(b"count") + bytes([1]) + short(b"") + struct.pack("<I", 12345) + bytes([3]) + i32(0) + bytes([0])
+    if flags & 0x80:
+        at, raise_ = fault  # the target fails at its write number at + 1
+        s += bytes([at, raise_])
     for k, (name, data) in enumerate(sorted(entries.items())):
         internal = name.startswith("###INTERNAL\\")
         op = 0 if internal else 1
@@ -152,6 +155,8 @@ def roundtrip_seeds(entries, out):
     write(out, "book-after-data-locator2", session(entries, 0x01 | 0x04, prefix=b"y" * 20))
     write(out, "book-added-from-streams", session(entries, 0x00, add_from_stream=True))
     write(out, "book-aborted-adds", session(entries, 0x08, add_from_stream=True, abort=True))
+    write(out, "book-target-short-write", session(entries, 0x80, fault=(6, 0)))
+    write(out, "book-target-fails-adding", session(entries, 0x80, add_from_stream=True, fault=(9, 1)))
 
 
 def main():
