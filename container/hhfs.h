@@ -129,8 +129,9 @@ enum THHFSValueTag : std::uint8_t {
 void HHFS_WriteValueType(TStream& stream, THHFSValueTag tag);
 void HHFS_WriteInteger(TStream& stream, std::int32_t value);
 void HHFS_WriteInt64(TStream& stream, std::int64_t value);
-// Text is UTF-8; pure ASCII takes the short or long string form, anything
-// with a byte of 0x80 or more the UTF-8 form.
+// Pure ASCII takes the short or long string form, anything with a byte of
+// 0x80 or more the UTF-8 form; text that is not valid UTF-8 is converted
+// from Windows-1252 first, so tag 20 always holds valid UTF-8.
 void HHFS_WriteString(TStream& stream, const std::string& text);
 void HHFS_WriteStringValue(TStream& stream, const std::string& text, const std::string& utf8Text);
 void HHFS_WriteBinary(TStream& stream, const void* buffer, std::int32_t count);
@@ -368,7 +369,9 @@ inline constexpr std::int32_t HHFS_HeaderSize = 83;
 // A write-only stream that builds one container.
 //
 // Failure states: a failed Write or add leaves the writer usable; the entry
-// it broke is not listed. A failed Close leaves the writer closed and the
+// it broke is dropped (its bytes stay as dead space) and never listed. A
+// registered format without a compressor is refused by BeginStream (and as
+// the table format by Close) with hhfsunknowncompressionformat. A failed Close leaves the writer closed and the
 // container incomplete. Destroying the writer while an exception is in
 // flight, or after Abandon, leaves the container incomplete; destroying it
 // otherwise completes it as Close would (errors are then swallowed).

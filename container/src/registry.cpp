@@ -26,7 +26,9 @@ const HHFS_FileEntryRecord* THHFS_FileEntrys::FindEntry(const std::string& name)
 }
 
 std::int32_t THHFS_FileEntrys::IndexOfEntry(const std::string& name) const {
-    auto it = index_.find(plat::AsciiLowerCase(name));
+    // Names are held in their UTF-8 form; a name asked for in another form
+    // is taken as Windows-1252, as the writer and the reader take it.
+    auto it = index_.find(plat::AsciiLowerCase(plat::ToUtf8(name)));
     return it == index_.end() ? -1 : it->second;
 }
 
