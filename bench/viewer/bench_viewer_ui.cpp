@@ -1,7 +1,8 @@
 // The viewer window's long actions, driven through its handlers in an
 // offscreen window: the full-text search of a generated book with thousands
 // of hits, with the result list on screen and behind another tab, and find
-// in page on a page with 15,000 matches.
+// in page on a page with 1,500 and 15,000 matches: the cost of a find grows
+// with the page, not with its square.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -122,11 +123,12 @@ void SearchInWindow(benchmark::State& state, bool visible) {
 void BM_SearchResultsVisible(benchmark::State& state) { SearchInWindow(state, true); }
 void BM_SearchResultsHidden(benchmark::State& state) { SearchInWindow(state, false); }
 
-// A page of about 1.2 MB whose text holds "alpha" in 15,000 words.
-std::string FindPage() {
+// A page of about 100 bytes a paragraph whose text holds "alpha" in one
+// word of each paragraph.
+std::string FindPage(int matches) {
     std::string page = "<html><head><title>Find</title></head><body>";
     static const char* fill[] = {"beta ", "gamma ", "delta ", "epsilon ", "zeta "};
-    for (int n = 0; n < 15000; ++n) {
+    for (int n = 0; n < matches; ++n) {
         page += "<p>Paragraph " + std::to_string(n) + " alpha" + std::to_string(n % 7) + " ";
         for (int k = 0; k < 12; ++k) page += fill[(n + k) % 5];
         page += "</p>\n";
@@ -134,8 +136,9 @@ std::string FindPage() {
     return page + "</body></html>";
 }
 
-void BM_FindInPage15000(benchmark::State& state) {
-    const std::string page = FindPage();
+void BM_FindInPage(benchmark::State& state) {
+    const int matches = static_cast<int>(state.range(0));
+    const std::string page = FindPage(matches);
     Window w;
     w.form->SpeedButton3Click();
     w.form->LabeledEditFind->setText(QStringLiteral("alpha"));
@@ -148,7 +151,7 @@ void BM_FindInPage15000(benchmark::State& state) {
         // Shown means laid out: the view has jumped to the first hit.
         QCoreApplication::processEvents();
         benchmark::DoNotOptimize(w.form->ActivePanel()->document()->size());
-        if (w.form->MatchCount != 15000) state.SkipWithError("wrong number of matches");
+        if (w.form->MatchCount != matches) state.SkipWithError("wrong number of matches");
     }
     state.counters["page MB"] = static_cast<double>(page.size()) / 1e6;
     state.counters["matches"] = w.form->MatchCount;
@@ -158,7 +161,7 @@ void BM_FindInPage15000(benchmark::State& state) {
 
 BENCHMARK(BM_SearchResultsVisible)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_SearchResultsHidden)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_FindInPage15000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_FindInPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2)->Arg(1500)->Arg(15000);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
