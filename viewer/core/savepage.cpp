@@ -72,16 +72,6 @@ std::string SaveFirstOf(TBookAccess& access, const std::string& bookFileName, co
     return dest;
 }
 
-// A reference of the page, looked up as written before its decoded form, as
-// the view looks it up: "+" and "%xx" in real file names save.
-std::string SaveReference(TBookAccess& access, const std::string& bookFileName, const std::string& asWritten,
-                          const std::string& decoded, const TSaveUi& ui) {
-    std::vector<std::string> names = savename::LookupNames(asWritten);
-    for (const std::string& n : savename::LookupNames(decoded))
-        if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
-    return SaveFirstOf(access, bookFileName, names, savename::FileNamePart(decoded), ui);
-}
-
 }  // namespace
 
 std::string SaveThisFile(TBookAccess& access, const std::string& bookFileName, const std::string& entryName,
@@ -123,16 +113,21 @@ void SavePage(TBookAccess& access, const std::string& bookFileName, const std::s
     {
         std::unique_ptr<TBookEntries> book = access.Open(bookFileName);
         for (const std::string& src : sources) {
-            bool gif = false;
-            std::string entry = savename::PageImageEntryName(src, currentFile, &gif);
-            gifSeen = gifSeen || gif;
+            const savename::EntryNames names = savename::ImageEntryNames(src, currentFile);
+            gifSeen = gifSeen || names.gif;
+            std::int32_t index = -1;
+            std::string entry;
+            for (const std::string& name : names.names)
+                if ((index = book->Find(name)) >= 0) {
+                    entry = name;
+                    break;
+                }
+            if (index < 0) continue;
             std::string dest;
             // The file-name part alone goes through the one path helper: an
             // empty name, "." or ".." is no file beside the page.
             if (!plat::EntryNameToPath(folder, savename::FileNamePart(entry), dest)) continue;
             if (SameFileKey(dest) == savedKey) continue;  // never over the page just saved
-            std::int32_t index = book->Find(entry);
-            if (index < 0) continue;
             book->Extract(index, dest);
         }
     }
@@ -150,14 +145,14 @@ void SaveFiles(TBookAccess& access, const std::string& bookFileName, const std::
 
 std::string SaveLinkAs(TBookAccess& access, const std::string& bookFileName, const std::string& href,
                        const std::string& currentFile, const TSaveUi& ui) {
-    return SaveReference(access, bookFileName, savename::SaveLinkEntryName(href, currentFile, false),
-                         savename::SaveLinkEntryName(href, currentFile), ui);
+    const savename::EntryNames names = savename::LinkEntryNames(href, currentFile);
+    return SaveFirstOf(access, bookFileName, names.names, names.shortName, ui);
 }
 
 std::string SaveImageAs(TBookAccess& access, const std::string& bookFileName, const std::string& src,
                         const std::string& currentFile, const TSaveUi& ui) {
-    return SaveReference(access, bookFileName, savename::SaveImageEntryName(src, currentFile, false),
-                         savename::SaveImageEntryName(src, currentFile), ui);
+    const savename::EntryNames names = savename::ImageEntryNames(src, currentFile);
+    return SaveFirstOf(access, bookFileName, names.names, names.shortName, ui);
 }
 
 }  // namespace viewer

@@ -119,6 +119,26 @@ void HtmlPanel::ApplyPageBackground() {
 
 void HtmlPanel::SetHotPosition(const QPoint& viewportPos) { hotHref_ = anchorAt(viewportPos); }
 
+namespace {
+
+bool HasAnchor(const QTextDocument& doc, const QString& name) {
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().anchorNames().contains(name)) return true;
+    return false;
+}
+
+}  // namespace
+
+void HtmlPanel::ScrollToAnchor(const QString& name) {
+    if (name.isEmpty() || !document()) return;
+    for (const QString& n : {name, QUrl::fromPercentEncoding(name.toUtf8())}) {
+        if (!HasAnchor(*document(), n)) continue;
+        scrollToAnchor(n);
+        return;
+    }
+}
+
 void HtmlPanel::ScrollBy(Scroll action) {
     QScrollBar* v = verticalScrollBar();
     QScrollBar* h = horizontalScrollBar();

@@ -83,6 +83,10 @@ public:
     QString HotHref() const { return hotHref_; }
     void SetHotPosition(const QPoint& viewportPos);
 
+    // Scrolls the anchor of that name (as written, else decoded) into view;
+    // nothing happens when the page has no such anchor.
+    void ScrollToAnchor(const QString& name);
+
     enum class Scroll { PageUp, PageDown, End, Home, Left, Right, Up, Down };
     void ScrollBy(Scroll action);
 

@@ -708,7 +708,10 @@ void TForm1::OpenCandidates(const LinkCandidates& candidates, const std::string&
     }
     auto reader = access_.Open(BookFileName, offset);
     FoundLink found = FindPageLink(*reader, candidates);
-    if (p->CurrentFile == found.link) return;
+    if (p->CurrentFile == found.link) {
+        p->ScrollToAnchor(Q(found.anchor));
+        return;
+    }
     const std::string entry = ContentEntry(found.link);
 
     switch (PageKindOf(entry)) {
@@ -752,6 +755,7 @@ void TForm1::OpenCandidates(const LinkCandidates& candidates, const std::string&
         SetTabCaption(t, title.left(10));
         if (addToHistory) MakeHistory(found.link);
         FindPending = true;
+        t->ScrollToAnchor(Q(found.anchor));
     } catch (const std::exception& e) {
         prompts_.Error(QStringLiteral("Unable to open HTML file"),
                        Q("HTML File: " + link + "\rTError: " + e.what()));
@@ -812,13 +816,12 @@ void TForm1::HtmlPanel1HotClick(viewer::HtmlPanel* panel, const QString& href) {
             SetStatus(QStringLiteral("Address copied to clipboard."));
             return;
         }
-        if (raw[0] == '#') {
-            panel->scrollToAnchor(Q(raw.substr(1)));
+        LinkCandidates c = ReferenceCandidates(raw, panel->CurrentFile);
+        if (c.inPage) {
+            panel->ScrollToAnchor(Q(c.anchor));
             return;
         }
-        LinkCandidates c{ResolveReference(StripFragment(raw), panel->CurrentFile),
-                         ResolveReference(StripFragmentFromExtension(decoded), panel->CurrentFile)};
-        if (c.asGiven.empty() && c.decoded.empty()) return;
+        if (c.tries.empty()) return;
         if (PageControlHtml->currentWidget() != panel->parentWidget())
             PageControlHtml->setCurrentWidget(panel->parentWidget());
         OpenCandidates(c, raw, true, panel);
@@ -867,10 +870,7 @@ QString TForm1::HTMLGetStyleSheet(TSimpleHtml& document, const QString& href) {
     try {
         BookReader* reader = ImageReader();
         if (!reader) return {};
-        const std::string raw = S(href);
-        LinkCandidates c{ResolveReference(StripFragment(raw), document.PageLink),
-                         ResolveReference(UrlDecode(raw), document.PageLink)};
-        FoundLink found = FindPageLink(*reader, c);
+        FoundLink found = FindPageLink(*reader, ReferenceCandidates(S(href), document.PageLink));
         if (!found.exists) return {};
         return DecodePageBytes(reader->ReadEntry(ContentEntry(found.link)), false);
     } catch (...) {

@@ -159,6 +159,8 @@ public:
     // Absolute pre-order index of a tree item; -1 for none.
     int TreeItemIndex(QTreeWidgetItem* item) const;
     void OpenInNewTab(const std::string& link);
+    // An extra tab, made the active one, with nothing loaded yet.
+    HtmlPanel* NewTab();
     void CloseCurrentTab();
     void UpdateBackForwardBtn();
 public slots:
