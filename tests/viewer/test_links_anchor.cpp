@@ -48,6 +48,9 @@ protected:
                                   Filler("p") + "<p><a name=\"end\">End</a> of p</p>" + Filler("q")));
         book.Add("user-data\\lib\\other.html",
                  Page("Other", Filler("o") + "<h2><a name=\"sec\"></a>Section</h2>" + Filler("r")));
+        book.Add("user-data\\lib\\sphinx.html",
+                 Page("Sphinx", Filler("o") + "<section id=\"chainmap-objects\"><span id=\"m\"></span><h2>ChainMap</h2>" +
+                                    Filler("r") + "</section>"));
         book.Add("user-data\\lib\\q.html", Page("Query", Filler("o") + "<p><a name=\"sec\">S</a></p>" + Filler("r")));
         book.Add("user-data\\lib\\a+b.html", Page("Plus", ""));
         book.Add("user-data\\lib\\a b.html", Page("Blank", ""));
@@ -94,6 +97,19 @@ TEST_F(Anchors, ALinkToAnAnchorOfTheShownPageScrollsIt) {
     EXPECT_EQ(Main()->History.size(), 1);
     EXPECT_EQ(access.ReadsOf("user-data\\lib\\p.html"), reads);
     EXPECT_EQ(TabText(0), "Page");
+}
+
+TEST_F(Anchors, TheIdOfASectionIsAnAnchor) {
+    form->OpenHTMLFile("lib\\sphinx.html", true);
+    for (const char* name : {"chainmap-objects", "m"}) {
+        SCOPED_TRACE(name);
+        Main()->verticalScrollBar()->setValue(0);
+        Main()->ScrollToAnchor(QString::fromLatin1(name));
+        int top = AnchorTop(Main(), QString::fromLatin1(name));
+        EXPECT_GE(top, 0);
+        EXPECT_LE(top, 4);
+        EXPECT_GT(Main()->verticalScrollBar()->value(), 0);
+    }
 }
 
 TEST_F(Anchors, AQueryAndAnAnchorTogether) {

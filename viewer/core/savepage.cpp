@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/filestream.h"
 #include "platform/text.h"
+#include "viewer/core/pageload_markup.h"
 #include "viewer/core/savename.h"
 
 namespace viewer {
@@ -81,7 +82,7 @@ std::string SaveThisFile(TBookAccess& access, const std::string& bookFileName, c
 
 std::vector<std::string> ImageSourcesOfHtml(const QByteArray& html) {
     TSilentDocument doc;
-    doc.setHtml(QString::fromStdString(plat::ToUtf8(std::string_view(html.constData(), html.size()))));
+    doc.setHtml(PreparePageHtml(QString::fromStdString(plat::ToUtf8(std::string_view(html.constData(), html.size())))).html);
     std::vector<std::string> sources;
     for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
         for (auto it = block.begin(); !it.atEnd(); ++it) {

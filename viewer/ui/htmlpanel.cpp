@@ -7,6 +7,7 @@
 #include <QTextFrame>
 
 #include "viewer/core/charset.h"
+#include "viewer/core/pageload_markup.h"
 
 namespace viewer {
 
@@ -14,7 +15,9 @@ void TSimpleHtml::LoadFromBytes(std::string_view bytes) {
     rawNames_.clear();
     images_.clear();
     imageSources_.clear();
-    setHtml(DecodePageBytes(bytes));
+    TPreparedPage page = PreparePageHtml(DecodePageBytes(bytes));
+    simplified_ = page.simplified;
+    setHtml(page.html);
     for (QTextBlock b = begin(); b != end(); b = b.next()) {
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             QTextCharFormat f = it.fragment().charFormat();

@@ -40,8 +40,11 @@ public:
     ImageRequest OnGetImage;
     StyleRequest OnGetStyleSheet;
 
-    // Decodes the page's bytes and parses them.
+    // Decodes the page's bytes and parses them, its cost bounded first.
     void LoadFromBytes(std::string_view bytes);
+    // The page nested too deeply or ran too long without a break, and was
+    // shown simplified.
+    bool Simplified() const { return simplified_; }
     QString Title() const { return metaInformation(QTextDocument::DocumentTitle); }
     // The image sources of the page, as written, in document order.
     const QStringList& ImageSources() const { return imageSources_; }
@@ -58,6 +61,7 @@ private:
     QHash<QString, QVariant> images_;
     QStringList imageSources_;
     int imageRequests_ = 0;
+    bool simplified_ = false;
 };
 
 class HtmlPanel : public QTextBrowser {

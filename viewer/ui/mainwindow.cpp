@@ -27,6 +27,7 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "viewer/core/charset.h"
+#include "viewer/core/pageload_image.h"
 #include "viewer/core/textpage.h"
 
 namespace viewer {
@@ -96,6 +97,12 @@ void AddTreeItems(QTreeWidgetItem* parent, QTreeWidget* tree, const std::vector<
 }
 
 }  // namespace
+
+QString PageStatus(const TSimpleHtml& document) {
+    if (!document.Simplified()) return document.Title();
+    const QString note = QString::fromLatin1(SPageSimplified);
+    return document.Title().isEmpty() ? note : document.Title() + QStringLiteral(" - ") + note;
+}
 
 // ------------------------------------------------------------ construction
 
@@ -748,7 +755,7 @@ void TForm1::OpenCandidates(const LinkCandidates& candidates, const std::string&
         doc->LoadFromBytes(bytes);
         QString title = doc->Title();
         // The title first: images report into the status bar as they load.
-        SetStatus(title);
+        SetStatus(PageStatus(*doc));
         t->SetDocument(doc.release());
         t->CurrentFile = found.link;
         shown = true;
@@ -792,7 +799,7 @@ bool TForm1::AboutBlankOrStream(const std::string* html) {
         doc->LoadFromBytes(html ? *html : BlankPageHtml());
         FindPending = true;
         QString title = doc->Title();
-        SetStatus(title);
+        SetStatus(PageStatus(*doc));
         p->SetDocument(doc.release());
         if (!html) p->CurrentFile.clear();
         SetTabCaption(p, title.left(10));
@@ -847,7 +854,7 @@ QVariant TForm1::HTMLGetImageX(TSimpleHtml& document, const QString& src) {
             return placeholder_;
         }
         std::string bytes = reader->ReadEntry(found.link);
-        QImage image = QImage::fromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()));
+        QImage image = DecodePageImage(bytes);
         if (image.isNull()) return {};
         return image;
     } catch (...) {

@@ -44,6 +44,11 @@ namespace viewer {
 class TForm2;
 
 inline constexpr const char* ApplicationTitle = "Lorvane Viewer v1.1";
+inline constexpr const char* SPageSimplified =
+    "Page simplified to be shown: it nests too deeply or runs too long without a break.";
+
+// The status text once a page is shown: its title, and whether it was simplified.
+QString PageStatus(const TSimpleHtml& document);
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
