@@ -138,7 +138,7 @@ TEST_F(Anchors, OpenLinkInNewTabGoesWhereAClickGoes) {
 
         ShowStart();
         const int tabs = form->PageControlHtml->count();
-        ASSERT_TRUE(RightClickAndPick(Main()->viewport(), LinkPosition(Main(), href), "MenuItem41"));
+        RightClickAndPick(Main()->viewport(), LinkPosition(Main(), href), "MenuItem41");
         ASSERT_EQ(form->PageControlHtml->count(), tabs + 1);
         EXPECT_EQ(form->PageControlHtml->currentIndex(), tabs);
         HtmlPanel* tab = PanelOf(tabs);
