@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "bench/pages.h"
 #include "test_window_support.h"
 
 namespace viewer::testing {
@@ -12,33 +13,19 @@ namespace {
 
 constexpr const char* kShapeVariable = "LORVANE_PAGE_SHAPE";
 
-std::string Repeat(const std::string& s, int n) {
-    std::string out;
-    out.reserve(s.size() * static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) out += s;
-    return out;
-}
-
 struct Shape {
-    const char* name;
-    std::string html;
-    bool simplified;
+    std::string body;
+    bool simplified = false;
 };
 
 Shape MakeShape(const std::string& name) {
-    if (name == "tables5000" || name == "tables30") {
-        const int n = name == "tables30" ? 30 : 5000;
-        return {"", Repeat("<table><tr><td>", n) + "deep" + Repeat("</td></tr></table>", n), true};
-    }
-    if (name == "divs100000") return {"", Repeat("<div>", 100000) + "deep" + Repeat("</div>", 100000), true};
-    if (name == "word2mb") return {"", "<p>" + std::string(2 * 1024 * 1024, 'w') + "deep</p>", true};
-    if (name == "paragraphs10mb") {
-        std::string p;
-        for (int i = 0; p.size() < 10u * 1024 * 1024; ++i)
-            p += "<p>Paragraph " + std::to_string(i) + " of ordinary words that wrap as text does.</p>\n";
-        return {"", p + "<p>deep</p>", false};
-    }
-    return {"", "", false};
+    constexpr std::size_t MB = 1024 * 1024;
+    if (name == "tables5000") return {bench::NestedTables(5000), true};
+    if (name == "tables30") return {bench::NestedTables(30), true};
+    if (name == "divs100000") return {bench::NestedElements("div", 100000), true};
+    if (name == "word2mb") return {bench::LongWord(2 * MB), true};
+    if (name == "paragraphs10mb") return {bench::Paragraphs(10 * MB), false};
+    return {};
 }
 
 // Runs in the child only.
@@ -48,10 +35,10 @@ TEST_F(PageCostChild, DISABLED_ShowsThePage) {
     const char* name = std::getenv(kShapeVariable);
     ASSERT_NE(name, nullptr);
     Shape shape = MakeShape(name);
-    ASSERT_FALSE(shape.html.empty()) << name;
+    ASSERT_FALSE(shape.body.empty()) << name;
     FakeFile book = SampleBook();
     book.Remove("###INTERNAL\\homepage");
-    book.Add("user-data\\p.htm", "<html><head><title>Cost</title></head><body>" + shape.html + "</body></html>");
+    book.Add("user-data\\p.htm", bench::HtmlPage("Cost", shape.body));
     AddBook("book.hhf", std::move(book));
     Start(QString::fromStdString(BookPath("book.hhf")));
     form->OpenHTMLFile("p.htm", true);

@@ -27,6 +27,16 @@ int FrameDepth(QTextFrame* frame) {
     return deepest + 1;
 }
 
+// The text with a break after every kMaxUnbrokenRun characters but the last.
+QString Broken(const QString& text, const QString& mark) {
+    QString out;
+    for (qsizetype i = 0; i < text.size(); i += kMaxUnbrokenRun) {
+        if (i > 0) out += mark;
+        out += text.mid(i, kMaxUnbrokenRun);
+    }
+    return out;
+}
+
 struct Case {
     QString in;
     QString out;
@@ -71,11 +81,10 @@ TEST(PageMarkup, Table) {
         {"<script>if (a<b) x(\"<div>\")</script>", "<script>if (a<b) x(\"<div>\")</script>", false},
         {"<style>p{}</style><!-- <div id=c> -->", "<style>p{}</style><!-- <div id=c> -->", false},
         // Runs without a blank get break opportunities, but not in pre or the title.
-        {"<p>" + longWord + "</p>", "<p>" + longWord.left(2048) + z + longWord.mid(2048, 2048) + z + longWord.mid(4096) + "</p>",
-         true},
+        {"<p>" + longWord + "</p>", "<p>" + Broken(longWord, z) + "</p>", true},
         {"<pre>" + longWord + "</pre>", "<pre>" + longWord + "</pre>", false},
         {"<title>" + longWord + "</title>", "<title>" + longWord + "</title>", false},
-        {Repeat("&amp;", 2049), Repeat("&amp;", 2048) + z + "&amp;", true},
+        {Repeat("&amp;", kMaxUnbrokenRun + 1), Repeat("&amp;", kMaxUnbrokenRun) + z + "&amp;", true},
         // An unfinished tag at the end is left as it is.
         {"<p>abc<a href=\"x", "<p>abc<a href=\"x", false},
     };
@@ -134,6 +143,14 @@ TEST(PageMarkup, LongParagraphsAreSplit) {
     EXPECT_TRUE(got.simplified);
     EXPECT_GE(got.html.count("<div></div>"), 1);
     EXPECT_EQ(ShownText(got.html).simplified().remove(u' '), ShownText("<p>" + words + "</p>").remove(u' '));
+}
+
+TEST(PageMarkup, ALongWordIsSplitIntoParagraphsToo) {
+    const QString word(6 * kMaxBlockText, u'w');
+    TPreparedPage got = PreparePageHtml("<p>" + word + "</p>");
+    EXPECT_TRUE(got.simplified);
+    EXPECT_GE(got.html.count("<div></div>"), 2);
+    EXPECT_EQ(ShownText(got.html).remove(u'\n'), word);
 }
 
 TEST(PageMarkup, SurrogatePairsStayWhole) {

@@ -152,7 +152,13 @@ private:
             else if (OpenCount(QStringLiteral("a")) == 0) PlaceAnchors();
         }
         if (run_ >= kMaxUnbrokenRun && pre_ == 0 && !Quiet() && !c.isLowSurrogate()) {
-            Insert(i_, u"\u200B");
+            // A break opportunity; in a long paragraph, a new paragraph.
+            if (block_ >= 2 * kMaxBlockText) {
+                Insert(i_, u"<div></div>");
+                block_ = 0;
+            } else {
+                Insert(i_, u"\u200B");
+            }
             simplified_ = true;
             run_ = 0;
         }

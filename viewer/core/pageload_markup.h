@@ -12,7 +12,7 @@ inline constexpr int kMaxTableNesting = 8;
 // Elements nest at most this deep; deeper start and end tags are left out.
 inline constexpr int kMaxNesting = 256;
 // A run of text without a blank gets a break opportunity this often.
-inline constexpr int kMaxUnbrokenRun = 2048;
+inline constexpr int kMaxUnbrokenRun = 1024;
 // One paragraph holds at most about this many characters of text.
 inline constexpr int kMaxBlockText = 32768;
 
