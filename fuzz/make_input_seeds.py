@@ -89,16 +89,26 @@ def component_seeds(entries, out):
     write(out, "fixture-imagelist", hex_fixture("imagelist-three.hex"))
 
 
+def fixture_pages():
+    # The maker's page fixtures, named as a book made from their folder would link them.
+    root = os.path.join(here, "..", "tests", "fixtures", "maker-pages")
+    for folder, _, files in sorted(os.walk(root)):
+        for f in sorted(files):
+            path = os.path.join(folder, f)
+            yield os.path.relpath(path, root).replace(os.sep, "\\"), open(path, "rb").read()
+
+
 def page_seeds(entries, out):
     n = 0
-    for name, data in sorted(entries.items()):
-        if not name.startswith("user-data\\") or not re.search(r"\.(html?|txt|css)$", name, re.I):
+    pages = [(name[len("user-data\\"):], data) for name, data in sorted(entries.items())
+             if name.startswith("user-data\\")]
+    for link, data in pages + list(fixture_pages()):
+        if not re.search(r"\.(html?|txt|css)$", link, re.I):
             continue
-        link = name[len("user-data\\"):].encode()
         refs = sorted(set(re.findall(rb'(?:href|src)="([^"]*)"', data))) or [b""]
         for ref in refs:
             n += 1
-            write(out, "page-%02d" % n, link + b"\0" + ref + b"\0" + data)
+            write(out, "page-%02d" % n, link.encode() + b"\0" + ref + b"\0" + data)
 
 
 def short(b):
