@@ -7,14 +7,18 @@
 #include <QTextFrame>
 
 #include "viewer/core/charset.h"
+#include "viewer/core/pageload_markup.h"
 
 namespace viewer {
 
 void TSimpleHtml::LoadFromBytes(std::string_view bytes) {
     rawNames_.clear();
     images_.clear();
+    styleRequests_ = 0;
     imageSources_.clear();
-    setHtml(DecodePageBytes(bytes));
+    TPreparedPage page = PreparePageHtml(DecodePageBytes(bytes));
+    simplified_ = page.simplified;
+    setHtml(page.html);
     for (QTextBlock b = begin(); b != end(); b = b.next()) {
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             QTextCharFormat f = it.fragment().charFormat();
@@ -42,7 +46,11 @@ QVariant TSimpleHtml::loadResource(int type, const QUrl& name) {
         images_.insert(src, v);
         return v;
     }
-    if (type == QTextDocument::StyleSheetResource) return OnGetStyleSheet ? OnGetStyleSheet(*this, src) : QString();
+    if (type == QTextDocument::StyleSheetResource) {
+        // Imports chain one sheet to the next: a page gets only so many.
+        if (!OnGetStyleSheet || ++styleRequests_ > kMaxStyleSheets) return QString();
+        return OnGetStyleSheet(*this, src);
+    }
     return {};
 }
 
@@ -118,6 +126,26 @@ void HtmlPanel::ApplyPageBackground() {
 }
 
 void HtmlPanel::SetHotPosition(const QPoint& viewportPos) { hotHref_ = anchorAt(viewportPos); }
+
+namespace {
+
+bool HasAnchor(const QTextDocument& doc, const QString& name) {
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().anchorNames().contains(name)) return true;
+    return false;
+}
+
+}  // namespace
+
+void HtmlPanel::ScrollToAnchor(const QString& name) {
+    if (name.isEmpty() || !document()) return;
+    for (const QString& n : {name, QUrl::fromPercentEncoding(name.toUtf8())}) {
+        if (!HasAnchor(*document(), n)) continue;
+        scrollToAnchor(n);
+        return;
+    }
+}
 
 void HtmlPanel::ScrollBy(Scroll action) {
     QScrollBar* v = verticalScrollBar();
