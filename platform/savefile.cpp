@@ -144,7 +144,8 @@ TReadOwn ReadOwnFile(const std::string& path, std::string& bytes) {
     }
     TFileStream in(fd, path);
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) throw EFOpenError(Format(SFOpenError, {path}));
+    if (::fstat(fd, &st) != 0) throw EFOpenError(Format(SFOpenError, {path}));
+    if (!S_ISREG(st.st_mode)) return TReadOwn::Missing;  // a folder or device holds no file to read
     bytes.clear();
     char buffer[65536];
     for (;;) {

@@ -32,7 +32,8 @@ mode_t NewFileMode();
 
 enum class TReadOwn { Read, Missing, NotOurs };
 // Reads the whole file at path through links of ours only; NotOurs for a
-// link of someone else. Raises EFOpenError when it exists but cannot be read.
+// link of someone else, Missing when no regular file is there. Raises
+// EFOpenError when it exists but cannot be read.
 TReadOwn ReadOwnFile(const std::string& path, std::string& bytes);
 
 class TSaveFile {
