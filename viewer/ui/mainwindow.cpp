@@ -457,7 +457,10 @@ void TForm1::WirePanel(HtmlPanel* panel) {
     connect(panel, &HtmlPanel::HotClick, this, &TForm1::HtmlPanel1HotClick);
     connect(panel, &HtmlPanel::Clicked, this, &TForm1::HtmlPanel1Click);
     connect(panel, &QWidget::customContextMenuRequested, this, [this, panel](const QPoint& pos) {
-        panel->SetHotPosition(panel->viewport()->mapFrom(panel, pos));
+        const QPoint at = panel->viewport()->mapFrom(panel, pos);
+        panel->SetHotPosition(at);
+        PopupMenu2Panel = panel;
+        PopupMenu2Pos = at;
         PopupMenu2->popup(panel->mapToGlobal(pos));
     });
     panel->installEventFilter(this);

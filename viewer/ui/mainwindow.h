@@ -4,6 +4,8 @@
 
 #include <QMainWindow>
 #include <QImage>
+#include <QPoint>
+#include <QPointer>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -223,6 +225,11 @@ public:
     std::unique_ptr<TFullTextSearch> Search;
     std::unique_ptr<TBookAccess> SaveAccess;
     TFindInPage Finder;
+    // Where the page pop-up was asked for, in the viewport of the panel that
+    // got it: its commands act on what was right-clicked, not on what lies
+    // under the menu item when it is picked.
+    QPointer<HtmlPanel> PopupMenu2Panel;
+    QPoint PopupMenu2Pos;
     // ------------------------------------------------------ view settings, printing, about box
 public slots:
     void SpeedButton1Click();
