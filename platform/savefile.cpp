@@ -274,8 +274,8 @@ void TSaveFile::Commit(int lockWaitMs) {
     file_.reset();
 }
 
-void SaveFile(const std::string& path, std::string_view bytes) {
-    TSaveFile file(path);
+void SaveFile(const std::string& path, std::string_view bytes, bool durable) {
+    TSaveFile file(path, durable);
     file.Stream().WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
     file.Commit();
 }

@@ -85,7 +85,7 @@ private:
 };
 
 // Writes bytes to path through a TSaveFile and commits it.
-void SaveFile(const std::string& path, std::string_view bytes);
+void SaveFile(const std::string& path, std::string_view bytes, bool durable = true);
 
 // Our temporary files in folderFd whose writer is gone (their lock is free)
 // are removed: those made for name, or all of ours when name is empty;
