@@ -50,6 +50,7 @@ enum Id {
     hhfsnoseek,
     hhfswriteerrornostream,
     hhfswriteerrorclosed,
+    hhfsentrytoolarge,
     hhfsMessageCount
 };
 // The message text, as kept in the one table.
@@ -75,6 +76,11 @@ public:
     using EHHFSException::EHHFSException;
 };
 class EHHFSDecompressionError : public EHHFSException {
+public:
+    using EHHFSException::EHHFSException;
+};
+// An entry too large to be read into memory whole (HHFS_ReadEntryBytes).
+class EHHFSEntryTooLarge : public EHHFSException {
 public:
     using EHHFSException::EHHFSException;
 };
@@ -701,6 +707,20 @@ public:
     std::unique_ptr<TStream> CreateDataStream(std::uint8_t& Kind, std::int64_t Start, std::int64_t End) override;
     plat::TFileStream& FileStream() { return *file; }
 };
+
+// What the programs read into memory whole is capped: the book's internal
+// entries are kilobytes to a few megabytes, a page or a searched entry may
+// be larger. Beyond its cap an entry is refused, never read.
+inline constexpr std::int64_t HHFS_InternalEntryLimit = std::int64_t{64} << 20;
+inline constexpr std::int64_t HHFS_PageEntryLimit = std::int64_t{256} << 20;
+
+// Raises EHHFSEntryTooLarge (hhfsentrytoolarge, naming the entry and the
+// container) when the entry's size is above limit.
+void HHFS_CheckEntrySize(const THHFSCustomReader& reader, const HHFS_FileEntryRecord& entry, std::int64_t limit);
+// The entry's bytes, whole and checked against its MD5 as extraction checks
+// them. A missing entry raises hhfsfileentrynotfound; one above limit is
+// refused before anything of it is read.
+std::string HHFS_ReadEntryBytes(THHFSCustomReader& reader, const std::string& name, std::int64_t limit);
 
 // ------------------------------------------------------------- detection
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <new>
@@ -305,6 +306,46 @@ std::int32_t THHFSCustomReader::ExtractEntry(std::int32_t Index, const std::stri
         }
     }
     return hhfsOK;
+}
+
+namespace {
+
+// Collects an entry's bytes in a string.
+class StringSink : public TStream {
+public:
+    explicit StringSink(std::string& out) : out_(out) {}
+    std::int32_t Read(void*, std::int32_t) override {
+        throw EHHFSInvalidStreamOperation(hhfs_consts::Text(hhfs_consts::hhfswriteonly));
+    }
+    std::int32_t Write(const void* buffer, std::int32_t count) override {
+        if (count > 0) out_.append(static_cast<const char*>(buffer), static_cast<std::size_t>(count));
+        return count;
+    }
+    std::int64_t Seek(std::int64_t, SeekOrigin) override { return static_cast<std::int64_t>(out_.size()); }
+
+private:
+    std::string& out_;
+};
+
+}  // namespace
+
+void HHFS_CheckEntrySize(const THHFSCustomReader& reader, const HHFS_FileEntryRecord& entry, std::int64_t limit) {
+    if (entry.Size <= limit) return;
+    throw EHHFSEntryTooLarge(plat::Format(hhfs_consts::Text(hhfs_consts::hhfsentrytoolarge),
+                                          {entry.FileName, std::to_string(entry.Size), std::to_string(limit),
+                                           reader.FileName}));
+}
+
+std::string HHFS_ReadEntryBytes(THHFSCustomReader& reader, const std::string& name, std::int64_t limit) {
+    std::int32_t index = reader.Entries.IndexOfEntry(name);
+    if (index < 0) RaiseNotFound();
+    HHFS_CheckEntrySize(reader, reader.Entries.GetEntry(index), limit);
+    std::string bytes;
+    // The declared size is only a claim: room grows with what really arrives.
+    bytes.reserve(static_cast<std::size_t>(std::min<std::int64_t>(reader.Entries.GetEntry(index).Size, 1 << 24)));
+    StringSink sink(bytes);
+    reader.ExtractEntry(index, std::string(), &sink, false, false, {}, true);
+    return bytes;
 }
 
 namespace detail {

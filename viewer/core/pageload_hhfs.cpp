@@ -2,6 +2,7 @@
 
 #include "container/hhfs.h"
 #include "platform/stream.h"
+#include "platform/text.h"
 
 namespace viewer {
 
@@ -14,9 +15,11 @@ public:
     bool EntryExists(const std::string& entryName) override { return reader_.Entries.EntryExists(entryName); }
 
     std::string ReadEntry(const std::string& entryName) override {
-        plat::TMemoryStream bytes;
-        reader_.ExtractByName(entryName, std::string(), &bytes, false, false, {}, true);
-        return bytes.ToString();
+        // Internal entries are small in every real book; a page may be larger.
+        static const std::string internal = "###internal\\";
+        const bool isInternal = plat::AsciiLowerCase(entryName.substr(0, internal.size())) == internal;
+        return hhfs::HHFS_ReadEntryBytes(reader_, entryName,
+                                         isInternal ? hhfs::HHFS_InternalEntryLimit : hhfs::HHFS_PageEntryLimit);
     }
 
     void ExtractTo(const std::string& entryName, const std::string& path) override {
