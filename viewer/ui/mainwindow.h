@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QIcon>
 #include <QImage>
 #include <QPoint>
 #include <QPointer>
@@ -111,6 +112,7 @@ public:
     QString ItemSearchText1, ItemSearchText2, ItemSearchText3, ItemSearchText4;
     bool ItemSearchOn1 = false, ItemSearchOn2 = false, ItemSearchOn3 = false, ItemSearchOn4 = false;
     std::vector<QImage> TreeImages;
+    std::vector<QIcon> TreeIcons;  // made once per book from TreeImages; every node shares them
     std::string TreeStream;
     std::vector<std::string> MainLinks;
     std::vector<std::string> InfoList;
@@ -276,6 +278,9 @@ private:
     void WirePanel(HtmlPanel* panel);
     void CloseBook();
     void ApplyBook(BookModel& model);
+    void MakeTreeIcons();
+    // Tree items for nodes below parent (nil: top level), with the shared icons.
+    void AddTreeNodes(QTreeWidgetItem* parent, const std::vector<TreeNodeData>& nodes);
     void OpenCandidates(const LinkCandidates& candidates, const std::string& link, bool addToHistory,
                         HtmlPanel* targetPanel);
     bool ShowDocument(HtmlPanel* panel, std::string_view bytes, const std::string& pageLink);
