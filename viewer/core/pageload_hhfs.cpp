@@ -8,9 +8,16 @@ namespace viewer {
 
 namespace {
 
+// Every action opens a fresh reader; the entry table of an unchanged book is
+// parsed once and shared, so that a view costs the same in a big book.
+hhfs::THHFSTableCache& Tables() {
+    static hhfs::THHFSTableCache tables;
+    return tables;
+}
+
 class HhfsBookReader : public BookReader {
 public:
-    HhfsBookReader(const std::string& fileName, std::int64_t offset) : reader_(fileName, offset) {}
+    HhfsBookReader(const std::string& fileName, std::int64_t offset) : reader_(fileName, offset, Tables()) {}
 
     bool EntryExists(const std::string& entryName) override { return reader_.Entries.EntryExists(entryName); }
 
