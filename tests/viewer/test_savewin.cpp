@@ -83,6 +83,27 @@ TEST_F(SaveWin, SavePageWritesThePageAndItsImagesFlatBesideIt) {
     EXPECT_EQ(QDir(QString::fromStdString(out)).entryList(QDir::Files).size(), 3);
 }
 
+TEST_F(SaveWin, SavePageAsksOnceBeforeReplacingTheUsersFiles) {
+    StartOnBook(Book());
+    {
+        QFile mine(QString::fromStdString(out + "/logo.png"));
+        ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+        mine.write("my own logo");
+    }
+    prompts.files = {QString::fromStdString(out + "/mypage.html")};
+    prompts.answers = {false};
+    QTest::keyClick(form.get(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(prompts.Texts("question"),
+              QStringList{"The folder already holds files of these names:\rlogo.png\rReplace them with the page's "
+                          "images?"});
+    EXPECT_EQ(ReadAll(out + "/logo.png"), "my own logo");
+    EXPECT_EQ(ReadAll(out + "/my pic.png"), SolidPng(5, 5, QColor(255, 0, 0)));
+    EXPECT_EQ(ReadAll(out + "/mypage.html"), Book().entries[5].second);
+    const QStringList messages = prompts.Texts("message");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].endsWith("\rNot saved, the files of these names were kept: logo.png")) << messages[0].toStdString();
+}
+
 TEST_F(SaveWin, CancelOrAnEmptyTabSavesNothing) {
     StartOnBook(Book());
     form->MenuItem43->trigger();

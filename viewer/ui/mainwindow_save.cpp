@@ -21,6 +21,7 @@ TSaveUi SaveUiOf(Prompts& prompts, const std::function<void(const QString&)>& se
     };
     ui.Message = [&prompts](const std::string& text) { prompts.ShowMessage(QString::fromStdString(text)); };
     ui.SetStatus = [setStatus](const std::string& text) { setStatus(QString::fromStdString(text)); };
+    ui.Ask = [&prompts](const std::string& text) { return prompts.Question(QString::fromStdString(text)); };
     return ui;
 }
 
