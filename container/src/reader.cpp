@@ -357,7 +357,7 @@ namespace detail {
 FileReaderHolder::FileReaderHolder(const std::string& fileName)
     : file(std::make_unique<plat::TFileStream>(fileName, plat::FileMode::OpenRead)) {
     struct stat st {};
-    if (::fstat(file->Handle(), &st) == 0) {
+    if (::fstat(file->Descriptor(), &st) == 0) {
         identity.Device = static_cast<std::uint64_t>(st.st_dev);
         identity.Inode = static_cast<std::uint64_t>(st.st_ino);
         identity.Size = static_cast<std::int64_t>(st.st_size);
