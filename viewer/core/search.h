@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -89,6 +90,13 @@ public:
     // next step and touches nothing more.
     void Stop();
     bool Running() const { return running_; }
+
+    // Results and the progress bar reach the view at most every
+    // ShowInterval ms of this clock, and once at the end, so that a visible
+    // result list is not repainted for every page. Milliseconds, steady;
+    // empty: the process's steady clock.
+    std::function<std::int64_t()> Clock;
+    static constexpr std::int64_t ShowInterval = 50;
 
 private:
     std::unique_ptr<TSearchBook> book_;
