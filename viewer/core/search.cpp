@@ -9,6 +9,7 @@
 #include <cstring>
 #include <exception>
 
+#include "container/hhfs.h"
 #include "viewer/core/pageorder.h"
 
 namespace viewer {
@@ -167,6 +168,9 @@ TSearchOutcome TFullTextSearch::Run(const TSearchRequest& request, const TSearch
         const std::string entry = kUserDataPrefix + name.toStdString();
         try {
             if (!source->ReadEntry(entry, page)) continue;  // a folder that looks like a page
+        } catch (const hhfs::EHHFSEntryTooLarge&) {
+            ++outcome.TooLarge;
+            continue;
         } catch (const std::exception& e) {
             // The results found before it stay listed.
             pending.Show();
@@ -189,11 +193,13 @@ TSearchOutcome TFullTextSearch::Run(const TSearchRequest& request, const TSearch
     Call(view.SetProgress, 0);
 
     outcome.Searched = count;
-    if (outcome.Matches == 0)
-        Call(view.SetStatus, QStringLiteral("No match found for - \"%1\". Searched in [approximately] : %2 files.")
-                                 .arg(request.Text, QString::number(count)));
-    else
-        Call(view.SetStatus, QStringLiteral("File count : %1").arg(outcome.Matches));
+    QString status = outcome.Matches == 0
+                         ? QStringLiteral("No match found for - \"%1\". Searched in [approximately] : %2 files.")
+                               .arg(request.Text, QString::number(count))
+                         : QStringLiteral("File count : %1").arg(outcome.Matches);
+    if (outcome.TooLarge > 0)
+        status += QStringLiteral(" Not searched, too large: %1 files.").arg(outcome.TooLarge);
+    Call(view.SetStatus, status);
     Call(view.SelectSearchText);
     source.reset();
     Call(view.ProcessMessages);

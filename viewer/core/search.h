@@ -16,7 +16,8 @@ class TSearchPageSource {
 public:
     virtual ~TSearchPageSource() = default;
     // The entry's uncompressed bytes, whole. False when the book has no entry
-    // of that name; any read or inflate error raises.
+    // of that name; any read or inflate error raises. An entry too large to
+    // be searched raises hhfs::EHHFSEntryTooLarge, and the search goes on.
     virtual bool ReadEntry(const std::string& entryName, std::string& bytes) = 0;
 };
 
@@ -66,6 +67,7 @@ struct TSearchOutcome {
     TKind Kind = NotRun;
     int Matches = 0;
     int Searched = 0;
+    int TooLarge = 0;  // pages skipped as too large to search
     QString ErrorMessage;
 };
 
