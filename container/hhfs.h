@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -129,8 +130,9 @@ enum THHFSValueTag : std::uint8_t {
 void HHFS_WriteValueType(TStream& stream, THHFSValueTag tag);
 void HHFS_WriteInteger(TStream& stream, std::int32_t value);
 void HHFS_WriteInt64(TStream& stream, std::int64_t value);
-// Text is UTF-8; pure ASCII takes the short or long string form, anything
-// with a byte of 0x80 or more the UTF-8 form.
+// Pure ASCII takes the short or long string form, anything with a byte of
+// 0x80 or more the UTF-8 form; text that is not valid UTF-8 is converted
+// from Windows-1252 first, so tag 20 always holds valid UTF-8.
 void HHFS_WriteString(TStream& stream, const std::string& text);
 void HHFS_WriteStringValue(TStream& stream, const std::string& text, const std::string& utf8Text);
 void HHFS_WriteBinary(TStream& stream, const void* buffer, std::int32_t count);
@@ -173,28 +175,73 @@ struct HHFS_FileEntryRecord {
 // Writes one entry-table record (Part of the table layout) to stream.
 void HHFS_WriteEntryRecord(TStream& stream, const HHFS_FileEntryRecord& entry);
 
+// The entry list. Records are held packed (the fixed fields in one array,
+// the texts in one byte run), close to the size they take in the table, and
+// handed out as copies; the name index is built on the first lookup. Copies
+// of a list share its records until one of them is changed. Reading from
+// several threads at once is safe; changing it is for one owner alone.
 class THHFS_FileEntrys {
 public:
-    std::int32_t AddEntry(const HHFS_FileEntryRecord& entry);
-    std::int32_t Count() const { return static_cast<std::int32_t>(items_.size()); }
-    const HHFS_FileEntryRecord& operator[](std::int32_t index) const { return items_.at(static_cast<std::size_t>(index)); }
-    void Clear() {
-        items_.clear();
-        index_.clear();
-    }
-    const std::vector<HHFS_FileEntryRecord>& Items() const { return items_; }
+    THHFS_FileEntrys();
+    THHFS_FileEntrys(const THHFS_FileEntrys& other);
+    THHFS_FileEntrys& operator=(const THHFS_FileEntrys& other);
+    ~THHFS_FileEntrys();
 
-    // Lookups by FileName with ASCII letters folded; the first in list order wins.
-    bool EntryExists(const std::string& name) const { return FindEntry(name) != nullptr; }
+    std::int32_t AddEntry(const HHFS_FileEntryRecord& entry);
+    std::int32_t Count() const;
+    // A copy of the record; std::out_of_range for an index outside the list.
+    HHFS_FileEntryRecord operator[](std::int32_t index) const;
+    void Clear();
+    // Room for count records, so that a list of known length grows once;
+    // ShrinkToFit gives back what a list that is complete does not use.
+    void Reserve(std::int32_t count);
+    void ShrinkToFit();
+
+    // The records in list order, each as a copy.
+    class Iterator {
+    public:
+        Iterator(const THHFS_FileEntrys* list, std::int32_t index) : list_(list), index_(index) {}
+        HHFS_FileEntryRecord operator*() const { return (*list_)[index_]; }
+        Iterator& operator++() {
+            ++index_;
+            return *this;
+        }
+        bool operator==(const Iterator& other) const { return index_ == other.index_; }
+
+    private:
+        const THHFS_FileEntrys* list_;
+        std::int32_t index_;
+    };
+    struct Range {
+        const THHFS_FileEntrys* list;
+        Iterator begin() const { return {list, 0}; }
+        Iterator end() const { return {list, list->Count()}; }
+    };
+    Range Items() const { return {this}; }
+
+    // Lookups by FileName with ASCII letters folded; the first in list order
+    // wins. A name that is not UTF-8 is looked up as Windows-1252, the form
+    // the writer stores it in.
+    bool EntryExists(const std::string& name) const { return IndexOfEntry(name) >= 0; }
+    // The pointer stays valid until the list is cleared or destroyed.
     const HHFS_FileEntryRecord* FindEntry(const std::string& name) const;
     // Index of FindEntry's record, or -1.
     std::int32_t IndexOfEntry(const std::string& name) const;
-    // Raises plat::EListError for an index outside the list.
-    const HHFS_FileEntryRecord& GetEntry(std::int32_t index) const;
+    // A copy of the record; plat::EListError for an index outside the list.
+    HHFS_FileEntryRecord GetEntry(std::int32_t index) const;
+    // The record's FileName without a copy of the record; index as GetEntry.
+    std::string_view FileNameOf(std::int32_t index) const;
+
+    // Bytes held for the records and the index, for the benchmarks.
+    std::size_t MemoryUsed() const;
 
 private:
-    std::vector<HHFS_FileEntryRecord> items_;
-    std::unordered_map<std::string, std::int32_t> index_;  // folded name -> first index
+    struct Storage;
+    struct Handed;
+    void Detach();
+
+    std::shared_ptr<Storage> s_;
+    std::unique_ptr<Handed> handed_;  // the records FindEntry gave out
 };
 
 // --------------------------------------------------------------- sources
@@ -368,7 +415,9 @@ inline constexpr std::int32_t HHFS_HeaderSize = 83;
 // A write-only stream that builds one container.
 //
 // Failure states: a failed Write or add leaves the writer usable; the entry
-// it broke is not listed. A failed Close leaves the writer closed and the
+// it broke is dropped (its bytes stay as dead space) and never listed. A
+// registered format without a compressor is refused by BeginStream (and as
+// the table format by Close) with hhfsunknowncompressionformat. A failed Close leaves the writer closed and the
 // container incomplete. Destroying the writer while an exception is in
 // flight, or after Abandon, leaves the container incomplete; destroying it
 // otherwise completes it as Close would (errors are then swallowed).

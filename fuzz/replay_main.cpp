@@ -1,12 +1,15 @@
 // Replays files (or every file of folders) through the target without
-// libFuzzer, each as it is and with its table digest repaired.
+// libFuzzer. Built with LORVANE_REPLAY_REPAIR, each container is replayed as
+// it is and again with its table digest repaired.
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <vector>
 
+#ifdef LORVANE_REPLAY_REPAIR
 #include "harness.h"
+#endif
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
@@ -20,8 +23,10 @@ int Replay(const std::filesystem::path& p) {
     }
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(f)), {});
     LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+#ifdef LORVANE_REPLAY_REPAIR
     fuzz::RepairTableMD5(bytes.data(), bytes.size());
     LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+#endif
     return 0;
 }
 

@@ -197,7 +197,8 @@ TTreeNodeData ReadNode(Cursor& in, int depth) {
     if (textLength < 0) Invalid();
     node.Caption = ToUtf8(in.Bytes(static_cast<std::size_t>(textLength)));
     CheckCount(in, count);
-    node.Children.reserve(static_cast<std::size_t>(count));
+    // No reservation: the bytes left are shared by every level still open,
+    // so a count that they could hold at one level is no promise for all.
     for (std::int32_t i = 0; i < count; ++i) node.Children.push_back(ReadNode(in, depth + 1));
     return node;
 }
@@ -286,7 +287,6 @@ std::vector<TTreeNodeData> DecodeTreeItems(const std::string& payload) {
     std::int32_t count = in.LE<std::int32_t>();
     CheckCount(in, count);
     std::vector<TTreeNodeData> nodes;
-    nodes.reserve(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count; ++i) nodes.push_back(ReadNode(in, 1));
     if (in.Left() != 0) Invalid();
     return nodes;

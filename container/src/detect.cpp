@@ -37,15 +37,33 @@ std::int64_t LocatorAt(TStream& s, std::int64_t at) {
     return static_cast<std::int64_t>(u);
 }
 
-std::int64_t LocatorSearch(TStream& s, std::int64_t from) {
-    std::int64_t at;
-    std::int64_t result = -1;
-    if (!__builtin_add_overflow(from, 46, &at)) result = LocatorAt(s, at);
-    if (result == -1) {
-        std::int64_t size = s.Seek(0, SeekOrigin::End);
-        if (size >= 12) result = LocatorAt(s, size - 12);
+// A locator counts only when a complete header stands where it points. A
+// container that starts 41 bytes into a file has its own marker at offset
+// 46, which reads like a locator there; it must still be found through the
+// locator at the end of the file.
+bool HeaderByLocatorAt(TStream& s, std::int64_t at, std::int64_t& offset, TGUID& formatID) {
+    try {
+        std::int64_t l = LocatorAt(s, at);
+        if (l > 0 && HeaderAt(s, l, formatID)) {
+            offset = l;
+            return true;
+        }
+    } catch (...) {
     }
-    return result;
+    formatID = TGUID{};
+    return false;
+}
+
+bool LocatorSearch(TStream& s, std::int64_t from, std::int64_t& offset, TGUID& formatID) {
+    std::int64_t at;
+    if (!__builtin_add_overflow(from, 46, &at) && HeaderByLocatorAt(s, at, offset, formatID)) return true;
+    std::int64_t size = -1;
+    try {
+        size = s.Seek(0, SeekOrigin::End);
+    } catch (...) {
+        return false;
+    }
+    return size >= 12 && HeaderByLocatorAt(s, size - 12, offset, formatID);
 }
 
 }  // namespace
@@ -75,27 +93,8 @@ bool HHFS_CheckStream(TStream* Stream, std::int64_t& Offset, TGUID& FormatID) {
         }
         clear();
     }
-    std::int64_t l = -1;
-    try {
-        l = LocatorSearch(*Stream, p);
-    } catch (...) {
-        l = -1;
-    }
-    if (l <= 0) {
-        try {
-            l = LocatorSearch(*Stream, 0);
-        } catch (...) {
-            l = -1;
-        }
-    }
-    if (l <= 0) return clear();
-    try {
-        if (HeaderAt(*Stream, l, FormatID)) {
-            Offset = l;
-            return true;
-        }
-    } catch (...) {
-    }
+    if (LocatorSearch(*Stream, p, Offset, FormatID)) return true;
+    if (p != 0 && LocatorSearch(*Stream, 0, Offset, FormatID)) return true;
     return clear();
 }
 

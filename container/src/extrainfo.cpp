@@ -1,4 +1,6 @@
 // The extra-info list: named, typed values kept in the metadata block.
+#include <unordered_map>
+
 #include "container/hhfs.h"
 #include "platform/text.h"
 
@@ -56,6 +58,9 @@ void THHFSFileExtraInfoList::WriteToStream(TStream& stream) const {
 void THHFSFileExtraInfoList::ReadFromStream(TStream& stream) {
     Clear();
     std::int32_t count = static_cast<std::int32_t>(HHFS_ReadInt64(stream));
+    // Folded name -> index, so that a long list reads in linear time; a
+    // repeated name still replaces the earlier field, as SetField does.
+    std::unordered_map<std::string, std::int32_t> index;
     for (std::int32_t i = 0; i < count; ++i) {
         THHFSFileExtraInfoField f;
         f.Name = HHFS_ReadString(stream);
@@ -77,7 +82,12 @@ void THHFSFileExtraInfoList::ReadFromStream(TStream& stream) {
                 break;
             }
         }
-        SetField(f);
+        auto [it, added] = index.try_emplace(plat::AsciiLowerCase(f.Name), Count());
+        if (added) {
+            fields_.push_back(std::move(f));
+        } else {
+            fields_[static_cast<std::size_t>(it->second)] = std::move(f);
+        }
     }
 }
 

@@ -25,10 +25,10 @@ std::string Trim(const std::string& s) {
 // Scans reader r from the handle's EntryIndex; true on a hit.
 bool ScanReader(THHFS_FindInfo& info, THHFSCustomReader& r, const std::string& container, THHFSFileData& Data) {
     while (info.EntryIndex < r.GetStreamCount()) {
-        const HHFS_FileEntryRecord& e = r.Entries.GetEntry(static_cast<std::int32_t>(info.EntryIndex));
+        auto index = static_cast<std::int32_t>(info.EntryIndex);
         ++info.EntryIndex;
-        if (HHFS_MatchesMaskList(e.FileName, info.Mask)) {
-            Data.Entry = e;
+        if (HHFS_MatchesMaskList(std::string(r.Entries.FileNameOf(index)), info.Mask)) {
+            Data.Entry = r.Entries.GetEntry(index);
             Data.ContainerFileName = container;
             return true;
         }

@@ -2,6 +2,8 @@
 // checked in a fixed order so that a bad file reports its first fault.
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <vector>
 
 #include "container/hhfs.h"
@@ -33,22 +35,19 @@ std::string Hex3(std::uint8_t id) {
 }
 
 // Records are read one small tagged value at a time; a read-ahead buffer
-// turns those into one read of the table stream per 64 KiB.
-class TReadAhead : public TStream {
+// turns those into one read of the table stream per 64 KiB. Every byte the
+// table stream gives goes into the digest, and no more than limit bytes are
+// taken from it: a table is parsed as it inflates, never held whole.
+class TTableReader : public TStream {
 public:
-    explicit TReadAhead(TStream& source) : source_(source), buf_(65536) {}
+    TTableReader(TStream& source, std::int64_t limit, const std::function<void()>& overLimit)
+        : source_(source), buf_(65536), limit_(limit), overLimit_(overLimit) {}
+
     std::int32_t Read(void* buffer, std::int32_t count) override {
         auto* out = static_cast<std::uint8_t*>(buffer);
         std::int32_t done = 0;
         while (done < count) {
-            if (at_ == len_) {
-                at_ = 0;
-                len_ = source_.Read(buf_.data(), static_cast<std::int32_t>(buf_.size()));
-                if (len_ <= 0) {
-                    len_ = 0;
-                    break;
-                }
-            }
+            if (at_ == len_ && !Fill()) break;
             std::int32_t n = std::min(count - done, len_ - at_);
             std::memcpy(out + done, buf_.data() + at_, static_cast<std::size_t>(n));
             at_ += n;
@@ -63,11 +62,48 @@ public:
         throw EHHFSInvalidStreamOperation(hhfs_consts::Text(hhfs_consts::hhfsreadonly));
     }
 
+    // Digests what the records did not take, up to the end of the table.
+    TMD5Digest Finish() {
+        at_ = len_;
+        while (Fill()) at_ = len_;
+        return md5_.Final();
+    }
+
 private:
+    bool Fill() {
+        at_ = 0;
+        len_ = 0;
+        if (ended_) return false;
+        std::int32_t n = source_.Read(buf_.data(), static_cast<std::int32_t>(buf_.size()));
+        if (n <= 0) {
+            ended_ = true;
+            return false;
+        }
+        taken_ += n;
+        if (taken_ > limit_) overLimit_();
+        md5_.Update(buf_.data(), static_cast<std::size_t>(n));
+        len_ = n;
+        return true;
+    }
+
     TStream& source_;
     std::vector<std::uint8_t> buf_;
     std::int32_t at_ = 0, len_ = 0;
+    bool ended_ = false;
+    std::int64_t taken_ = 0;
+    std::int64_t limit_;
+    std::function<void()> overLimit_;
+    plat::TMD5 md5_;
 };
+
+// The fewest bytes a record can take: the marker, an empty name, six tagged
+// integers of one byte each, the digest, an empty user text, one more integer.
+constexpr std::int64_t kMinRecordBytes = 4 + 2 + 6 * 2 + 16 + 2 + 2;
+
+// A compressed table may inflate to 64 times its stored bytes, and always
+// to 16 MiB: tables of real names stay far below that ratio.
+constexpr std::int64_t kTableInflateRatio = 64;
+constexpr std::int64_t kTableInflateFloor = std::int64_t{16} << 20;
 
 }  // namespace
 
@@ -211,6 +247,8 @@ void THHFSCustomStreamParser::Parse(THHFSFileExtraInfoList* ExtraInfo, THHFS_Fil
         Fail(hhfs_consts::hhfsincomplete);
     if (s.Seek(tableAt, SeekOrigin::Beginning) != tableAt) Fail(hhfs_consts::hhfsincomplete);
 
+    const std::int64_t stored = TableEnd - TableStart;
+    std::int64_t limit = stored;
     std::unique_ptr<TStream> table = std::make_unique<TSelectiveStream>(SourceStream, tableAt, tableEndAt, false);
     if (TableFormat != 0) {
         const HHFS_CompressionFormatItem* fmt = HHFS_FindCompressionFormat(TableFormat);
@@ -219,23 +257,49 @@ void THHFSCustomStreamParser::Parse(THHFSFileExtraInfoList* ExtraInfo, THHFS_Fil
             throw EHHFSDecompressionError(
                 plat::Format(hhfs_consts::Text(hhfs_consts::hhfsunknowncompressionformat), {Hex3(TableFormat)}));
         }
-        table = fmt->DecompressorClass(std::move(table), TableEnd - TableStart);
+        limit = stored > (INT64_MAX / kTableInflateRatio) ? INT64_MAX : stored * kTableInflateRatio;
+        limit = std::max(limit, kTableInflateFloor);
+        // Records that cannot fit in what the table may inflate to: refused
+        // before anything is inflated.
+        if (EntryCount > 0 && EntryCount > limit / kMinRecordBytes) Fail(hhfs_consts::hhfsentryinvalid);
+        table = fmt->DecompressorClass(std::move(table), stored);
     }
 
-    TMD5Digest digest;
-    HHFS_StreamMD5(*table, digest);
-    if (digest != TableMD5) Fail(hhfs_consts::hhfsentrycorrupted);
-    table->Seek(0, SeekOrigin::Beginning);
+    const bool wanted = Entries || (Owner && Owner->OnEntry);
+    // Without a list of the caller's, the event's records are gathered here
+    // and handed out only once the whole table proved intact.
+    THHFS_FileEntrys gathered;
+    THHFS_FileEntrys* list = Entries ? Entries : &gathered;
+    const std::int32_t first = list->Count();
+    TTableReader records(*table, limit, [this] { Fail(hhfs_consts::hhfsentryinvalid); });
+    if (wanted && EntryCount > 0) list->Reserve(first + std::min<std::int64_t>(EntryCount, limit / kMinRecordBytes));
 
-    if (Entries || (Owner && Owner->OnEntry)) {
-        TReadAhead records(*table);
-        for (std::int32_t i = 1; i <= EntryCount; ++i) {
-            HHFS_FileEntryRecord e;
-            ReadRecord(records, e, Entries, UniqueNames, NameMode, fileSize);
-            if (__builtin_add_overflow(TotalSize, e.Size, &TotalSize)) Fail(hhfs_consts::hhfsentryinvalid);
-            if (Entries) Entries->AddEntry(e);
-            if (Owner && Owner->OnEntry) Owner->OnEntry(Owner, e, i, EntryCount);
+    // One pass reads the records and digests the table; a record's fault
+    // counts only when the digest holds, so a damaged table still reports
+    // the digest first.
+    std::exception_ptr recordFault;
+    if (wanted) {
+        try {
+            for (std::int32_t i = 1; i <= EntryCount; ++i) {
+                HHFS_FileEntryRecord e;
+                ReadRecord(records, e, Entries, UniqueNames, NameMode, fileSize);
+                if (__builtin_add_overflow(TotalSize, e.Size, &TotalSize)) Fail(hhfs_consts::hhfsentryinvalid);
+                list->AddEntry(e);
+            }
+        } catch (const EZLibError&) {
+            throw;  // the table's data is damaged: that is the fault, wherever it shows
+        } catch (...) {
+            recordFault = std::current_exception();
         }
+    }
+    TMD5Digest digest = records.Finish();
+    if (digest != TableMD5) Fail(hhfs_consts::hhfsentrycorrupted);
+    if (recordFault) std::rethrow_exception(recordFault);
+    list->ShrinkToFit();
+
+    if (Owner && Owner->OnEntry) {
+        for (std::int32_t i = first; i < list->Count(); ++i)
+            Owner->OnEntry(Owner, list->GetEntry(i), i - first + 1, EntryCount);
     }
 }
 

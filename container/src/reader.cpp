@@ -166,14 +166,15 @@ std::int32_t THHFSCustomReader::Write(const void*, std::int32_t) {
 std::int64_t THHFSCustomReader::Seek(std::int64_t, SeekOrigin) { return 0; }
 
 std::unique_ptr<TStream> THHFSCustomReader::OpenStream(const std::string& Name, std::int64_t& Size) {
-    const HHFS_FileEntryRecord* e = Entries.FindEntry(Name);
-    if (!e) RaiseNotFound();
-    return OpenEntryStream(e, Size);
+    std::int32_t i = Entries.IndexOfEntry(Name);
+    if (i < 0) RaiseNotFound();
+    return OpenStreamByIndex(i, Size);
 }
 
 std::unique_ptr<TStream> THHFSCustomReader::OpenStreamByIndex(std::int32_t Index, std::int64_t& Size) {
     if (Index < 0 || Index >= Entries.Count()) RaiseNotFound();
-    return OpenEntryStream(&Entries.GetEntry(Index), Size);
+    HHFS_FileEntryRecord e = Entries.GetEntry(Index);
+    return OpenEntryStream(&e, Size);
 }
 
 std::unique_ptr<TStream> THHFSCustomReader::OpenEntryStream(const HHFS_FileEntryRecord* Entry, std::int64_t& Size) {
@@ -232,14 +233,13 @@ std::int32_t THHFSCustomReader::ExtractEntry(std::int32_t Index, const std::stri
         if (RaiseErrors) throw plat::EFOpenError(plat::Format(plat::SFOpenError, {DestFileName}));
         return hhfsErrOpen;
     }
-    const HHFS_FileEntryRecord& entry = Entries.GetEntry(Index);
+    const HHFS_FileEntryRecord entry = Entries.GetEntry(Index);
     plat::TMD5 md5;
     std::int64_t size = 0;
     std::unique_ptr<TStream> source;
     try {
         // Unbounded, so that data running past the declared size is seen and refused.
-        if (Index < 0 || Index >= Entries.Count()) RaiseNotFound();
-        source = OpenRawEntryStream(&Entries.GetEntry(Index), size);
+        source = OpenRawEntryStream(&entry, size);
     } catch (...) {
         return fail(hhfsErrNotFound);
     }

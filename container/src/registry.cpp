@@ -13,29 +13,6 @@ THHFSCompressionFormatsList* HHFS_CompressionFormats = nullptr;
 
 void HHFS_DefaultFormatIDCheck(THHFSCustomSource*, const TGUID&, bool& Accept) { Accept = true; }
 
-std::int32_t THHFS_FileEntrys::AddEntry(const HHFS_FileEntryRecord& entry) {
-    items_.push_back(entry);
-    std::int32_t index = Count() - 1;
-    index_.emplace(plat::AsciiLowerCase(entry.FileName), index);  // keeps the first of equal names
-    return index;
-}
-
-const HHFS_FileEntryRecord* THHFS_FileEntrys::FindEntry(const std::string& name) const {
-    std::int32_t i = IndexOfEntry(name);
-    return i < 0 ? nullptr : &items_[static_cast<std::size_t>(i)];
-}
-
-std::int32_t THHFS_FileEntrys::IndexOfEntry(const std::string& name) const {
-    auto it = index_.find(plat::AsciiLowerCase(name));
-    return it == index_.end() ? -1 : it->second;
-}
-
-const HHFS_FileEntryRecord& THHFS_FileEntrys::GetEntry(std::int32_t index) const {
-    if (index < 0 || index >= Count())
-        throw plat::EListError(plat::Format("List index out of bounds (%s)", {std::to_string(index)}));
-    return items_[static_cast<std::size_t>(index)];
-}
-
 THHFSCustomSource::THHFSCustomSource(TStream* sourceStream, std::int64_t offset) {
     if (!sourceStream) throw EHHFSNilSourceStream(hhfs_consts::Text(hhfs_consts::hhfsnilstream));
     SourceStream = sourceStream;

@@ -72,8 +72,14 @@ void HHFS_WriteInt64(TStream& stream, std::int64_t value) {
 }
 
 void HHFS_WriteString(TStream& stream, const std::string& text) {
-    // In memory text is already UTF-8, so both forms are the same bytes.
-    HHFS_WriteStringValue(stream, text, text);
+    // Tag 20 promises UTF-8: text that is not valid UTF-8 is taken as
+    // Windows-1252 and converted, as the reader takes the 8-bit forms, so
+    // what is written reads back as the same name.
+    if (plat::IsValidUtf8(text)) {
+        HHFS_WriteStringValue(stream, text, text);
+    } else {
+        HHFS_WriteStringValue(stream, text, plat::Cp1252ToUtf8(text));
+    }
 }
 
 void HHFS_WriteStringValue(TStream& stream, const std::string& text, const std::string& utf8Text) {

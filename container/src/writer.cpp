@@ -4,6 +4,8 @@
 
 #include "container/hhfs.h"
 #include "platform/datetime.h"
+#include "platform/format.h"
+#include "platform/text.h"
 
 namespace hhfs {
 
@@ -13,6 +15,14 @@ template <typename T>
 void PutLE(std::uint8_t* p, T value) {
     auto u = static_cast<std::make_unsigned_t<T>>(value);
     for (std::size_t i = 0; i < sizeof(T); ++i) p[i] = static_cast<std::uint8_t>(u >> (8 * i));
+}
+
+// A registered format that cannot compress is refused for writing, with the
+// message of an unknown format: a null compressor class would be called.
+[[noreturn]] void RaiseCannotCompress(std::uint8_t id) {
+    static const char* d = "0123456789ABCDEF";
+    throw EHHFSDecompressionError(plat::Format(hhfs_consts::Text(hhfs_consts::hhfsunknowncompressionformat),
+                                               {std::string{'0', d[id >> 4], d[id & 15]}}));
 }
 
 void WriteMarkerAndOffset(TStream& s, std::int64_t baseOffset) {
@@ -87,7 +97,10 @@ void THHFSCustomWriter::BeginStream(const std::string& Name, std::int32_t UserNu
     EndStream();
     if (closed_) throw EHHFSException(hhfs_consts::Text(hhfs_consts::hhfswriteerrorclosed));
     auto e = std::make_unique<HHFS_FileEntryRecord>();
-    e->FileName = Name;
+    // The table holds the name's UTF-8 form (HHFS_WriteString converts text
+    // that is not UTF-8 from Windows-1252), so the listed name is that form
+    // too: it is the name the reader gives back and the lookups use.
+    e->FileName = plat::ToUtf8(Name);
     e->StoredFileName = Name;
     e->UserNumber1 = UserNumber1;
     e->CompressionLevel = CompressionLevel;
@@ -97,7 +110,10 @@ void THHFSCustomWriter::BeginStream(const std::string& Name, std::int32_t UserNu
     e->DataStart = SourceStream->Seek(0, SeekOrigin::End) - BaseOffset;
     const HHFS_CompressionFormatItem* fmt = HHFS_FindCompressionFormat(CompressionFormat);
     if (!fmt) e->CompressionFormat = 0;
-    if (e->CompressionFormat != 0) compressor_ = fmt->CompressorClass(SourceStream, CompressionLevel, CompressionStrategy);
+    if (e->CompressionFormat != 0) {
+        if (!fmt->CompressorClass) RaiseCannotCompress(e->CompressionFormat);
+        compressor_ = fmt->CompressorClass(SourceStream, CompressionLevel, CompressionStrategy);
+    }
     entryMD5_.Init();
     entryBytesWritten_ = 0;
     currentEntry_ = std::move(e);
@@ -136,11 +152,18 @@ std::int32_t THHFSCustomWriter::Write(const void* buffer, std::int32_t count) {
     if (!currentEntry_) throw EHHFSException(hhfs_consts::Text(hhfs_consts::hhfswriteerrornostream));
     if (count <= 0) return 0;
     std::int32_t n;
-    if (compressor_) {
-        n = compressor_->Write(buffer, count);
-    } else {
-        SourceStream->WriteBuffer(buffer, count);
-        n = count;
+    try {
+        if (compressor_) {
+            n = compressor_->Write(buffer, count);
+        } else {
+            SourceStream->WriteBuffer(buffer, count);
+            n = count;
+        }
+    } catch (...) {
+        // As a failed add does: the entry is dropped, its bytes so far stay
+        // behind as dead space, and the writer goes on with the next entry.
+        DiscardStream();
+        throw;
     }
     entryBytesWritten_ += n;
     entryMD5_.Update(buffer, static_cast<std::size_t>(count));
@@ -158,10 +181,12 @@ void THHFSCustomWriter::Close() {
     closed_ = true;  // even a failure below must not let a later call complete this container
     EndStream();
     TStream& t = *SourceStream;
-    std::int64_t tableStart = t.Position() - BaseOffset;
-    t.Seek(0, SeekOrigin::End);
+    // The end, not the position: a dropped entry may have left the target
+    // short of its end, and the table must follow every byte written.
+    std::int64_t tableStart = t.Seek(0, SeekOrigin::End) - BaseOffset;
     const HHFS_CompressionFormatItem* fmt = HHFS_FindCompressionFormat(TableFormat);
     if (!fmt) TableFormat = 0;
+    if (fmt && !fmt->CompressorClass) RaiseCannotCompress(TableFormat);
 
     plat::TMemoryStream records;
     for (const auto& e : entries_.Items()) HHFS_WriteEntryRecord(records, e);

@@ -7,9 +7,11 @@
 
 namespace maker {
 
-// Progress is emitted before every file. Connect it with
-// Qt::BlockingQueuedConnection so the worker waits until the GUI thread has
-// shown it (the GUI thread must then never block in wait() on this thread).
+// Progress is emitted before every file whose percentage differs from the
+// one emitted last, so the label and bar show what a call per file would
+// show. Connect it with Qt::BlockingQueuedConnection so the worker waits
+// until the GUI thread has shown it (the GUI thread must then never block in
+// wait() on this thread).
 // Result() is valid once finished() has been emitted.
 class TMyThread : public QThread {
     Q_OBJECT

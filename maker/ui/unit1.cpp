@@ -460,8 +460,8 @@ QTreeWidgetItem* TForm1::SelectedNode() const {
 
 void TForm1::ApplyIcon(QTreeWidgetItem* node) const {
     int index = NodeImageIndex(node);
-    if (index >= 0 && static_cast<std::size_t>(index) < TreeImages.size())
-        node->setIcon(0, QIcon(QPixmap::fromImage(TreeImages[static_cast<std::size_t>(index)])));
+    if (index >= 0 && static_cast<std::size_t>(index) < TreeIcons.size())
+        node->setIcon(0, TreeIcons[static_cast<std::size_t>(index)]);
     else
         node->setIcon(0, QIcon());
 }
@@ -621,9 +621,11 @@ void TForm1::BitBtn4Click() {
 void TForm1::BitBtn5Click() {
     Run([this] {
         TreeImages.clear();
+        TreeIcons.clear();
         ApplyTreeIcons();
         std::vector<QImage> images{FitIcon(FolderPicture), FitIcon(PagePicture), FitIcon(ReloadGlyph)};
         TreeImages = std::move(images);
+        for (const QImage& image : TreeImages) TreeIcons.emplace_back(QPixmap::fromImage(image));
         ApplyTreeIcons();
         TreeView1->viewport()->update();
     });

@@ -2,6 +2,7 @@
 // book settings, and the Make and Exit buttons.
 #pragma once
 
+#include <QIcon>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -119,6 +120,7 @@ public:
     QString BookFileName;
     QString WorkFolder;  // with a trailing "/"
     std::vector<QImage> TreeImages;  // 16 x 16 each; empty until the first Set
+    std::vector<QIcon> TreeIcons;    // one per image, shared by every node
     QStringList AboutText;
     QStringList IndexKeywords;
     QStringList IndexLinks;

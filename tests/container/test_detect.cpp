@@ -22,9 +22,9 @@ TEST(Detect, FileCases) {
         std::int64_t offset;
     };
     auto write = [](RawBuilder b) { return [b](const std::string& p) { WriteFile(p, b.Build()); }; };
-    auto appended = [&](int locator, std::optional<std::int64_t> value) {
+    auto appended = [&](int locator, std::optional<std::int64_t> value, std::size_t before = 1000) {
         RawBuilder b = plain;
-        b.prefix = prefix;
+        b.prefix = Bytes(prefix.begin(), prefix.begin() + static_cast<std::ptrdiff_t>(before));
         b.locator = locator;
         b.locatorValue = value;
         return write(b);
@@ -46,6 +46,9 @@ TEST(Detect, FileCases) {
         {"locator past the end", appended(2, 1 << 30), false, -1},
         {"locator to a wrong place", appended(1, 999), false, -1},
         {"locator INT64_MAX", appended(2, INT64_MAX), false, -1},
+        // The container's own marker then stands at 46 and reads like a locator.
+        {"after 41 bytes, locator at the end", appended(2, std::nullopt, 41), true, 41},
+        {"after 41 bytes, no locator", appended(0, std::nullopt, 41), false, -1},
         {"directory", [](const std::string& p) { mkdir(p.c_str(), 0700); }, false, -1},
         {"fifo", [](const std::string& p) { mkfifo(p.c_str(), 0600); }, false, -1},
     };
@@ -71,6 +74,25 @@ TEST(Detect, FileCases) {
             THHFSFileReader r(path, offset);
             EXPECT_EQ(r.GetStreamCount(), 1);
         }
+    }
+}
+
+TEST(Detect, WriterFallbackAfterFewBytesIsFound) {
+    // Fewer than 58 bytes before the container: the writer puts the locator
+    // at the end; at 41 bytes the header's own marker lies at offset 46.
+    for (std::size_t before : {1, 40, 41, 42, 57}) {
+        SCOPED_TRACE(before);
+        plat::TMemoryStream m(Bytes(before, 'x'));
+        {
+            THHFSCustomWriter w(&m, true, 1);
+            w.BeginStream("a");
+            w.Write("abc", 3);
+        }
+        m.Seek(0, SeekOrigin::Beginning);  // as a file freshly opened
+        std::int64_t offset = -1;
+        TGUID id;
+        ASSERT_TRUE(HHFS_CheckStream(&m, offset, id));
+        EXPECT_EQ(offset, static_cast<std::int64_t>(before));
     }
 }
 

@@ -29,10 +29,28 @@ void CheckAll(THHFSCustomReader& r, const std::vector<std::pair<std::string, Byt
 }  // namespace
 
 TEST(RoundTrip, FixturesRead) {
-    for (const char* name : {"empty.hex", "one-stored-empty-a.hex"}) {
-        MemReader r(MemOf(LoadHexFixture(name)));
-        EXPECT_EQ(r.GetStreamCount(), std::string(name) == "empty.hex" ? 0 : 1);
-        EXPECT_EQ(r.TableStart, r.TableEnd - (r.GetStreamCount() ? r.TableEnd - r.TableStart : 0));
+    // The empty container is 101 bytes with its table (none) at 101; the one
+    // with the stored empty entry "a" has its 39-byte record from 101 to 140.
+    struct Case {
+        const char* name;
+        std::int32_t count;
+        std::int64_t tableStart, tableEnd;
+    } cases[] = {{"empty.hex", 0, 101, 101}, {"one-stored-empty-a.hex", 1, 101, 140}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes file = LoadHexFixture(c.name);
+        MemReader r(MemOf(file));
+        EXPECT_EQ(r.GetStreamCount(), c.count);
+        EXPECT_EQ(r.TableStart, c.tableStart);
+        EXPECT_EQ(r.TableEnd, c.tableEnd);
+        EXPECT_EQ(r.TableEnd, static_cast<std::int64_t>(file.size()));
+        EXPECT_EQ(r.MetadataOffset, 83);
+        if (c.count == 1) {
+            EXPECT_EQ(r.Entries[0].FileName, "a");
+            EXPECT_EQ(r.Entries[0].DataStart, 101);
+            EXPECT_EQ(r.Entries[0].DataEnd, 101);
+            EXPECT_EQ(r.ExtractEntry(0, "", nullptr, true, true), 0);
+        }
     }
 }
 

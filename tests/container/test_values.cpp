@@ -116,7 +116,9 @@ TEST(TaggedValues, WrongTagsAndShortStreams) {
         {"02 05", [](auto& s) { HHFS_ReadString(s); }, invalid},
         {"11 00 00 00 00 00 00 00 00", [](auto& s) { HHFS_ReadBinaryLength(s); }, invalid},
         {"02 00", [](auto& s) { HHFS_ReadDate(s); }, invalid},
-        {"0a ff", [](auto& s) { HHFS_ReadBinaryLength(s); }, invalid},           // negative byte count
+        {"0a 02 ff", [](auto& s) { HHFS_ReadBinaryLength(s); }, invalid},        // negative byte count
+        {"0a 04 00 00 00 80", [](auto& s) { HHFS_ReadBinaryLength(s); }, invalid},  // the most negative
+        {"0a ff", [](auto& s) { HHFS_ReadBinaryLength(s); }, invalid},           // 0xFF is no integer tag
         {"0c ff ff ff ff", [](auto& s) { HHFS_ReadString(s); }, invalid},        // negative length
         {"14 00 00 00 80", [](auto& s) { HHFS_ReadString(s); }, invalid},        // negative UTF-8 length
         {"12 00 00 00 c0", [](auto& s) { HHFS_ReadString(s); }, invalid},        // negative unit count

@@ -311,11 +311,29 @@ TEST(Writer, StoredShortWriteIsAnError) {
             return plat::TMemoryStream::Write(p, stingy && n > 1 ? n - 1 : n);
         }
     } t;
-    THHFSCustomWriter w(&t);
-    w.BeginStream("a");
-    t.stingy = true;
-    EXPECT_THROW(w.Write("0123456789", 10), plat::EWriteError);
-    t.stingy = false;
+    {
+        THHFSCustomWriter w(&t);
+        w.BeginStream("kept");
+        w.Write("abc", 3);
+        w.BeginStream("a");
+        t.stingy = true;
+        EXPECT_THROW(w.Write("0123456789", 10), plat::EWriteError);
+        t.stingy = false;
+        // The broken entry is gone, the writer goes on.
+        EXPECT_EQ(w.Entries().Count(), 1);
+        w.BeginStream("next");
+        w.Write("defg", 4);
+    }
+    // The container is complete and every entry in it intact: the nine
+    // bytes the target took stay as dead space between "kept" and "next".
+    auto c = ParseRaw(t.Data());
+    EXPECT_EQ(c.complete, 1);
+    ASSERT_EQ(c.entries.size(), 2u);
+    EXPECT_EQ(c.entries[0].name, "kept");
+    EXPECT_EQ(c.entries[1].name, "next");
+    EXPECT_EQ(c.entries[1].start, c.entries[0].end + 9);
+    EXPECT_EQ(RawEntryData(t.Data(), c, c.entries[0]), (Bytes{'a', 'b', 'c'}));
+    EXPECT_EQ(RawEntryData(t.Data(), c, c.entries[1]), (Bytes{'d', 'e', 'f', 'g'}));
 }
 
 TEST(Writer, FormatIdAndCreationTime) {

@@ -437,3 +437,33 @@ TEST(BuildThread, ReportsProgressOnTheGuiThreadAndEndsWithTheResult) {
     ASSERT_TRUE(thread.Result().Ok) << thread.Result().ErrorMessage;
     EXPECT_EQ(ReadBook(job.BookPath).entries.size(), 3u);
 }
+
+TEST(BuildThread, BlocksOnlyWhenTheShownPercentageChanges) {
+    TempDir d;
+    ::mkdir((d / "src").c_str(), 0755);
+    const int files = 250;
+    for (int i = 0; i < files; ++i) WriteAll(d / ("src/" + std::to_string(1000 + i) + ".htm"), "p");
+    maker::BuildJob job = JobFor(d / "src/", d);
+
+    maker::TMyThread thread(job);
+    std::vector<int> shown;
+    QObject receiver;
+    QObject::connect(
+        &thread, &maker::TMyThread::Progress, &receiver, [&](int p) { shown.push_back(p); },
+        Qt::BlockingQueuedConnection);
+    QEventLoop loop;
+    QObject::connect(&thread, &QThread::finished, &loop, &QEventLoop::quit);
+    thread.start();
+    loop.exec();
+    thread.wait();
+
+    // Every value a call per file would show, each once and in order.
+    std::vector<int> want;
+    int last = -1;
+    for (int i = 0; i < files; ++i)
+        if (maker::ProgressPercent(i, files) != last) want.push_back(last = maker::ProgressPercent(i, files));
+    EXPECT_EQ(want.size(), 101u);
+    EXPECT_EQ(shown, want);
+    ASSERT_TRUE(thread.Result().Ok) << thread.Result().ErrorMessage;
+    EXPECT_EQ(ReadBook(job.BookPath).entries.size(), static_cast<std::size_t>(files));
+}

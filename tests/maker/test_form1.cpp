@@ -18,8 +18,11 @@
 #include <QTreeWidget>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <set>
 
+#include "maker/core/contents.h"
 #include "maker/core/icons.h"
 #include "maker/ui/application.h"
 #include "maker/ui/unit1.h"
@@ -423,6 +426,32 @@ TEST_F(Form1Test, IconsChangeTheTreeOnlyWhenSet) {
     form->BitBtn5->click();
     ASSERT_EQ(form->TreeImages.size(), 3u);  // an empty picture still gives an image
     EXPECT_EQ(form->TreeImageData()[1], plat::TImage16{});
+}
+
+TEST_F(Form1Test, EveryNodeSharesTheIconOfItsImage) {
+    // The icon each image index gives, and the nodes that carry another one.
+    auto iconsByIndex = [&] {
+        std::map<int, std::set<qint64>> keys;
+        for (QTreeWidgetItemIterator it(form->TreeView1); *it; ++it)
+            keys[TForm1::NodeImageIndex(*it)].insert((*it)->icon(0).cacheKey());
+        return keys;
+    };
+    for (int i = 0; i < 40; ++i) WriteFile(book.path(), QString("many/page%1.htm").arg(i));
+    ChooseBook();
+    std::map<int, std::set<qint64>> keys = iconsByIndex();
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[FolderImageIndex].size(), 1u);
+    EXPECT_EQ(keys[PageImageIndex].size(), 1u);
+    EXPECT_NE(*keys[FolderImageIndex].begin(), *keys[PageImageIndex].begin());
+    EXPECT_EQ(Top(0)->icon(0).pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32),
+              form->TreeImages[FolderImageIndex]);
+
+    // Set makes new icons once, and every node takes them.
+    form->BitBtn5->click();
+    std::map<int, std::set<qint64>> after = iconsByIndex();
+    EXPECT_EQ(after[FolderImageIndex].size(), 1u);
+    EXPECT_EQ(after[PageImageIndex].size(), 1u);
+    EXPECT_NE(after[PageImageIndex], keys[PageImageIndex]);
 }
 
 TEST_F(Form1Test, TheTreeAsMakeWritesItMatchesTheGoldenEntry) {

@@ -6,6 +6,7 @@
 
 #include "platform/component.h"
 #include "platform/exceptions.h"
+#include "tests/addresslimit.h"
 
 using namespace plat;
 
@@ -268,6 +269,33 @@ TEST(ComponentStream, NestingIsCapped) {
     TMemoryStream out;
     EXPECT_THROW(WriteTreeViewResource(out, {}, {root}), EWriteError);
     EXPECT_EQ(out.Size(), 0);
+}
+
+// A 4.2 MB tree whose every one of 1,000 levels announces as many children
+// as the bytes left could hold: the reader must not reserve for all of them
+// at once, so under a 1 GiB address space it ends with its own message.
+TEST(ComponentStream, DeepTreeOfHugeCountsEndsWithTheFormatsMessage) {
+    const std::size_t padding = 4200000;
+    const std::size_t levels = kMaxTreeDepth + 1;
+    const std::size_t total = 10 + levels * 33 + padding;
+    std::string items = ItemsHeader(1);
+    for (std::size_t i = 0; i < levels; ++i) {
+        std::size_t left = total - items.size() - 33;
+        items += NodeRecord(static_cast<std::int32_t>(left / 33), 0, "");
+    }
+    items += std::string(padding, '\0');
+    const std::string bytes = TreeWithItems(items);
+    ASSERT_GT(bytes.size(), 4000000u);
+    std::string got = testutil::RunUnderAddressLimit([&] {
+        TReadOnlyMemoryStream s(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+        try {
+            ReadTreeViewResource(s);
+        } catch (const EReadError& e) {
+            return std::string(e.what());
+        }
+        return std::string("accepted");
+    });
+    EXPECT_EQ(got, "Invalid stream format");
 }
 
 TEST(ComponentStream, CaptionsThatAreNotUtf8AreReadAsWindows1252) {

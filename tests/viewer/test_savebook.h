@@ -66,6 +66,7 @@ public:
 struct Recorder {
     std::vector<std::string> log;
     std::vector<std::string> answers;  // save dialog / folder dialog answers, in order
+    std::vector<bool> yes;             // questions, in order; none left answers No
     std::string status;
 
     std::string Next() {
@@ -77,7 +78,14 @@ struct Recorder {
     viewer::TSaveUi SaveUi() {
         return {[this](const std::string& d) { log.push_back("dialog: " + d); return Next(); },
                 [this](const std::string& t) { log.push_back("message: " + t); },
-                [this](const std::string& t) { log.push_back("status: " + t); status = t; }};
+                [this](const std::string& t) { log.push_back("status: " + t); status = t; },
+                [this](const std::string& t) {
+                    log.push_back("question: " + t);
+                    if (yes.empty()) return false;
+                    const bool answer = yes.front();
+                    yes.erase(yes.begin());
+                    return answer;
+                }};
     }
     viewer::TExtractUi ExtractUi() {
         return {[this](const std::string& c) { log.push_back("folder: " + c); return Next(); },

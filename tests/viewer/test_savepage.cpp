@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <map>
 
 #include "test_savebook.h"
 #include "viewer/core/savepage.h"
@@ -48,7 +49,9 @@ TEST_F(SavePageTest, PageAndImagesFlatBesideItWithGifNote) {
     };
     ui.answers = {dir + "/P.HTM"};
     SavePage(access, "/b/book.hhf", "guide\\p.htm", "guide\\p.htm", ui.SaveUi());
-    EXPECT_EQ(ui.log, (std::vector<std::string>{"dialog: p.htm", std::string("message: ") + SFileSavedGif}));
+    EXPECT_EQ(ui.log, (std::vector<std::string>{
+                          "dialog: p.htm", std::string("message: ") + SFileSavedGif +
+                                               "\rNot saved, the files of these names were kept: P.HTM"}));
     EXPECT_EQ(ReadFile(dir + "/P.HTM").substr(0, 5), "<img ");  // the saved page is not replaced by an image
     EXPECT_EQ(ReadFile(dir + "/pic.png"), "PNG1");
     EXPECT_EQ(ReadFile(dir + "/my pic.png"), "PNG2");
@@ -139,4 +142,75 @@ TEST_F(SavePageTest, FailedExtractionLeavesTheOldFile) {
     EXPECT_EQ(ReadFile(dest), "old bytes");
     EXPECT_EQ(access.open, 0);
     EXPECT_EQ(ui.log, (std::vector<std::string>{"dialog: a.htm"}));
+}
+
+// Images go flat beside the page; a name already taken, by a file of the
+// user's or by another image of the page, is replaced only after one Yes.
+TEST_F(SavePageTest, ImagesReplaceTakenNamesOnlyAfterOneQuestion) {
+    const std::string page =
+        "<img src=\"a.png\"><img src=\"x/pic.png\"><img src=\"b.png\"><img src=\"y/pic.png\"><img src=\"a.png\">";
+    access.entries = {{"user-data\\p.htm", page},
+                      {"user-data\\a.png", "book a"},
+                      {"user-data\\b.png", "book b"},
+                      {"user-data\\x\\pic.png", "x pic"},
+                      {"user-data\\y\\pic.png", "y pic"}};
+    const std::string question = "question: The folder already holds files of these names:";
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> before;  // the user's files
+        std::vector<bool> answers;
+        std::vector<std::string> log;
+        std::map<std::string, std::string> after;
+    };
+    const Case cases[] = {
+        {"the user's a.png kept",
+         {{"a.png", "mine"}, {"notes.txt", "my notes"}},
+         {false},
+         {"dialog: p.htm", question + "\ra.png\rpic.png\rReplace them with the page's images?",
+          "message: File saved.\rNot saved, the files of these names were kept: a.png, pic.png"},
+         {{"a.png", "mine"}, {"b.png", "book b"}, {"pic.png", "x pic"}, {"notes.txt", "my notes"}}},
+        {"replaced after Yes, the later image of a name last",
+         {{"a.png", "mine"}},
+         {true},
+         {"dialog: p.htm", question + "\ra.png\rpic.png\rReplace them with the page's images?",
+          "message: File saved.\rReplaced: a.png, pic.png"},
+         {{"a.png", "book a"}, {"b.png", "book b"}, {"pic.png", "y pic"}}},
+        {"the page the user named is replaced without a question",
+         {{"p.htm", "old page"}, {"b.png", "mine"}},
+         {},
+         {"dialog: p.htm", question + "\rb.png\rpic.png\rReplace them with the page's images?",
+          "message: File saved.\rNot saved, the files of these names were kept: b.png, pic.png"},
+         {{"p.htm", page}, {"a.png", "book a"}, {"b.png", "mine"}, {"pic.png", "x pic"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir out;
+        const std::string folder = out.path().toStdString();
+        for (const auto& [name, bytes] : c.before) {
+            QFile f(QString::fromStdString(folder + "/" + name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        }
+        ui.log.clear();
+        ui.answers = {folder + "/p.htm"};
+        ui.yes = c.answers;
+        SavePage(access, "/b/book.hhf", "p.htm", "p.htm", ui.SaveUi());
+        EXPECT_EQ(ui.log, c.log);
+        std::map<std::string, std::string> after{{"p.htm", page}};
+        for (const auto& [name, bytes] : c.after) after[name] = bytes;
+        std::map<std::string, std::string> seen;
+        for (const QString& name : QDir(out.path()).entryList(QDir::Files | QDir::Hidden))
+            seen[name.toStdString()] = ReadFile(folder + "/" + name.toStdString());
+        EXPECT_EQ(seen, after);
+        EXPECT_EQ(access.open, 0);
+    }
+}
+
+TEST_F(SavePageTest, AnImageUsedTwiceAsksNothing) {
+    access.entries = {{"user-data\\p.htm", "<img src=\"a.png\"><p>x</p><img src=\"./a.png\">"},
+                      {"user-data\\a.png", "book a"}};
+    ui.answers = {dir + "/p.htm"};
+    SavePage(access, "/b/book.hhf", "p.htm", "p.htm", ui.SaveUi());
+    EXPECT_EQ(ui.log, (std::vector<std::string>{"dialog: p.htm", "message: File saved."}));
+    EXPECT_EQ(ReadFile(dir + "/a.png"), "book a");
 }

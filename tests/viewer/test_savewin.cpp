@@ -6,6 +6,7 @@
 #include <QTextBlock>
 #include <QTreeWidget>
 
+#include "test_popup_support.h"
 #include "test_savebook.h"
 #include "test_searchwin_support.h"
 
@@ -36,20 +37,32 @@ protected:
         b.Add("user-data\\dir\\my pic.png", SolidPng(5, 5, QColor(255, 0, 0)));
         return b;
     }
-    // Puts the pointer over the first fragment that pick accepts.
-    void PointAt(const std::function<bool(const QTextCharFormat&)>& pick) {
-        HtmlPanel* panel = form->HtmlPanel1;
+    // The viewport point over the first fragment that pick accepts.
+    QPoint PointOf(const std::function<bool(const QTextCharFormat&)>& pick) {
+        HtmlPanel* panel = form->ActivePanel();
         QTextDocument* doc = panel->document();
         for (QTextBlock b = doc->begin(); b != doc->end(); b = b.next())
             for (auto it = b.begin(); !it.atEnd(); ++it)
                 if (pick(it.fragment().charFormat())) {
+                    // The middle of the fragment, when it stands on one line.
                     QTextCursor c(doc);
                     c.setPosition(it.fragment().position());
-                    QRect r = panel->cursorRect(c);
-                    QCursor::setPos(panel->viewport()->mapToGlobal(r.center() + QPoint(2, 0)));
-                    return;
+                    const QRect first = panel->cursorRect(c);
+                    c.setPosition(it.fragment().position() + it.fragment().length());
+                    const QRect last = panel->cursorRect(c);
+                    if (last.top() != first.top()) return first.center() + QPoint(2, 0);
+                    return QPoint((first.left() + last.left()) / 2, first.center().y());
                 }
         ADD_FAILURE() << "nothing to point at";
+        return {};
+    }
+    // Right-clicks the first fragment that pick accepts and picks the page
+    // pop-up's item there.
+    void PopupOn(const std::function<bool(const QTextCharFormat&)>& pick, const char* item) {
+        RightClickAndPick(form->ActivePanel()->viewport(), PointOf(pick), QString::fromLatin1(item));
+    }
+    static std::function<bool(const QTextCharFormat&)> Href(const char* href) {
+        return [href](const QTextCharFormat& f) { return f.anchorHref() == QString::fromLatin1(href); };
     }
     std::string out;
 };
@@ -70,6 +83,27 @@ TEST_F(SaveWin, SavePageWritesThePageAndItsImagesFlatBesideIt) {
     EXPECT_EQ(QDir(QString::fromStdString(out)).entryList(QDir::Files).size(), 3);
 }
 
+TEST_F(SaveWin, SavePageAsksOnceBeforeReplacingTheUsersFiles) {
+    StartOnBook(Book());
+    {
+        QFile mine(QString::fromStdString(out + "/logo.png"));
+        ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+        mine.write("my own logo");
+    }
+    prompts.files = {QString::fromStdString(out + "/mypage.html")};
+    prompts.answers = {false};
+    QTest::keyClick(form.get(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(prompts.Texts("question"),
+              QStringList{"The folder already holds files of these names:\rlogo.png\rReplace them with the page's "
+                          "images?"});
+    EXPECT_EQ(ReadAll(out + "/logo.png"), "my own logo");
+    EXPECT_EQ(ReadAll(out + "/my pic.png"), SolidPng(5, 5, QColor(255, 0, 0)));
+    EXPECT_EQ(ReadAll(out + "/mypage.html"), Book().entries[5].second);
+    const QStringList messages = prompts.Texts("message");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].endsWith("\rNot saved, the files of these names were kept: logo.png")) << messages[0].toStdString();
+}
+
 TEST_F(SaveWin, CancelOrAnEmptyTabSavesNothing) {
     StartOnBook(Book());
     form->MenuItem43->trigger();
@@ -79,28 +113,68 @@ TEST_F(SaveWin, CancelOrAnEmptyTabSavesNothing) {
 
 TEST_F(SaveWin, SaveLinkAsOnAnAnchorReportsIt) {
     StartOnBook(Book());
-    PointAt([](const QTextCharFormat& f) { return f.anchorHref() == "#top"; });
-    form->MenuItem45->trigger();
+    PopupOn(Href("#top"), "MenuItem45");
     EXPECT_EQ(prompts.Texts("message"), QStringList{"Can not find file : #top"});
     EXPECT_TRUE(prompts.Texts("save").isEmpty());
 }
 
 TEST_F(SaveWin, SaveLinkAsSavesANameWithPlus) {
     StartOnBook(Book());
-    PointAt([](const QTextCharFormat& f) { return f.anchorHref() == "../a+b.htm"; });
     prompts.files = {QString::fromStdString(out + "/ab.htm")};
-    form->MenuItem45->trigger();
+    PopupOn(Href("../a+b.htm"), "MenuItem45");
     EXPECT_TRUE(prompts.Texts("message").isEmpty()) << prompts.Texts("message").join("|").toStdString();
     EXPECT_EQ(ReadAll(out + "/ab.htm"), Html("Plus", "<p>plus</p>"));
 }
 
 TEST_F(SaveWin, SaveImageAsDecodesTheSourceAndMapsGif) {
     StartOnBook(Book());
-    PointAt([](const QTextCharFormat& f) { return f.isImageFormat() && f.toImageFormat().name().contains("my"); });
     prompts.files = {QString::fromStdString(out + "/x.png")};
-    form->MenuItem46->trigger();
+    PopupOn([](const QTextCharFormat& f) { return f.isImageFormat() && f.toImageFormat().name().contains("my"); },
+            "MenuItem46");
     EXPECT_EQ(prompts.Texts("save"), QStringList{"my pic.png"});
     EXPECT_EQ(ReadAll(out + "/x.png"), SolidPng(5, 5, QColor(255, 0, 0)));
+}
+
+// The pop-up opens where the user right-clicked, so its items lie over other
+// parts of the page: below "link number 1" stand other links, or nothing.
+TEST_F(SaveWin, SaveLinkAndImageAsActOnWhatWasRightClickedNotOnWhatLiesUnderTheItem) {
+    std::string others;
+    for (int i = 0; i < 40; ++i) others += "<p><a href=\"p5.html\">link number 5, link number 5, link number 5</a></p>";
+    FakeFile book = FlatBook({{"Links", "links.html",
+                               Html("Links", "<p><a href=\"p1.html\">link number 1</a> "
+                                             "<img src=\"pic.png\" width=\"24\" height=\"24\"></p>" + others)},
+                              {"Lonely", "lonely.html",
+                               Html("Lonely", "<p><a href=\"p1.html\">link number 1</a> "
+                                              "<img src=\"pic.png\" width=\"24\" height=\"24\"></p>")},
+                              {"One", "p1.html", Html("One", "<p>one</p>")},
+                              {"Five", "p5.html", Html("Five", "<p>five</p>")}});
+    const std::string pic = SolidPng(24, 24, QColor(0, 200, 0));
+    book.Add("user-data\\pic.png", pic);
+    StartOnBook(book);
+    const auto image = [](const QTextCharFormat& f) { return f.isImageFormat(); };
+    struct Case {
+        const char* page;
+        const char* item;
+        std::function<bool(const QTextCharFormat&)> target;
+        QStringList offered;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"links.html", "MenuItem45", Href("p1.html"), {"p1.html"}, Html("One", "<p>one</p>")},
+        {"lonely.html", "MenuItem45", Href("p1.html"), {"p1.html"}, Html("One", "<p>one</p>")},
+        {"links.html", "MenuItem46", image, {"pic.png"}, pic},
+        {"lonely.html", "MenuItem46", image, {"pic.png"}, pic},
+    };
+    for (const Case& c : cases) {
+        form->OpenHTMLFile(c.page, true);
+        QCoreApplication::processEvents();
+        prompts.Clear();
+        const std::string dest = out + "/" + c.page + "." + c.item;
+        prompts.files = {QString::fromStdString(dest)};
+        PopupOn(c.target, c.item);
+        EXPECT_EQ(prompts.Texts("save"), c.offered) << c.page << " " << c.item;
+        EXPECT_EQ(ReadAll(dest), c.bytes) << c.page << " " << c.item;
+    }
 }
 
 TEST_F(SaveWin, SaveFileFromTheTree) {

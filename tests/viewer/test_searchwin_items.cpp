@@ -3,6 +3,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTreeWidget>
+#include <map>
+#include <set>
 
 #include "test_searchwin_support.h"
 #include "viewer/core/colors.h"
@@ -75,6 +77,29 @@ TEST_F(ItemsWin, TreeHitsAreMarkedSelectedAndOpened) {
     EXPECT_FALSE(form->TreeItemAt(1)->isExpanded());
     EXPECT_EQ(form->TreeItemAt(2)->text(0), "Sub CHAPTER");
     EXPECT_EQ(form->TreeItemAt(2)->data(0, Qt::UserRole).toInt(), 1);
+}
+
+TEST_F(ItemsWin, EveryNodeSharesTheBooksIconForItsImage) {
+    // Image index -> the icons its nodes carry.
+    auto icons = [&] {
+        std::map<int, std::set<qint64>> keys;
+        for (QTreeWidgetItemIterator it(form->TreeView1); *it; ++it)
+            keys[(*it)->data(0, Qt::UserRole).toInt()].insert((*it)->icon(0).cacheKey());
+        return keys;
+    };
+    const std::map<int, std::set<qint64>> opened = icons();
+    ASSERT_EQ(opened.size(), 2u);
+    for (const auto& [index, keys] : opened) EXPECT_EQ(keys.size(), 1u) << "image " << index;
+    EXPECT_NE(opened.at(0), opened.at(1));
+
+    // The marks and the tree that Clear Search rebuilds take the same icons.
+    SearchIn(form->TreeView1, "chapter");
+    std::map<int, std::set<qint64>> marked = icons();
+    ASSERT_EQ(marked.count(2), 1u);
+    EXPECT_EQ(marked.at(2).size(), 1u);
+    EXPECT_EQ(marked.at(1), opened.at(1));
+    ClearIn(form->TreeView1);
+    EXPECT_EQ(icons(), opened);
 }
 
 TEST_F(ItemsWin, NoMatchAndCancel) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <set>
 
 #include <QFile>
 #include <QTextBlock>
@@ -104,14 +106,35 @@ std::vector<std::string> ImageSourcesOfHtml(const QByteArray& html) {
     return sources;
 }
 
+namespace {
+
+bool SomethingAt(const std::string& path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(fs::path(path), ec));
+}
+
+std::string JoinNames(const std::vector<std::string>& names, const char* separator) {
+    std::string out;
+    for (const std::string& n : names) out += (out.empty() ? "" : separator) + n;
+    return out;
+}
+
+// One image of the page: the entry to write and where.
+struct TImageSave {
+    std::int32_t index;
+    std::string dest;
+    std::string key;  // SameFileKey of dest
+};
+
+}  // namespace
+
 void SavePage(TBookAccess& access, const std::string& bookFileName, const std::string& historyEntry,
               const std::string& currentFile, const TSaveUi& ui) {
     if (historyEntry.empty()) return;
     const std::string pageEntry = savename::SavePageEntryName(historyEntry);
+    std::vector<std::string> sources;
     const std::string saved = SaveThisFile(access, bookFileName, pageEntry, ui);
     if (saved.empty() || !plat::FileExists(saved)) return;
-
-    std::vector<std::string> sources;
     if (IsHtmlName(pageEntry)) {
         QFile page(QString::fromStdString(saved));
         if (page.open(QIODevice::ReadOnly)) sources = ImageSourcesOfHtml(page.readAll());
@@ -120,23 +143,71 @@ void SavePage(TBookAccess& access, const std::string& bookFileName, const std::s
     const std::string folder = fs::path(saved).parent_path().string();
     const std::string savedKey = SameFileKey(saved);
     bool gifSeen = false;
-    {
-        std::unique_ptr<TBookEntries> book = access.Open(bookFileName);
-        for (const std::string& src : sources) {
-            bool gif = false;
-            std::string entry = savename::PageImageEntryName(src, currentFile, &gif);
-            gifSeen = gifSeen || gif;
-            std::string dest;
-            // The file-name part alone goes through the one path helper: an
-            // empty name, "." or ".." is no file beside the page.
-            if (!plat::EntryNameToPath(folder, savename::FileNamePart(entry), dest)) continue;
-            if (SameFileKey(dest) == savedKey) continue;  // never over the page just saved
-            std::int32_t index = book->Find(entry);
-            if (index < 0) continue;
-            book->Extract(index, dest);
+    std::unique_ptr<TBookEntries> book = access.Open(bookFileName);
+
+    // Every image is placed first, so that one question lists every clash;
+    // what stood in the folder is seen before anything of them is written.
+    std::vector<TImageSave> plan;
+    std::vector<std::string> clashes;   // names to ask about, in page order
+    std::vector<std::string> overPage;  // names the saved page holds
+    std::map<std::string, std::int32_t> firstClaim;  // dest key: the entry planned first
+    std::set<std::string> existed;
+    auto note = [](std::vector<std::string>& list, const std::string& name) {
+        if (std::find(list.begin(), list.end(), name) == list.end()) list.push_back(name);
+    };
+    for (const std::string& src : sources) {
+        bool gif = false;
+        std::string entry = savename::PageImageEntryName(src, currentFile, &gif);
+        gifSeen = gifSeen || gif;
+        const std::string name = savename::FileNamePart(entry);
+        std::string dest;
+        // The file-name part alone goes through the one path helper: an
+        // empty name, "." or ".." is no file beside the page.
+        if (!plat::EntryNameToPath(folder, name, dest)) continue;
+        const std::int32_t index = book->Find(entry);
+        if (index < 0) continue;
+        const std::string key = SameFileKey(dest);
+        if (key == savedKey) {
+            note(overPage, name);
+            continue;
         }
+        auto claim = firstClaim.find(key);
+        if (claim == firstClaim.end()) {
+            firstClaim.emplace(key, index);
+            if (SomethingAt(dest)) {
+                existed.insert(key);
+                note(clashes, name);
+            }
+        } else if (claim->second == index) {
+            continue;  // the same image again: the same bytes to the same file
+        } else {
+            note(clashes, name);
+        }
+        plan.push_back({index, dest, key});
     }
-    ui.Message(gifSeen ? SFileSavedGif : SFileSaved);
+
+    bool replace = false;
+    if (!clashes.empty() && ui.Ask) {
+        std::string question = SSaveClashQuestion;
+        for (const std::string& n : clashes) question += "\r" + n;
+        question += "\r";
+        question += SSaveClashQuestionEnd;
+        replace = ui.Ask(question);
+    }
+    std::set<std::string> written;
+    for (const TImageSave& image : plan) {
+        const bool taken = existed.count(image.key) > 0 || written.count(image.key) > 0;
+        if (taken && !replace) continue;
+        book->Extract(image.index, image.dest);
+        written.insert(image.key);
+    }
+    book.reset();
+
+    std::string message = gifSeen ? SFileSavedGif : SFileSaved;
+    if (!clashes.empty())
+        message += std::string("\r") + (replace ? SSaveClashReplaced : SSaveClashKept) + JoinNames(clashes, ", ");
+    if (!overPage.empty()) message += std::string("\r") + SSaveClashKept + JoinNames(overPage, ", ");
+    ui.Message(message);
 }
 
 }  // namespace viewer

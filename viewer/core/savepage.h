@@ -19,12 +19,21 @@ inline constexpr const char* SFileSavedGif =
     "File saved.\rPossibly saved file contains image links to gif files which were converted to png.\r"
     "To view the images either convert the png to gif, or\redit the html links to png from gif";
 inline constexpr const char* SCanNotFindFile = "Can not find file : ";
+// Save Page never replaces a file of the user's without this one question;
+// the names follow, one a line, then SSaveClashQuestionEnd.
+inline constexpr const char* SSaveClashQuestion = "The folder already holds files of these names:";
+inline constexpr const char* SSaveClashQuestionEnd = "Replace them with the page's images?";
+// Lines after the final message, each followed by the names, comma-separated.
+inline constexpr const char* SSaveClashReplaced = "Replaced: ";
+inline constexpr const char* SSaveClashKept = "Not saved, the files of these names were kept: ";
 
 struct TSaveUi {
     // The save dialog preset to defaultName; empty on cancel.
     std::function<std::string(const std::string& defaultName)> AskSaveFileName;
     std::function<void(const std::string& text)> Message;
     std::function<void(const std::string& text)> SetStatus;
+    // A question with Yes and No; true for Yes.
+    std::function<bool(const std::string& text)> Ask;
 };
 
 // Looks entryName up (as given, then decoded), asks where to save it and
@@ -39,7 +48,11 @@ std::vector<std::string> ImageSourcesOfHtml(const QByteArray& html);
 
 // Save Page: historyEntry is the tab's current history entry, currentFile
 // the page the images resolve against. The page goes where the user says,
-// its images flat beside it; then "File saved." (or the GIF note).
+// its images flat beside it; then "File saved." (or the GIF note). An image
+// whose name is taken, by a file that was there before or by another image
+// of the page, is written over it only when the user says Yes to one
+// question that lists them all; the final message names them. The page the
+// user named is never written over by an image.
 void SavePage(TBookAccess& access, const std::string& bookFileName, const std::string& historyEntry,
               const std::string& currentFile, const TSaveUi& ui);
 

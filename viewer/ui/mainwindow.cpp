@@ -81,20 +81,6 @@ QListWidget* OwnerDrawnList(QWidget* parent, const char* name) {
     return l;
 }
 
-void AddTreeItems(QTreeWidgetItem* parent, QTreeWidget* tree, const std::vector<TreeNodeData>& nodes,
-                  const std::vector<QImage>& images) {
-    for (const auto& n : nodes) {
-        auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
-        item->setText(0, Q(n.caption));
-        item->setData(0, Qt::UserRole, n.imageIndex);
-        item->setData(0, Qt::UserRole + 1, n.selectedIndex);
-        if (n.imageIndex >= 0 && static_cast<std::size_t>(n.imageIndex) < images.size())
-            item->setIcon(0, QIcon(QPixmap::fromImage(images[static_cast<std::size_t>(n.imageIndex)])));
-        AddTreeItems(item, tree, n.children, images);
-        item->setExpanded(n.expanded);
-    }
-}
-
 }  // namespace
 
 // ------------------------------------------------------------ construction
@@ -457,7 +443,10 @@ void TForm1::WirePanel(HtmlPanel* panel) {
     connect(panel, &HtmlPanel::HotClick, this, &TForm1::HtmlPanel1HotClick);
     connect(panel, &HtmlPanel::Clicked, this, &TForm1::HtmlPanel1Click);
     connect(panel, &QWidget::customContextMenuRequested, this, [this, panel](const QPoint& pos) {
-        panel->SetHotPosition(panel->viewport()->mapFrom(panel, pos));
+        const QPoint at = panel->viewport()->mapFrom(panel, pos);
+        panel->SetHotPosition(at);
+        PopupMenu2Panel = panel;
+        PopupMenu2Pos = at;
         PopupMenu2->popup(panel->mapToGlobal(pos));
     });
     panel->installEventFilter(this);
@@ -617,6 +606,7 @@ void TForm1::OpenFN(const std::string& fileName) {
     } catch (...) {
         CloseBook();
         TreeImages.clear();
+        TreeIcons.clear();
         TreeStream.clear();
         setWindowTitle(QString::fromLatin1(ApplicationTitle));
         throw;
@@ -630,6 +620,7 @@ void TForm1::OpenFN(const std::string& fileName) {
         prompts_.ShowMessage(Q(OpenStatusText(status, fileName)));
         CloseBook();
         TreeImages.clear();
+        TreeIcons.clear();
         TreeStream.clear();
         setWindowTitle(QString::fromLatin1(ApplicationTitle));
         return;
@@ -649,9 +640,10 @@ void TForm1::ApplyBook(BookModel& model) {
     InfoList = std::move(model.about);
 
     TreeImages = std::move(model.treeImages);
+    MakeTreeIcons();
     TreeView1->setUpdatesEnabled(false);
     TreeView1->clear();
-    AddTreeItems(nullptr, TreeView1, model.tree, TreeImages);
+    AddTreeNodes(nullptr, model.tree);
     TreeView1->setUpdatesEnabled(true);
     TreeStream = std::move(model.treeBytes);
     MainLinks = std::move(model.mainLinks);
@@ -659,6 +651,24 @@ void TForm1::ApplyBook(BookModel& model) {
     OpenBookNav();
     if (!HomePage.empty()) OpenHTMLFile(HomePage, true, nullptr);
     plat::EmptyFolder(TempDir);
+}
+
+void TForm1::MakeTreeIcons() {
+    TreeIcons.clear();
+    for (const QImage& image : TreeImages) TreeIcons.emplace_back(QPixmap::fromImage(image));
+}
+
+void TForm1::AddTreeNodes(QTreeWidgetItem* parent, const std::vector<TreeNodeData>& nodes) {
+    for (const auto& n : nodes) {
+        auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(TreeView1);
+        item->setText(0, Q(n.caption));
+        item->setData(0, Qt::UserRole, n.imageIndex);
+        item->setData(0, Qt::UserRole + 1, n.selectedIndex);
+        if (n.imageIndex >= 0 && static_cast<std::size_t>(n.imageIndex) < TreeIcons.size())
+            item->setIcon(0, TreeIcons[static_cast<std::size_t>(n.imageIndex)]);
+        AddTreeNodes(item, n.children);
+        item->setExpanded(n.expanded);
+    }
 }
 
 void TForm1::MenuItem4Click() { close(); }

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QIcon>
 #include <QImage>
+#include <QPoint>
+#include <QPointer>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -109,6 +112,7 @@ public:
     QString ItemSearchText1, ItemSearchText2, ItemSearchText3, ItemSearchText4;
     bool ItemSearchOn1 = false, ItemSearchOn2 = false, ItemSearchOn3 = false, ItemSearchOn4 = false;
     std::vector<QImage> TreeImages;
+    std::vector<QIcon> TreeIcons;  // made once per book from TreeImages; every node shares them
     std::string TreeStream;
     std::vector<std::string> MainLinks;
     std::vector<std::string> InfoList;
@@ -223,6 +227,11 @@ public:
     std::unique_ptr<TFullTextSearch> Search;
     std::unique_ptr<TBookAccess> SaveAccess;
     TFindInPage Finder;
+    // Where the page pop-up was asked for, in the viewport of the panel that
+    // got it: its commands act on what was right-clicked, not on what lies
+    // under the menu item when it is picked.
+    QPointer<HtmlPanel> PopupMenu2Panel;
+    QPoint PopupMenu2Pos;
     // ------------------------------------------------------ view settings, printing, about box
 public slots:
     void SpeedButton1Click();
@@ -269,6 +278,9 @@ private:
     void WirePanel(HtmlPanel* panel);
     void CloseBook();
     void ApplyBook(BookModel& model);
+    void MakeTreeIcons();
+    // Tree items for nodes below parent (nil: top level), with the shared icons.
+    void AddTreeNodes(QTreeWidgetItem* parent, const std::vector<TreeNodeData>& nodes);
     void OpenCandidates(const LinkCandidates& candidates, const std::string& link, bool addToHistory,
                         HtmlPanel* targetPanel);
     bool ShowDocument(HtmlPanel* panel, std::string_view bytes, const std::string& pageLink);

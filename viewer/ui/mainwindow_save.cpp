@@ -1,7 +1,6 @@
 // The main window's saving of pages, files, links and images, and the
 // extraction of the whole book.
 #include <QApplication>
-#include <QCursor>
 #include <QListWidget>
 #include <QTextCursor>
 #include <QTextImageFormat>
@@ -22,6 +21,7 @@ TSaveUi SaveUiOf(Prompts& prompts, const std::function<void(const QString&)>& se
     };
     ui.Message = [&prompts](const std::string& text) { prompts.ShowMessage(QString::fromStdString(text)); };
     ui.SetStatus = [setStatus](const std::string& text) { setStatus(QString::fromStdString(text)); };
+    ui.Ask = [&prompts](const std::string& text) { return prompts.Question(QString::fromStdString(text)); };
     return ui;
 }
 
@@ -107,8 +107,8 @@ void TForm1::MenuItem44Click() {
 
 void TForm1::MenuItem45Click() {
     HtmlPanel* p = ActivePanel();
-    if (!p) return;
-    const QPoint pos = p->viewport()->mapFromGlobal(QCursor::pos());
+    if (!p || p != PopupMenu2Panel) return;
+    const QPoint pos = PopupMenu2Pos;
     if (!ImageSourceAt(*p, pos).isEmpty()) return;
     const QString href = p->anchorAt(pos);
     if (href.isEmpty()) return;
@@ -118,8 +118,8 @@ void TForm1::MenuItem45Click() {
 
 void TForm1::MenuItem46Click() {
     HtmlPanel* p = ActivePanel();
-    if (!p) return;
-    const QString src = ImageSourceAt(*p, p->viewport()->mapFromGlobal(QCursor::pos()));
+    if (!p || p != PopupMenu2Panel) return;
+    const QString src = ImageSourceAt(*p, PopupMenu2Pos);
     if (src.isEmpty()) return;
     SaveImageAs(*SaveAccess, BookFileName, src.toStdString(), p->CurrentFile,
                 SaveUiOf(prompts_, [this](const QString& t) { SetStatus(t); }));

@@ -34,20 +34,6 @@ private:
     std::function<bool(QKeyEvent*)> onKey_;
 };
 
-void AddStoredNodes(QTreeWidgetItem* parent, QTreeWidget* tree, const std::vector<TreeNodeData>& nodes,
-                    const std::vector<QImage>& images) {
-    for (const auto& n : nodes) {
-        auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
-        item->setText(0, QString::fromStdString(n.caption));
-        item->setData(0, Qt::UserRole, n.imageIndex);
-        item->setData(0, Qt::UserRole + 1, n.selectedIndex);
-        if (n.imageIndex >= 0 && static_cast<std::size_t>(n.imageIndex) < images.size())
-            item->setIcon(0, QIcon(QPixmap::fromImage(images[static_cast<std::size_t>(n.imageIndex)])));
-        AddStoredNodes(item, tree, n.children, images);
-        item->setExpanded(n.expanded);
-    }
-}
-
 bool IsEnter(const QKeyEvent* key) { return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter; }
 
 // The draw handler of a side-panel list: while its highlighting is on,
@@ -342,8 +328,8 @@ void TForm1::MenuItem58Click() {
             QTreeWidgetItem* item = items[static_cast<std::size_t>(hit)];
             item->setData(0, Qt::UserRole, MarkImageIndex);
             item->setData(0, Qt::UserRole + 1, MarkImageIndex);
-            if (static_cast<std::size_t>(MarkImageIndex) < TreeImages.size())
-                item->setIcon(0, QIcon(QPixmap::fromImage(TreeImages[MarkImageIndex])));
+            if (static_cast<std::size_t>(MarkImageIndex) < TreeIcons.size())
+                item->setIcon(0, TreeIcons[MarkImageIndex]);
             for (QTreeWidgetItem* up = item->parent(); up; up = up->parent()) up->setExpanded(true);
             item->setSelected(true);
             TreeView1->setCurrentItem(item, 0, QItemSelectionModel::Select);
@@ -374,7 +360,7 @@ void TForm1::MenuItem59Click() {
         const std::vector<TreeNodeData> nodes = DecodeTreeEntry(TreeStream);
         TreeView1->setUpdatesEnabled(false);
         TreeView1->clear();
-        AddStoredNodes(nullptr, TreeView1, nodes, TreeImages);
+        AddTreeNodes(nullptr, nodes);
         TreeView1->setUpdatesEnabled(true);
         TreeView1->viewport()->update();
         QCoreApplication::processEvents();

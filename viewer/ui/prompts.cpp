@@ -33,6 +33,11 @@ void QtPrompts::ExceptionBox(const QString& text) {
     QMessageBox::critical(parent_, QApplication::applicationName(), ShownText(text), QMessageBox::Ok);
 }
 
+bool QtPrompts::Question(const QString& text) {
+    return QMessageBox::question(parent_, QApplication::applicationName(), ShownText(text),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
 std::optional<QString> QtPrompts::OpenFile(const QString& title, const QString& filter) {
     QFileDialog dlg(parent_, title, QString(), filter);
     dlg.setAcceptMode(QFileDialog::AcceptOpen);

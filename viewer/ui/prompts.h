@@ -26,6 +26,8 @@ public:
     virtual void Error(const QString& caption, const QString& text) = 0;
     // The text of an exception that no handler caught.
     virtual void ExceptionBox(const QString& text) = 0;
+    // A question with Yes and No buttons, No the default; true for Yes.
+    virtual bool Question(const QString& text) = 0;
 
     virtual std::optional<QString> OpenFile(const QString& title, const QString& filter) = 0;
     virtual std::optional<QString> SaveFile(const QString& title, const QString& fileName) = 0;
@@ -51,6 +53,7 @@ public:
     void Warning(const QString& text) override;
     void Error(const QString& caption, const QString& text) override;
     void ExceptionBox(const QString& text) override;
+    bool Question(const QString& text) override;
     std::optional<QString> OpenFile(const QString& title, const QString& filter) override;
     std::optional<QString> SaveFile(const QString& title, const QString& fileName) override;
     std::optional<QString> SelectDirectory(const QString& caption) override;

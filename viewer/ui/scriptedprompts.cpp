@@ -21,6 +21,14 @@ void ScriptedPrompts::Warning(const QString& text) { shown.push_back({"warning",
 void ScriptedPrompts::Error(const QString& caption, const QString& text) { shown.push_back({"error", caption, text}); }
 void ScriptedPrompts::ExceptionBox(const QString& text) { shown.push_back({"exception", {}, text}); }
 
+bool ScriptedPrompts::Question(const QString& text) {
+    shown.push_back({"question", {}, text});
+    if (answers.empty()) return false;
+    const bool yes = answers.front();
+    answers.pop_front();
+    return yes;
+}
+
 std::optional<QString> ScriptedPrompts::OpenFile(const QString& title, const QString& filter) {
     shown.push_back({"open", title, filter});
     return Take(files);

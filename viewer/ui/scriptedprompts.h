@@ -12,7 +12,7 @@
 namespace viewer {
 
 struct ShownPrompt {
-    QString kind;  // "message", "warning", "error", "exception", "open", "save", "folder", "input", "color", "font", "modal"
+    QString kind;  // "message", "warning", "error", "exception", "question", "open", "save", "folder", "input", "color", "font", "modal"
     QString caption;
     QString text;
 };
@@ -23,6 +23,7 @@ public:
     void Warning(const QString& text) override;
     void Error(const QString& caption, const QString& text) override;
     void ExceptionBox(const QString& text) override;
+    bool Question(const QString& text) override;
     std::optional<QString> OpenFile(const QString& title, const QString& filter) override;
     std::optional<QString> SaveFile(const QString& title, const QString& fileName) override;
     std::optional<QString> SelectDirectory(const QString& caption) override;
@@ -37,6 +38,7 @@ public:
     std::deque<std::optional<QColor>> colors;
     std::deque<std::optional<QFont>> fonts;
     std::deque<int> modalResults;
+    std::deque<bool> answers;  // questions; an empty queue answers No
     // Runs while a secondary window is shown, before its result is answered.
     std::function<void(QDialog&)> onModal;
 

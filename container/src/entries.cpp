@@ -1,0 +1,260 @@
+// The entry list: packed records and an open-addressing name index.
+#include <atomic>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <stdexcept>
+
+#include "container/hhfs.h"
+#include "platform/format.h"
+#include "platform/text.h"
+
+namespace hhfs {
+
+namespace {
+
+// One record's fixed fields. The texts lie in the list's text run from
+// TextAt on: FileName, then StoredFileName unless it is the same, then UserText.
+struct Packed {
+    std::int64_t Size;
+    std::int64_t DataStart;
+    std::int64_t DataEnd;
+    std::uint64_t TextAt;
+    std::uint32_t NameLength;
+    std::uint32_t StoredLength;
+    std::uint32_t UserTextLength;
+    std::int32_t UserNumber1;
+    std::int32_t UserNumber2;
+    std::uint8_t CompressionFormat;
+    std::uint8_t CompressionLevel;
+    std::uint8_t StoredIsName;
+    std::uint8_t DataMD5[16];
+};
+
+std::uint32_t Length(const std::string& s) {
+    if (s.size() > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("entry text too long");
+    return static_cast<std::uint32_t>(s.size());
+}
+
+// FNV-1a over the ASCII-folded bytes.
+std::uint64_t FoldedHash(std::string_view s) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (char c : s) {
+        h ^= static_cast<std::uint8_t>(plat::AsciiLower(c));
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+bool SameFolded(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (plat::AsciiLower(a[i]) != plat::AsciiLower(b[i])) return false;
+    return true;
+}
+
+bool IsAscii(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+}  // namespace
+
+struct THHFS_FileEntrys::Storage {
+    std::vector<Packed> items;
+    std::string text;
+
+    // Slots hold index + 1 in the low half and the hash's high half above
+    // it; 0 is an empty slot. Built on the first lookup, kept up by AddEntry.
+    mutable std::vector<std::uint64_t> slots;
+    mutable std::atomic<bool> indexed{false};
+    mutable std::mutex indexMutex;
+
+    Storage() = default;
+    Storage(const Storage& o) : items(o.items), text(o.text) {}
+
+    std::string_view Name(const Packed& p) const { return {text.data() + p.TextAt, p.NameLength}; }
+
+    void Insert(std::int32_t index) const {
+        std::uint64_t h = FoldedHash(Name(items[static_cast<std::size_t>(index)]));
+        std::uint64_t tag = h & 0xFFFFFFFF00000000ull;
+        std::size_t mask = slots.size() - 1;
+        for (std::size_t i = static_cast<std::size_t>(h) & mask;; i = (i + 1) & mask) {
+            std::uint64_t slot = slots[i];
+            if (slot == 0) {
+                slots[i] = tag | static_cast<std::uint32_t>(index + 1);
+                return;
+            }
+            // Equal names keep the first in list order.
+            if ((slot & 0xFFFFFFFF00000000ull) == tag &&
+                SameFolded(Name(items[static_cast<std::uint32_t>(slot) - 1]), Name(items[static_cast<std::size_t>(index)])))
+                return;
+        }
+    }
+
+    void Rebuild(std::size_t forCount) const {
+        std::size_t size = 16;
+        while (size < forCount * 2) size *= 2;
+        slots.assign(size, 0);
+        for (std::size_t i = 0; i < items.size(); ++i) Insert(static_cast<std::int32_t>(i));
+    }
+
+    void EnsureIndex() const {
+        if (indexed.load(std::memory_order_acquire)) return;
+        std::lock_guard<std::mutex> lock(indexMutex);
+        if (indexed.load(std::memory_order_relaxed)) return;
+        Rebuild(items.size());
+        indexed.store(true, std::memory_order_release);
+    }
+
+    std::int32_t Find(std::string_view name) const {
+        EnsureIndex();
+        std::uint64_t h = FoldedHash(name);
+        std::uint64_t tag = h & 0xFFFFFFFF00000000ull;
+        std::size_t mask = slots.size() - 1;
+        for (std::size_t i = static_cast<std::size_t>(h) & mask;; i = (i + 1) & mask) {
+            std::uint64_t slot = slots[i];
+            if (slot == 0) return -1;
+            std::uint32_t at = static_cast<std::uint32_t>(slot) - 1;
+            if ((slot & 0xFFFFFFFF00000000ull) == tag && SameFolded(Name(items[at]), name))
+                return static_cast<std::int32_t>(at);
+        }
+    }
+};
+
+struct THHFS_FileEntrys::Handed {
+    std::mutex mutex;
+    std::unordered_map<std::int32_t, std::unique_ptr<HHFS_FileEntryRecord>> records;
+};
+
+THHFS_FileEntrys::THHFS_FileEntrys() : s_(std::make_shared<Storage>()), handed_(std::make_unique<Handed>()) {}
+
+THHFS_FileEntrys::THHFS_FileEntrys(const THHFS_FileEntrys& other)
+    : s_(other.s_), handed_(std::make_unique<Handed>()) {}
+
+THHFS_FileEntrys& THHFS_FileEntrys::operator=(const THHFS_FileEntrys& other) {
+    if (this != &other) {
+        s_ = other.s_;
+        handed_ = std::make_unique<Handed>();
+    }
+    return *this;
+}
+
+THHFS_FileEntrys::~THHFS_FileEntrys() = default;
+
+void THHFS_FileEntrys::Detach() {
+    if (s_.use_count() > 1) s_ = std::make_shared<Storage>(*s_);
+}
+
+std::int32_t THHFS_FileEntrys::AddEntry(const HHFS_FileEntryRecord& e) {
+    if (Count() == std::numeric_limits<std::int32_t>::max()) throw std::length_error("too many entries");
+    Detach();
+    Storage& s = *s_;
+    Packed p{};
+    p.Size = e.Size;
+    p.DataStart = e.DataStart;
+    p.DataEnd = e.DataEnd;
+    p.TextAt = s.text.size();
+    p.NameLength = Length(e.FileName);
+    p.StoredIsName = e.StoredFileName == e.FileName;
+    p.StoredLength = p.StoredIsName ? 0 : Length(e.StoredFileName);
+    p.UserTextLength = Length(e.UserText);
+    p.UserNumber1 = e.UserNumber1;
+    p.UserNumber2 = e.UserNumber2;
+    p.CompressionFormat = e.CompressionFormat;
+    p.CompressionLevel = e.CompressionLevel;
+    std::memcpy(p.DataMD5, e.DataMD5.data(), 16);
+    s.text += e.FileName;
+    if (!p.StoredIsName) s.text += e.StoredFileName;
+    s.text += e.UserText;
+    s.items.push_back(p);
+    std::int32_t index = Count() - 1;
+    if (s.indexed.load(std::memory_order_relaxed)) {
+        if (s.items.size() * 2 > s.slots.size()) {
+            s.Rebuild(s.items.size() * 2);
+        } else {
+            s.Insert(index);
+        }
+    }
+    return index;
+}
+
+std::int32_t THHFS_FileEntrys::Count() const { return static_cast<std::int32_t>(s_->items.size()); }
+
+HHFS_FileEntryRecord THHFS_FileEntrys::operator[](std::int32_t index) const {
+    if (index < 0 || index >= Count()) throw std::out_of_range("entry index");
+    const Storage& s = *s_;
+    const Packed& p = s.items[static_cast<std::size_t>(index)];
+    HHFS_FileEntryRecord e;
+    const char* t = s.text.data() + p.TextAt;
+    e.FileName.assign(t, p.NameLength);
+    t += p.NameLength;
+    if (p.StoredIsName) {
+        e.StoredFileName = e.FileName;
+    } else {
+        e.StoredFileName.assign(t, p.StoredLength);
+        t += p.StoredLength;
+    }
+    e.UserText.assign(t, p.UserTextLength);
+    e.Size = p.Size;
+    e.DataStart = p.DataStart;
+    e.DataEnd = p.DataEnd;
+    e.UserNumber1 = p.UserNumber1;
+    e.UserNumber2 = p.UserNumber2;
+    e.CompressionFormat = p.CompressionFormat;
+    e.CompressionLevel = p.CompressionLevel;
+    std::memcpy(e.DataMD5.data(), p.DataMD5, 16);
+    return e;
+}
+
+void THHFS_FileEntrys::Clear() {
+    s_ = std::make_shared<Storage>();
+    handed_ = std::make_unique<Handed>();
+}
+
+void THHFS_FileEntrys::Reserve(std::int32_t count) {
+    if (count <= 0) return;
+    Detach();
+    s_->items.reserve(static_cast<std::size_t>(count));
+}
+
+void THHFS_FileEntrys::ShrinkToFit() {
+    Detach();
+    s_->items.shrink_to_fit();
+    s_->text.shrink_to_fit();
+}
+
+std::int32_t THHFS_FileEntrys::IndexOfEntry(const std::string& name) const {
+    if (Count() == 0) return -1;
+    if (IsAscii(name) || plat::IsValidUtf8(name)) return s_->Find(name);
+    return s_->Find(plat::Cp1252ToUtf8(name));
+}
+
+const HHFS_FileEntryRecord* THHFS_FileEntrys::FindEntry(const std::string& name) const {
+    std::int32_t i = IndexOfEntry(name);
+    if (i < 0) return nullptr;
+    std::lock_guard<std::mutex> lock(handed_->mutex);
+    auto& slot = handed_->records[i];
+    if (!slot) slot = std::make_unique<HHFS_FileEntryRecord>((*this)[i]);
+    return slot.get();
+}
+
+HHFS_FileEntryRecord THHFS_FileEntrys::GetEntry(std::int32_t index) const {
+    if (index < 0 || index >= Count())
+        throw plat::EListError(plat::Format("List index out of bounds (%s)", {std::to_string(index)}));
+    return (*this)[index];
+}
+
+std::string_view THHFS_FileEntrys::FileNameOf(std::int32_t index) const {
+    if (index < 0 || index >= Count())
+        throw plat::EListError(plat::Format("List index out of bounds (%s)", {std::to_string(index)}));
+    return s_->Name(s_->items[static_cast<std::size_t>(index)]);
+}
+
+std::size_t THHFS_FileEntrys::MemoryUsed() const {
+    const Storage& s = *s_;
+    return s.items.capacity() * sizeof(Packed) + s.text.capacity() + s.slots.capacity() * sizeof(std::uint64_t);
+}
+
+}  // namespace hhfs

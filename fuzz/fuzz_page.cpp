@@ -1,0 +1,167 @@
+// libFuzzer target: what a page's bytes and references go through before any
+// window sees them. Input: the page's link, NUL, a reference written in it,
+// NUL, the page's bytes.
+#include <QByteArray>
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "fuzz/fuzzinput.h"
+#include "platform/text.h"
+#include "viewer/core/charset.h"
+#include "viewer/core/links.h"
+#include "viewer/core/pageload.h"
+#include "viewer/core/savename.h"
+#include "viewer/core/textpage.h"
+
+using fuzz::Check;
+using namespace viewer;
+
+namespace {
+
+std::string Utf8(const QString& s) {
+    QByteArray b = s.toUtf8();
+    return std::string(b.constData(), static_cast<std::size_t>(b.size()));
+}
+
+bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+// A book link as resolution promises it: "\" separators only, nothing that
+// climbs, no empty or "." segment, nothing before the first segment.
+void CheckBookLink(const std::string& link, const char* what) {
+    if (link.empty()) return;
+    Check(link.find('/') == std::string::npos, what);
+    std::size_t start = 0;
+    while (true) {
+        std::size_t end = link.find('\\', start);
+        std::string_view seg = std::string_view(link).substr(start, end == std::string::npos ? end : end - start);
+        Check(!seg.empty() && seg != "." && seg != "..", what);
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+}
+
+void Replace(std::string& s, std::string_view from, std::string_view to) {
+    std::string out;
+    std::size_t pos = 0;
+    for (std::size_t p; (p = s.find(from, pos)) != std::string::npos; pos = p + from.size()) {
+        out.append(s, pos, p - pos);
+        out.append(to);
+    }
+    out.append(s, pos);
+    s = std::move(out);
+}
+
+// A text page keeps every character of the text, and none of them becomes markup.
+void TextPage(const std::string& fileName, const std::string& text) {
+    std::string body = ConvertTextToHtml(text);
+    std::string markupFree = body;
+    Replace(markupFree, "<BR>", "");
+    Check(markupFree.find_first_of("<>\"") == std::string::npos, "text page holds markup");
+
+    std::string back = body;
+    Replace(back, " &nbsp;", " ");
+    Replace(back, "<BR>", "\r\n");
+    Replace(back, "&gt;", ">");
+    Replace(back, "&lt;", "<");
+    Replace(back, "&quot;", "\"");
+    Replace(back, "&amp;", "&");
+    std::string expected = text;
+    Replace(expected, "\n", "\r\n");
+    Check(back == expected, "text page lost or changed text");
+
+    std::string page = TextPageHtml(fileName, text);
+    std::size_t t = page.find("<title>"), e = page.find("</title>");
+    Check(t != std::string::npos && e != std::string::npos && e > t, "text page has no title");
+    Check(page.substr(t + 7, e - t - 7).find_first_of("<>") == std::string::npos, "title holds markup");
+}
+
+void Decoding(const std::string& bytes) {
+    QString html = DecodePageBytes(bytes);
+    QString plain = DecodePageBytes(bytes, false);
+    (void)html;
+    // Valid UTF-8 without a byte-order mark is taken as it stands.
+    if (!StartsWith(bytes, "\xEF\xBB\xBF") && plat::IsValidUtf8(bytes))
+        Check(Utf8(plain) == bytes, "valid UTF-8 page changed by decoding");
+    Check(plat::IsValidUtf8(plat::Cp1252ToUtf8(bytes)), "Windows-1252 conversion gave invalid UTF-8");
+}
+
+class SomeEntries : public BookReader {
+public:
+    explicit SomeEntries(std::uint8_t salt) : salt_(salt) {}
+    bool EntryExists(const std::string& entryName) override {
+        asked.insert(entryName);
+        return ((std::hash<std::string>()(plat::AsciiLowerCase(entryName)) ^ salt_) & 1) != 0;
+    }
+    std::string ReadEntry(const std::string&) override { return {}; }
+    void ExtractTo(const std::string&, const std::string&) override {}
+    std::set<std::string> asked;
+
+private:
+    std::uint8_t salt_;
+};
+
+// The lookup answers one of its two candidates, and claims only an entry the book has.
+void Found(const FoundLink& found, const SomeEntries& book, const std::string& a, const std::string& b,
+           const std::string& entry, const char* what) {
+    Check(found.link == a || found.link == b, what);
+    if (found.exists) Check(book.asked.count(entry) == 1, what);
+}
+
+void References(const std::string& currentFile, const std::string& reference, std::uint8_t salt) {
+    std::string decoded = UrlDecode(reference);
+    if (plat::IsValidUtf8(reference)) Check(plat::IsValidUtf8(decoded), "decoding made invalid UTF-8");
+    if (reference.find_first_of("%+") == std::string::npos) Check(decoded == reference, "nothing to decode changed");
+    (void)HexToInt64(reference);
+    Check(savename::UrlDecode(reference).size() <= 255, "short string decoder went past 255");
+
+    CheckBookLink(NormaliseLink(reference), "normalised link");
+    CheckBookLink(NormaliseLink(currentFile), "normalised page link");
+    CheckBookLink(ResolveReference(reference, currentFile), "resolved reference");
+    CheckBookLink(ResolveParentPath(LinkFolder(currentFile), reference), "parent path");
+    LinkCandidates given = PageLinkCandidates(reference);
+    CheckBookLink(given.asGiven, "page link as given");
+    CheckBookLink(given.decoded, "page link decoded");
+    LinkCandidates ref = ReferenceCandidates(reference, currentFile);
+    CheckBookLink(ref.asGiven, "reference as given");
+    CheckBookLink(ref.decoded, "reference decoded");
+
+    std::string stripped = StripFragment(reference);
+    Check(StartsWith(reference, stripped) && stripped.find('#') == std::string::npos, "fragment left");
+    Check(StartsWith(reference, StripFragmentFromExtension(reference)), "fragment cut changed the link");
+    (void)IsExternalReference(reference);
+    (void)PageKindOf(reference);
+    Check(StartsWith(ImageEntry(ref.asGiven), UserDataPrefix), "image entry outside the book's pages");
+
+    SomeEntries book(salt);
+    FoundLink page = FindPageLink(book, ref);
+    Found(page, book, ref.asGiven, ref.decoded, ContentEntry(page.link), "page lookup");
+    SomeEntries images(salt);
+    FoundLink image = FindImageEntry(images, ref);
+    Found(image, images, ImageEntry(ref.asGiven), ImageEntry(ref.decoded), image.link, "image lookup");
+
+    for (const std::string& name :
+         {savename::SaveLinkEntryName(reference, currentFile), savename::SaveLinkEntryName(reference, currentFile, false),
+          savename::SaveImageEntryName(reference, currentFile), savename::PageImageEntryName(reference, currentFile),
+          savename::SavePageEntryName(reference), savename::SaveFileEntryName(reference)})
+        Check(StartsWith(name, savename::UserDataPrefix), "saved entry outside the book's pages");
+    (void)savename::LookupNames(reference);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz::Input in(data, size);
+    const std::string currentFile = in.Field();
+    const std::string reference = in.Field();
+    const std::string bytes = in.Rest();
+
+    References(currentFile, reference, size > 0 ? data[0] : 0);
+    Decoding(bytes);
+    TextPage(LinkFileName(ContentEntry(currentFile)), Utf8(DecodePageBytes(bytes, false)));
+    return 0;
+}
