@@ -21,21 +21,25 @@ class MakeWindowTest : public ::testing::Test {
 protected:
     void SetUp() override { form = std::make_unique<TForm1>(prompts); }
 
-    void ChooseFolder(const std::string& folder) {
-        prompts.Answers.push_back(QString::fromStdString(folder));
+    void ChooseFolder(const QString& folder) {
+        prompts.Answers.push_back(folder);
         form->BitBtn1->click();
     }
+    void ChooseFolder(const std::string& folder) { ChooseFolder(QString::fromStdString(folder)); }
 
-    // Presses Make, answers the save dialog and waits for the build; answers
-    // the book's path.
-    std::string Make() {
-        const std::string book = out / ("b" + std::to_string(++books) + ".hhf");
+    // Presses Make, answering the save dialog with book, and waits for the build.
+    void MakeInto(const std::string& book) {
         prompts.Answers.push_back(QString::fromStdString(book));
         form->Button1->click();
         QElapsedTimer t;
         t.start();
         while (form->Build && t.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         EXPECT_EQ(form->Build, nullptr) << "the build did not end";
+    }
+    // The same into a new book beside the earlier ones; answers its path.
+    std::string Make() {
+        const std::string book = out / ("b" + std::to_string(++books) + ".hhf");
+        MakeInto(book);
         return book;
     }
 
