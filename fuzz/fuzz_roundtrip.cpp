@@ -286,14 +286,17 @@ private:
             Check(raise && refused, "compressor refused unasked");
             rc = hhfsErrNotFound;
         }
+        const int chunks = static_cast<int>(e.data.size() / kChunk) + 1;
+        const bool aborted = abortAt > 0 && abortAt <= chunks;
         if (FaultIn(firedBefore)) {
-            Check(rc == hhfsErrNotFound || rc == hhfsErrWrite, "add result under a failing target");
+            // 15: the entry before failed to end; 19: this copy failed; 21: the
+            // fault hit only the dropped entry's tail, which is dead space.
+            Check(rc == hhfsErrNotFound || rc == hhfsErrWrite || (rc == hhfsErrAborted && aborted),
+                  "add result under a failing target");
             if (rc == hhfsErrNotFound) DropOpen();
             open_ = kNone;
             return;
         }
-        const int chunks = static_cast<int>(e.data.size() / kChunk) + 1;
-        const bool aborted = abortAt > 0 && abortAt <= chunks;
         Check(rc == (refused ? hhfsErrNotFound : aborted ? hhfsErrAborted : hhfsOK), "add result");
         open_ = kNone;
         if (rc == hhfsOK) Listed(std::move(e));
