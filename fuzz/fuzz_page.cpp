@@ -9,12 +9,14 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz/fuzzinput.h"
 #include "platform/text.h"
 #include "viewer/core/charset.h"
 #include "viewer/core/links.h"
 #include "viewer/core/pageload.h"
+#include "viewer/core/pageload_markup.h"
 #include "viewer/core/savename.h"
 #include "viewer/core/textpage.h"
 
@@ -83,9 +85,12 @@ void TextPage(const std::string& fileName, const std::string& text) {
 void Decoding(const std::string& bytes) {
     QString html = DecodePageBytes(bytes);
     QString plain = DecodePageBytes(bytes, false);
-    (void)html;
-    // Valid UTF-8 without a byte-order mark is taken as it stands.
-    if (!StartsWith(bytes, "\xEF\xBB\xBF") && plat::IsValidUtf8(bytes))
+    // The markup pass keeps every character of the text it is given.
+    TPreparedPage prepared = PreparePageHtml(html);
+    if (!prepared.simplified) Check(prepared.html.size() >= html.size(), "markup pass lost text");
+    // Valid UTF-8 without a byte-order mark is taken as it stands, unless
+    // its zero bytes make it UTF-16.
+    if (!StartsWith(bytes, "\xEF\xBB\xBF") && plat::IsValidUtf8(bytes) && bytes.find('\0') == std::string::npos)
         Check(Utf8(plain) == bytes, "valid UTF-8 page changed by decoding");
     Check(plat::IsValidUtf8(plat::Cp1252ToUtf8(bytes)), "Windows-1252 conversion gave invalid UTF-8");
 }
@@ -105,11 +110,23 @@ private:
     std::uint8_t salt_;
 };
 
-// The lookup answers one of its two candidates, and claims only an entry the book has.
-void Found(const FoundLink& found, const SomeEntries& book, const std::string& a, const std::string& b,
-           const std::string& entry, const char* what) {
-    Check(found.link == a || found.link == b, what);
-    if (found.exists) Check(book.asked.count(entry) == 1, what);
+// The lookup answers one of its candidates, or the missing link, and claims
+// only an entry the book has.
+void Found(const FoundLink& found, const SomeEntries& book, const LinkCandidates& c,
+           const std::function<std::string(const std::string&)>& entryOf, const char* what) {
+    bool named = found.link == entryOf(c.missing);
+    for (const LinkTry& t : c.tries) named = named || found.link == entryOf(t.link);
+    Check(named, what);
+    if (found.exists) Check(book.asked.count(found.link) == 1 || book.asked.count(ContentEntry(found.link)) == 1, what);
+}
+
+void CheckCandidates(const LinkCandidates& c, const char* what) {
+    CheckBookLink(c.missing, what);
+    for (const LinkTry& t : c.tries) {
+        Check(!t.link.empty(), what);
+        CheckBookLink(t.link, what);
+        Check(StartsWith(ImageEntry(t.link), UserDataPrefix), "image entry outside the book's pages");
+    }
 }
 
 void References(const std::string& currentFile, const std::string& reference, std::uint8_t salt) {
@@ -123,31 +140,28 @@ void References(const std::string& currentFile, const std::string& reference, st
     CheckBookLink(NormaliseLink(currentFile), "normalised page link");
     CheckBookLink(ResolveReference(reference, currentFile), "resolved reference");
     CheckBookLink(ResolveParentPath(LinkFolder(currentFile), reference), "parent path");
-    LinkCandidates given = PageLinkCandidates(reference);
-    CheckBookLink(given.asGiven, "page link as given");
-    CheckBookLink(given.decoded, "page link decoded");
+    CheckCandidates(PageLinkCandidates(reference), "page link");
     LinkCandidates ref = ReferenceCandidates(reference, currentFile);
-    CheckBookLink(ref.asGiven, "reference as given");
-    CheckBookLink(ref.decoded, "reference decoded");
+    CheckCandidates(ref, "reference");
 
     std::string stripped = StripFragment(reference);
     Check(StartsWith(reference, stripped) && stripped.find('#') == std::string::npos, "fragment left");
     Check(StartsWith(reference, StripFragmentFromExtension(reference)), "fragment cut changed the link");
     (void)IsExternalReference(reference);
     (void)PageKindOf(reference);
-    Check(StartsWith(ImageEntry(ref.asGiven), UserDataPrefix), "image entry outside the book's pages");
 
     SomeEntries book(salt);
     FoundLink page = FindPageLink(book, ref);
-    Found(page, book, ref.asGiven, ref.decoded, ContentEntry(page.link), "page lookup");
+    Found(page, book, ref, [](const std::string& l) { return l; }, "page lookup");
     SomeEntries images(salt);
     FoundLink image = FindImageEntry(images, ref);
-    Found(image, images, ImageEntry(ref.asGiven), ImageEntry(ref.decoded), image.link, "image lookup");
+    Found(image, images, ref, [](const std::string& l) { return ImageEntry(l); }, "image lookup");
 
-    for (const std::string& name :
-         {savename::SaveLinkEntryName(reference, currentFile), savename::SaveLinkEntryName(reference, currentFile, false),
-          savename::SaveImageEntryName(reference, currentFile), savename::PageImageEntryName(reference, currentFile),
-          savename::SavePageEntryName(reference), savename::SaveFileEntryName(reference)})
+    std::vector<std::string> saved{savename::SavePageEntryName(reference), savename::SaveFileEntryName(reference)};
+    for (const savename::EntryNames& names :
+         {savename::LinkEntryNames(reference, currentFile), savename::ImageEntryNames(reference, currentFile)})
+        saved.insert(saved.end(), names.names.begin(), names.names.end());
+    for (const std::string& name : saved)
         Check(StartsWith(name, savename::UserDataPrefix), "saved entry outside the book's pages");
     (void)savename::LookupNames(reference);
 }

@@ -122,7 +122,9 @@ bool HHFS_PrepareFile(const std::string& FileName, const std::string& StreamName
 
     // The chunks AddData reads and writes, so the compressor sees the same calls.
     const std::int32_t chunk = HHFS_BufferSize();
-    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(chunk));
+    // One buffer per thread: a book's thousands of small files need no fresh one each.
+    thread_local std::vector<std::uint8_t> buffer;
+    buffer.resize(static_cast<std::size_t>(chunk));
     plat::TMD5 md5;
     md5.Init();
     std::int64_t size = 0;

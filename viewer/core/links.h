@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace viewer {
 
@@ -49,14 +50,31 @@ bool IsExternalReference(std::string_view reference);
 std::string StripFragmentFromExtension(std::string_view link);
 // Raw URL syntax: everything from the first "#" on.
 std::string StripFragment(std::string_view link);
+// "a.css?v=2" -> "a.css": the query goes from the first "?" of the file name.
+std::string StripQuery(std::string_view link);
 
-// The two forms in which a link is looked up in the book: first as written,
-// then URL-decoded.
-struct LinkCandidates {
-    std::string asGiven;
-    std::string decoded;
+// One book link that a reference may name, and the anchor it then points at.
+struct LinkTry {
+    std::string link;
+    std::string anchor;
 };
+
+// The book links a link or reference may name, in the order they are looked
+// up: as written, then decoded; for a page's references then both again
+// without the query. Never empty links, never one twice.
+struct LinkCandidates {
+    std::vector<LinkTry> tries;
+    // Named when the book holds none of them: the decoded form.
+    std::string missing;
+    // "#name" alone: the page itself, at that anchor. tries then holds the
+    // name as written, resolved like any other (what a save looks for).
+    bool inPage = false;
+    std::string anchor;
+};
+// A link as the book's lists give it (tree, index, history, bookmarks).
 LinkCandidates PageLinkCandidates(std::string_view link);
+// The one resolution of a reference written in the page currentFile: links,
+// new tabs, images, style sheets and saves all go through it.
 LinkCandidates ReferenceCandidates(std::string_view reference, std::string_view currentFile);
 
 // Entry name of a book link.

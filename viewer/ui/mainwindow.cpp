@@ -27,6 +27,7 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "viewer/core/charset.h"
+#include "viewer/core/pageload_image.h"
 #include "viewer/core/textpage.h"
 
 namespace viewer {
@@ -82,6 +83,12 @@ QListWidget* OwnerDrawnList(QWidget* parent, const char* name) {
 }
 
 }  // namespace
+
+QString PageStatus(const TSimpleHtml& document) {
+    if (!document.Simplified()) return document.Title();
+    const QString note = QString::fromLatin1(SPageSimplified);
+    return document.Title().isEmpty() ? note : document.Title() + QStringLiteral(" - ") + note;
+}
 
 // ------------------------------------------------------------ construction
 
@@ -718,7 +725,10 @@ void TForm1::OpenCandidates(const LinkCandidates& candidates, const std::string&
     }
     auto reader = access_.Open(BookFileName, offset);
     FoundLink found = FindPageLink(*reader, candidates);
-    if (p->CurrentFile == found.link) return;
+    if (p->CurrentFile == found.link) {
+        p->ScrollToAnchor(Q(found.anchor));
+        return;
+    }
     const std::string entry = ContentEntry(found.link);
 
     switch (PageKindOf(entry)) {
@@ -755,13 +765,14 @@ void TForm1::OpenCandidates(const LinkCandidates& candidates, const std::string&
         doc->LoadFromBytes(bytes);
         QString title = doc->Title();
         // The title first: images report into the status bar as they load.
-        SetStatus(title);
+        SetStatus(PageStatus(*doc));
         t->SetDocument(doc.release());
         t->CurrentFile = found.link;
         shown = true;
         SetTabCaption(t, title.left(10));
         if (addToHistory) MakeHistory(found.link);
         FindPending = true;
+        t->ScrollToAnchor(Q(found.anchor));
     } catch (const std::exception& e) {
         prompts_.Error(QStringLiteral("Unable to open HTML file"),
                        Q("HTML File: " + link + "\rTError: " + e.what()));
@@ -798,7 +809,7 @@ bool TForm1::AboutBlankOrStream(const std::string* html) {
         doc->LoadFromBytes(html ? *html : BlankPageHtml());
         FindPending = true;
         QString title = doc->Title();
-        SetStatus(title);
+        SetStatus(PageStatus(*doc));
         p->SetDocument(doc.release());
         if (!html) p->CurrentFile.clear();
         SetTabCaption(p, title.left(10));
@@ -822,13 +833,12 @@ void TForm1::HtmlPanel1HotClick(viewer::HtmlPanel* panel, const QString& href) {
             SetStatus(QStringLiteral("Address copied to clipboard."));
             return;
         }
-        if (raw[0] == '#') {
-            panel->scrollToAnchor(Q(raw.substr(1)));
+        LinkCandidates c = ReferenceCandidates(raw, panel->CurrentFile);
+        if (c.inPage) {
+            panel->ScrollToAnchor(Q(c.anchor));
             return;
         }
-        LinkCandidates c{ResolveReference(StripFragment(raw), panel->CurrentFile),
-                         ResolveReference(StripFragmentFromExtension(decoded), panel->CurrentFile)};
-        if (c.asGiven.empty() && c.decoded.empty()) return;
+        if (c.tries.empty()) return;
         if (PageControlHtml->currentWidget() != panel->parentWidget())
             PageControlHtml->setCurrentWidget(panel->parentWidget());
         OpenCandidates(c, raw, true, panel);
@@ -854,7 +864,7 @@ QVariant TForm1::HTMLGetImageX(TSimpleHtml& document, const QString& src) {
             return placeholder_;
         }
         std::string bytes = reader->ReadEntry(found.link);
-        QImage image = QImage::fromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()));
+        QImage image = DecodePageImage(bytes);
         if (image.isNull()) return {};
         return image;
     } catch (...) {
@@ -877,10 +887,7 @@ QString TForm1::HTMLGetStyleSheet(TSimpleHtml& document, const QString& href) {
     try {
         BookReader* reader = ImageReader();
         if (!reader) return {};
-        const std::string raw = S(href);
-        LinkCandidates c{ResolveReference(StripFragment(raw), document.PageLink),
-                         ResolveReference(UrlDecode(raw), document.PageLink)};
-        FoundLink found = FindPageLink(*reader, c);
+        FoundLink found = FindPageLink(*reader, ReferenceCandidates(S(href), document.PageLink));
         if (!found.exists) return {};
         return DecodePageBytes(reader->ReadEntry(ContentEntry(found.link)), false);
     } catch (...) {
