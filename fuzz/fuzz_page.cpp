@@ -1,5 +1,5 @@
 // libFuzzer target: what a page's bytes and references go through before any
-// window sees them. Input: the page's link, NUL, a reference written in it,
+// window sees them: charset, markup bounds, text pages, link resolution. Input: the page's link, NUL, a reference written in it,
 // NUL, the page's bytes.
 #include <QByteArray>
 #include <QString>
@@ -16,6 +16,7 @@
 #include "viewer/core/charset.h"
 #include "viewer/core/links.h"
 #include "viewer/core/pageload.h"
+#include "viewer/core/pageload_image.h"
 #include "viewer/core/pageload_markup.h"
 #include "viewer/core/savename.h"
 #include "viewer/core/textpage.h"
@@ -85,9 +86,15 @@ void TextPage(const std::string& fileName, const std::string& text) {
 void Decoding(const std::string& bytes) {
     QString html = DecodePageBytes(bytes);
     QString plain = DecodePageBytes(bytes, false);
-    // The markup pass keeps every character of the text it is given.
+    // The markup pass keeps every character of the text it is given, and
+    // its cost stays linear: each edit adds at most a few times the markup
+    // it stands for (an end tag per element opened, an anchor per id, a
+    // break per 1024 characters).
     TPreparedPage prepared = PreparePageHtml(html);
     if (!prepared.simplified) Check(prepared.html.size() >= html.size(), "markup pass lost text");
+    Check(prepared.html.size() <= 8 * html.size() + 64, "prepared page grew out of bounds");
+    (void)MetaCharsetName(bytes);
+    (void)CutSvgReferences(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
     // Valid UTF-8 without a byte-order mark is taken as it stands, unless
     // its zero bytes make it UTF-16.
     if (!StartsWith(bytes, "\xEF\xBB\xBF") && plat::IsValidUtf8(bytes) && bytes.find('\0') == std::string::npos)
@@ -98,34 +105,36 @@ void Decoding(const std::string& bytes) {
 class SomeEntries : public BookReader {
 public:
     explicit SomeEntries(std::uint8_t salt) : salt_(salt) {}
-    bool EntryExists(const std::string& entryName) override {
-        asked.insert(entryName);
+    bool Holds(const std::string& entryName) const {
         return ((std::hash<std::string>()(plat::AsciiLowerCase(entryName)) ^ salt_) & 1) != 0;
     }
+    bool EntryExists(const std::string& entryName) override { return Holds(entryName); }
     std::string ReadEntry(const std::string&) override { return {}; }
     void ExtractTo(const std::string&, const std::string&) override {}
-    std::set<std::string> asked;
 
 private:
     std::uint8_t salt_;
 };
 
-// The lookup answers one of its candidates, or the missing link, and claims
-// only an entry the book has.
-void Found(const FoundLink& found, const SomeEntries& book, const LinkCandidates& c,
-           const std::function<std::string(const std::string&)>& entryOf, const char* what) {
-    bool named = found.link == entryOf(c.missing);
-    for (const LinkTry& t : c.tries) named = named || found.link == entryOf(t.link);
-    Check(named, what);
-    if (found.exists) Check(book.asked.count(found.link) == 1 || book.asked.count(ContentEntry(found.link)) == 1, what);
+// A lookup answers the first candidate the book holds, or the missing link.
+void Found(const FoundLink& found, const SomeEntries& book, const std::vector<std::string>& entries,
+           const std::string& missing, const char* what) {
+    std::size_t first = entries.size();
+    for (std::size_t i = 0; i < entries.size() && first == entries.size(); ++i)
+        if (book.Holds(entries[i])) first = i;
+    if (first < entries.size())
+        Check(found.exists && found.link == entries[first], what);
+    else
+        Check(!found.exists && found.link == missing, what);
 }
 
+// Every candidate a safe book link, none empty, none twice.
 void CheckCandidates(const LinkCandidates& c, const char* what) {
     CheckBookLink(c.missing, what);
+    std::set<std::string> seen;
     for (const LinkTry& t : c.tries) {
-        Check(!t.link.empty(), what);
+        Check(!t.link.empty() && seen.insert(t.link).second, what);
         CheckBookLink(t.link, what);
-        Check(StartsWith(ImageEntry(t.link), UserDataPrefix), "image entry outside the book's pages");
     }
 }
 
@@ -147,20 +156,26 @@ void References(const std::string& currentFile, const std::string& reference, st
     std::string stripped = StripFragment(reference);
     Check(StartsWith(reference, stripped) && stripped.find('#') == std::string::npos, "fragment left");
     Check(StartsWith(reference, StripFragmentFromExtension(reference)), "fragment cut changed the link");
+    Check(StartsWith(reference, StripQuery(reference)), "query cut changed the link");
     (void)IsExternalReference(reference);
     (void)PageKindOf(reference);
 
     SomeEntries book(salt);
+    std::vector<std::string> pages, images;
+    for (const LinkTry& t : ref.tries) {
+        pages.push_back(ContentEntry(t.link));
+        images.push_back(ImageEntry(t.link));
+    }
     FoundLink page = FindPageLink(book, ref);
-    Found(page, book, ref, [](const std::string& l) { return l; }, "page lookup");
-    SomeEntries images(salt);
-    FoundLink image = FindImageEntry(images, ref);
-    Found(image, images, ref, [](const std::string& l) { return ImageEntry(l); }, "image lookup");
+    Found({ContentEntry(page.link), page.anchor, page.exists}, book, pages, ContentEntry(ref.missing), "page lookup");
+    Found(FindImageEntry(book, ref), book, images, ImageEntry(ref.missing), "image lookup");
 
     std::vector<std::string> saved{savename::SavePageEntryName(reference), savename::SaveFileEntryName(reference)};
     for (const savename::EntryNames& names :
-         {savename::LinkEntryNames(reference, currentFile), savename::ImageEntryNames(reference, currentFile)})
+         {savename::LinkEntryNames(reference, currentFile), savename::ImageEntryNames(reference, currentFile)}) {
         saved.insert(saved.end(), names.names.begin(), names.names.end());
+        Check(names.shortName.find_first_of("\\/") == std::string::npos, "short name holds a folder");
+    }
     for (const std::string& name : saved)
         Check(StartsWith(name, savename::UserDataPrefix), "saved entry outside the book's pages");
     (void)savename::LookupNames(reference);

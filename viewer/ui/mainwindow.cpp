@@ -82,6 +82,46 @@ QListWidget* OwnerDrawnList(QWidget* parent, const char* name) {
     return l;
 }
 
+// A contents-tree item that keeps its two image indexes and its icon in
+// fields of its own: a book's tree can have tens of thousands of nodes, and
+// the base item's list of role values costs several allocations per node.
+// What these roles hold, and the change signals, are as the base gives them.
+class TTreeNodeItem final : public QTreeWidgetItem {
+public:
+    explicit TTreeNodeItem(QTreeWidgetItem* parent) : QTreeWidgetItem(parent, UserType) {}
+    explicit TTreeNodeItem(QTreeWidget* tree) : QTreeWidgetItem(tree, UserType) {}
+
+    QVariant data(int column, int role) const override {
+        if (const QVariant* v = Field(column, role)) return *v;
+        return QTreeWidgetItem::data(column, role);
+    }
+
+    void setData(int column, int role, const QVariant& value) override {
+        QVariant* v = Field(column, role);
+        if (!v) {
+            QTreeWidgetItem::setData(column, role, value);
+            return;
+        }
+        if (v->isValid() == value.isValid() && *v == value) return;
+        *v = value;
+        emitDataChanged();
+    }
+
+private:
+    QVariant* Field(int column, int role) {
+        if (column != 0) return nullptr;
+        switch (role) {
+        case Qt::UserRole: return &image_;
+        case Qt::UserRole + 1: return &selected_;
+        case Qt::DecorationRole: return &icon_;
+        default: return nullptr;
+        }
+    }
+    const QVariant* Field(int column, int role) const { return const_cast<TTreeNodeItem*>(this)->Field(column, role); }
+
+    QVariant image_, selected_, icon_;
+};
+
 }  // namespace
 
 QString PageStatus(const TSimpleHtml& document) {
@@ -667,7 +707,7 @@ void TForm1::MakeTreeIcons() {
 
 void TForm1::AddTreeNodes(QTreeWidgetItem* parent, const std::vector<TreeNodeData>& nodes) {
     for (const auto& n : nodes) {
-        auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(TreeView1);
+        auto* item = parent ? new TTreeNodeItem(parent) : new TTreeNodeItem(TreeView1);
         item->setText(0, Q(n.caption));
         item->setData(0, Qt::UserRole, n.imageIndex);
         item->setData(0, Qt::UserRole + 1, n.selectedIndex);
