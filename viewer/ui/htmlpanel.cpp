@@ -14,6 +14,7 @@ namespace viewer {
 void TSimpleHtml::LoadFromBytes(std::string_view bytes) {
     rawNames_.clear();
     images_.clear();
+    styleRequests_ = 0;
     imageSources_.clear();
     TPreparedPage page = PreparePageHtml(DecodePageBytes(bytes));
     simplified_ = page.simplified;
@@ -45,7 +46,11 @@ QVariant TSimpleHtml::loadResource(int type, const QUrl& name) {
         images_.insert(src, v);
         return v;
     }
-    if (type == QTextDocument::StyleSheetResource) return OnGetStyleSheet ? OnGetStyleSheet(*this, src) : QString();
+    if (type == QTextDocument::StyleSheetResource) {
+        // Imports chain one sheet to the next: a page gets only so many.
+        if (!OnGetStyleSheet || ++styleRequests_ > kMaxStyleSheets) return QString();
+        return OnGetStyleSheet(*this, src);
+    }
     return {};
 }
 

@@ -62,6 +62,7 @@ private:
     QStringList imageSources_;
     int imageRequests_ = 0;
     bool simplified_ = false;
+    int styleRequests_ = 0;
 };
 
 class HtmlPanel : public QTextBrowser {
