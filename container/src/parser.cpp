@@ -248,7 +248,10 @@ void THHFSCustomStreamParser::Parse(THHFSFileExtraInfoList* ExtraInfo, THHFS_Fil
     if (s.Seek(tableAt, SeekOrigin::Beginning) != tableAt) Fail(hhfs_consts::hhfsincomplete);
 
     const std::int64_t stored = TableEnd - TableStart;
-    std::int64_t limit = stored;
+    // Memory is sized by the table bytes the file really holds, never by
+    // an end the header puts past the file.
+    const std::int64_t held = std::clamp<std::int64_t>(fileSize - tableAt, 0, stored);
+    std::int64_t limit = held;
     std::unique_ptr<TStream> table = std::make_unique<TSelectiveStream>(SourceStream, tableAt, tableEndAt, false);
     if (TableFormat != 0) {
         const HHFS_CompressionFormatItem* fmt = HHFS_FindCompressionFormat(TableFormat);
@@ -257,7 +260,7 @@ void THHFSCustomStreamParser::Parse(THHFSFileExtraInfoList* ExtraInfo, THHFS_Fil
             throw EHHFSDecompressionError(
                 plat::Format(hhfs_consts::Text(hhfs_consts::hhfsunknowncompressionformat), {Hex3(TableFormat)}));
         }
-        limit = stored > (INT64_MAX / kTableInflateRatio) ? INT64_MAX : stored * kTableInflateRatio;
+        limit = held > (INT64_MAX / kTableInflateRatio) ? INT64_MAX : held * kTableInflateRatio;
         limit = std::max(limit, kTableInflateFloor);
         // Records that cannot fit in what the table may inflate to: refused
         // before anything is inflated.

@@ -19,16 +19,6 @@ std::string Page(const std::string& title, const std::string& body) {
     return "<html><head><title>" + title + "</title></head><body>" + body + "</body></html>";
 }
 
-// Counts the pixels of one colour in the panel as painted.
-int CountPixels(HtmlPanel* panel, QColor color) {
-    QImage shot = panel->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    int n = 0;
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x)
-            if (shot.pixel(x, y) == color.rgb()) ++n;
-    return n;
-}
-
 class Pages : public WindowTest {
 protected:
     void OpenBook(FakeFile book) {
