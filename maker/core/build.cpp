@@ -134,6 +134,9 @@ private:
 // Larger files are compressed by the writer's own thread, as they are read,
 // so the pool never holds more than a few of these per thread.
 constexpr std::int64_t kPoolEntryLimit = std::int64_t{4} << 20;
+// The pool holds at most two entries per thread: with this many threads,
+// 128 MiB at the very most.
+constexpr int kPoolMaxThreads = 16;
 
 void AddStored(hhfs::THHFSFileWriter& writer, const std::string& file, const std::string& staged,
                std::int64_t& count) {
@@ -160,9 +163,13 @@ public:
             std::free(real);
         }
     }
-    bool Excluded(const std::string& path) {
+    bool Excluded(const std::string& path) { return IsBookFile(path) || InWorkFolder(path); }
+    // The book or its temporary file under any name; safe on any thread.
+    bool IsBookFile(const std::string& path) const {
         FileId id;
-        if (StatId(path, id) && files_.count(id)) return true;
+        return StatId(path, id) && files_.count(id);
+    }
+    bool InWorkFolder(const std::string& path) {
         if (work_.empty()) return false;
         // Files come folder by folder: resolve each folder once.
         std::string dir = FolderOf(path);
@@ -221,20 +228,23 @@ void WriteBookInto(const BuildJob& job, const std::string& tempPath, const std::
 
         // Content files are compressed on a pool ahead of the writer, which
         // still adds every entry in list order; GIFs are converted in order here.
-        const int threads = job.Threads > 0 ? job.Threads : UsableCores();
+        const int threads = std::min(job.Threads > 0 ? job.Threads : UsableCores(), kPoolMaxThreads);
         std::optional<TCompressPool> pool;
         if (threads > 1 && n > 1)
-            pool.emplace(threads, static_cast<std::size_t>(2 * threads), kPoolEntryLimit, 1, 2, 0);
+            pool.emplace(threads, static_cast<std::size_t>(2 * threads), kPoolEntryLimit, 1, 2, 0,
+                         [&exclusions](const std::string& f) { return exclusions.IsBookFile(f); });
         enum Kind : std::uint8_t { Skip, Content, Gif };
         std::vector<Kind> kinds(static_cast<std::size_t>(n));
         std::int64_t ahead = 0;  // files before this one are sorted out (and given to the pool)
         hhfs::THHFSPreparedEntry prepared;
 
+        // The pool tells a content file that is the book itself; the others are told here.
         auto sortOut = [&] {
             const std::string& f = fileAt(ahead);
-            Kind k = exclusions.Excluded(f) ? Skip : IsGifPath(f) ? Gif : Content;
-            kinds[static_cast<std::size_t>(ahead++)] = k;
+            Kind k = exclusions.InWorkFolder(f) ? Skip : IsGifPath(f) ? Gif : Content;
             if (k == Content && pool) pool->Give(f, std::string(UserDataPrefix) + RelativeLink(f, source));
+            else if (k != Skip && exclusions.IsBookFile(f)) k = Skip;
+            kinds[static_cast<std::size_t>(ahead++)] = k;
         };
         for (std::int64_t i = 0; i < n; ++i) {
             if (ahead <= i) sortOut();
@@ -249,10 +259,11 @@ void WriteBookInto(const BuildJob& job, const std::string& tempPath, const std::
             if (kind == Skip) continue;
             std::string rel = RelativeLink(file, source);
             if (kind == Content) {
-                if (pool && pool->Take(prepared)) {
+                const TCompressPool::Taken taken = pool ? pool->Take(prepared) : TCompressPool::Taken::TooBig;
+                if (taken == TCompressPool::Taken::Entry) {
                     writer.AddPrepared(prepared);
                     ++result.EntriesWritten;
-                } else {
+                } else if (taken == TCompressPool::Taken::TooBig) {
                     AddCompressed(writer, file, rel, result.EntriesWritten);
                 }
                 continue;
