@@ -37,6 +37,7 @@ public:
     void SetSize(std::int64_t newSize) override;
 
     const std::string& FileName() const { return fileName_; }
+    int Descriptor() const { return fd_; }
     // Flushes written data to the disk; raises EWriteError on failure.
     void Flush();
     // The bytes [start, end) of this file, read only, through a duplicate of

@@ -1,8 +1,6 @@
 #include "build.h"
 
-#include <fcntl.h>
 #include <fnmatch.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,7 +15,6 @@
 #include <memory>
 #include <new>
 #include <optional>
-#include <random>
 #include <set>
 #include <utility>
 
@@ -29,6 +26,7 @@
 #include "platform/files.h"
 #include "platform/filestream.h"
 #include "platform/format.h"
+#include "platform/savefile.h"
 #include "platform/text.h"
 
 namespace maker {
@@ -55,11 +53,6 @@ std::string FolderOf(const std::string& path) {
     return path.substr(0, slash + 1);
 }
 
-std::string NamePart(const std::string& path) {
-    std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 void ListInto(std::vector<std::string>& list, TWalkFolder& folder, const std::string& mask) {
     for (const TSourceEntry& e : folder.Entries())
         if (!e.IsDirectory && ::fnmatch(mask.c_str(), e.Name.c_str(), 0) == 0) list.push_back(folder.Path() + e.Name);
@@ -78,58 +71,9 @@ std::string NamedList(const std::string& heading, const std::vector<std::string>
     return text;
 }
 
-// The temporary file beside the book: created here (exclusive, so never
-// someone else's file), with the usual permissions under the umask.
-std::string CreateTempBeside(const std::string& bookPath) {
-    std::string base = FolderOf(bookPath) + "." + NamePart(bookPath) + ".";
-    std::random_device rd;
-    std::mt19937 gen(rd());
-    const char* alphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = base;
-        for (int i = 0; i < 8; ++i) name += alphabet[gen() % 36];
-        name += ".tmp";
-        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            return name;
-        }
-        if (errno != EEXIST) break;
-    }
-    throw plat::EFCreateError(plat::Format(plat::SFCreateError, {bookPath}));
-}
-
-void SyncFolder(const std::string& folder) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-// An existing book that a reader has open is not replaced, as creating it
-// would have been refused. The lock is held until the rename is done.
-class BookLock {
-public:
-    explicit BookLock(const std::string& bookPath) {
-        fd_ = ::open(bookPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd_ < 0) return;  // no earlier book
-        struct stat st {};
-        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            ::close(fd_);
-            fd_ = -1;
-            throw plat::EFCreateError(plat::Format(plat::SFCreateError, {bookPath}));
-        }
-    }
-    ~BookLock() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    BookLock(const BookLock&) = delete;
-    BookLock& operator=(const BookLock&) = delete;
-
-private:
-    int fd_ = -1;
-};
+// How long the final rename waits for a reader of the earlier book (the
+// viewer opens it for each page) to let go.
+constexpr int kBookLockWaitMs = 2000;
 
 // Larger files are compressed by the writer's own thread, as they are read,
 // so the pool never holds more than a few of these per thread.
@@ -138,13 +82,13 @@ constexpr std::int64_t kPoolEntryLimit = std::int64_t{4} << 20;
 // 128 MiB at the very most.
 constexpr int kPoolMaxThreads = 16;
 
-void AddStored(hhfs::THHFSFileWriter& writer, const std::string& file, const std::string& staged,
+void AddStored(hhfs::THHFSCustomWriter& writer, const std::string& file, const std::string& staged,
                std::int64_t& count) {
     writer.AddFile(file, std::string(InternalPrefix) + staged, {}, 0, 0, 0, 0, {}, 0, true);
     ++count;
 }
 
-void AddCompressed(hhfs::THHFSFileWriter& writer, const std::string& file, const std::string& rel,
+void AddCompressed(hhfs::THHFSCustomWriter& writer, const std::string& file, const std::string& rel,
                    std::int64_t& count) {
     writer.AddFile(file, std::string(UserDataPrefix) + rel, {}, 0, 1, 2, 0, {}, 0, true);
     ++count;
@@ -189,13 +133,14 @@ private:
     bool lastInside_ = false;
 };
 
-void WriteBookInto(const BuildJob& job, const std::string& tempPath, const std::function<void(int)>& progress,
+void WriteBookInto(const BuildJob& job, plat::TSaveFile& book, const std::function<void(int)>& progress,
                    BuildResult& result) {
     const std::string work = WithSlash(job.WorkFolder);
     const std::string source = SourceFolderWithSeparator(job.SourceFolder);
-    Exclusions exclusions(job.BookPath, tempPath, work);
+    Exclusions exclusions(job.BookPath, book.TempPath(), work);
 
-    hhfs::THHFSFileWriter writer(tempPath);
+    hhfs::THHFSCustomWriter writer(&book.Stream());
+    writer.FileName = book.TempPath();
     try {
         auto staged = [&](const char* name) { return work + name; };
         auto addIfExists = [&](const char* name) {
@@ -285,7 +230,6 @@ void WriteBookInto(const BuildJob& job, const std::string& tempPath, const std::
             }
         }
         writer.Close();
-        writer.Flush();
     } catch (...) {
         writer.Abandon();
         throw;
@@ -322,9 +266,7 @@ std::string RelativeLink(const std::string& fullPath, const std::string& sourceF
 
 void WriteTextListFile(const std::string& path, const std::vector<std::string>& lines) {
     ::unlink(path.c_str());
-    std::string text = plat::JoinTextList(lines);
-    plat::TFileStream out(path, plat::FileMode::Create);
-    out.WriteBuffer(text.data(), static_cast<std::int64_t>(text.size()));
+    plat::SaveFile(path, plat::JoinTextList(lines), false);
 }
 
 void StageTextFiles(const std::string& workFolder, const std::vector<std::string>& mainlinkLines,
@@ -352,16 +294,17 @@ void TakeConverterPlaces(BuildJob& job) {
 BuildResult WriteBook(const BuildJob& job, const std::function<void(int)>& progress) {
     BuildResult result;
     result.LeftOut = job.LeftOut;
-    std::string tempPath;
     try {
         if (job.BookPath.empty()) throw plat::EFCreateError(plat::Format(plat::SFCreateError, {job.BookPath}));
-        BookLock lock(job.BookPath);
-        tempPath = CreateTempBeside(job.BookPath);
-        WriteBookInto(job, tempPath, progress, result);
-        if (::rename(tempPath.c_str(), job.BookPath.c_str()) != 0)
+        // Beside the book, or beside its target when the book is a link of
+        // ours. The earlier book stays untouched and readable until the rename.
+        plat::TSaveFile book(job.BookPath);
+        // Half books of builds that were killed go; a live one is another
+        // build of this book, and only one of them may replace it.
+        if (plat::RemoveStaleTemps(book.FolderFd(), book.Name(), book.TempName()) > 0)
             throw plat::EFCreateError(plat::Format(plat::SFCreateError, {job.BookPath}));
-        tempPath.clear();
-        SyncFolder(FolderOf(job.BookPath));
+        WriteBookInto(job, book, progress, result);
+        book.Commit(kBookLockWaitMs);
         result.Ok = true;
     } catch (const std::bad_alloc&) {
         result.ErrorMessage = "Out of memory";
@@ -370,7 +313,6 @@ BuildResult WriteBook(const BuildJob& job, const std::function<void(int)>& progr
     } catch (...) {
         result.ErrorMessage = "Unknown error";
     }
-    if (!tempPath.empty()) ::unlink(tempPath.c_str());
     return result;
 }
 

@@ -94,10 +94,15 @@ struct BuildResult {
     std::int64_t EntriesWritten = 0;
 };
 
-// Writes the book to a temporary file beside BookPath and renames it over the
-// book only once it is complete and on disk. Never throws: every failure is
-// the result's message, the earlier book stays as it was and the temporary
-// file is removed. progress (may be empty) runs before every file.
+// Writes the book to a temporary file beside BookPath (beside its target
+// when BookPath is a symbolic link of ours) and renames it over the book only
+// once it is complete and on disk, with the earlier book's mode. The earlier
+// book stays readable throughout; it is locked only for the rename. Stale
+// temporary files of killed builds of this book are removed first; a live
+// one (another build of the same book) refuses this build. Never throws:
+// every failure is the result's message, the earlier book stays as it was
+// and the temporary file is removed. progress (may be empty) runs before
+// every file.
 BuildResult WriteBook(const BuildJob& job, const std::function<void(int)>& progress);
 
 // The termination texts, in the order they are shown: "OK" or the error,

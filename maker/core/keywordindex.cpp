@@ -157,8 +157,8 @@ void StageIndex(const QString& workFolder, const QStringList& keywords, const QS
     const QString work = WithTrailingSlash(workFolder);
     RemoveStagedIndex(work);
     try {
-        SaveTextListFile(work + StagedIndexFile, keywords);
-        SaveTextListFile(work + StagedIndexLinksFile, links);
+        SaveTextListFile(work + StagedIndexFile, keywords, false);
+        SaveTextListFile(work + StagedIndexLinksFile, links, false);
     } catch (...) {
         RemoveStagedIndex(work);
         throw;

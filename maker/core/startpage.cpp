@@ -3,7 +3,6 @@
 #include <QCollator>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 
 #include "maker/core/build.h"
@@ -12,6 +11,7 @@
 #include "maker/core/urlencode.h"
 #include "platform/exceptions.h"
 #include "platform/format.h"
+#include "platform/savefile.h"
 
 namespace maker {
 
@@ -128,20 +128,14 @@ int SaveStartPage(const TStartPageSettings& settings, const QString& folderText,
     return page.PageCount;
 }
 
-void SaveTextListFile(const QString& path, const QStringList& lines) {
+void SaveTextListFile(const QString& path, const QStringList& lines, bool durable) {
     QByteArray bytes;
     for (const QString& line : lines) {
         bytes += line.toUtf8();
         bytes += "\r\n";
     }
-    const std::string name = path.toStdString();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) throw plat::EFCreateError(plat::Format(plat::SFCreateError, {name}));
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        throw plat::EWriteError(plat::SWriteError);
-    }
-    if (!file.commit()) throw plat::EFCreateError(plat::Format(plat::SFCreateError, {name}));
+    plat::SaveFile(path.toStdString(), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                   durable);
 }
 
 }  // namespace maker

@@ -40,6 +40,7 @@
 #include "platform/exceptions.h"
 #include "platform/filestream.h"
 #include "platform/format.h"
+#include "platform/savefile.h"
 #include "maker/ui/widgets.h"
 
 namespace maker {
@@ -753,12 +754,14 @@ void TForm1::StageComponents() {
     const std::string tree = work + StagedTree, images = work + StagedImagelist;
     ::unlink(tree.c_str());
     {
-        plat::TFileStream out(tree, plat::FileMode::Create);
-        plat::WriteTreeViewResource(out, TreeBounds(), TreeNodeData());
+        plat::TSaveFile out(tree, false);
+        plat::WriteTreeViewResource(out.Stream(), TreeBounds(), TreeNodeData());
+        out.Commit();
     }
     ::unlink(images.c_str());
-    plat::TFileStream out(images, plat::FileMode::Create);
-    plat::WriteImageListResource(out, TreeImageData());
+    plat::TSaveFile out(images, false);
+    plat::WriteImageListResource(out.Stream(), TreeImageData());
+    out.Commit();
 }
 
 void TForm1::Button1Click() {

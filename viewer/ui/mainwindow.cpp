@@ -698,6 +698,7 @@ void TForm1::ApplyBook(BookModel& model) {
     BookFileName = S(AbsoluteBookFileName(Q(model.fileName)));
     OpenBookNav();
     if (!HomePage.empty()) OpenHTMLFile(HomePage, true, nullptr);
+    if (!Bookmarks.Notice().isEmpty()) SetStatus(Bookmarks.Notice());
     plat::EmptyFolder(TempDir);
 }
 
