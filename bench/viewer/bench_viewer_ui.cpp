@@ -151,10 +151,10 @@ void BM_FindInPage(benchmark::State& state) {
         // Shown means laid out: the view has jumped to the first hit.
         QCoreApplication::processEvents();
         benchmark::DoNotOptimize(w.form->ActivePanel()->document()->size());
-        if (w.form->MatchCount != matches) state.SkipWithError("wrong number of matches");
+        if (w.form->Finder().MatchCount() != matches) state.SkipWithError("wrong number of matches");
     }
     state.counters["page MB"] = static_cast<double>(page.size()) / 1e6;
-    state.counters["matches"] = w.form->MatchCount;
+    state.counters["matches"] = w.form->Finder().MatchCount();
 }
 
 }  // namespace

@@ -126,7 +126,7 @@ TEST_F(BookmarkWin, StoredLinesAreShownAndDisplayedAsWritten) {
     EXPECT_EQ(Shown(), "folder\\b.htm");
     DoubleClickRow(form->ListBox3, 2);
     EXPECT_EQ(Shown(), "d.htm");
-    EXPECT_EQ(form->HtmlPanel1->History, (QStringList{"a.htm", "c.htm", "folder\\b.htm", "d.htm"}));
+    EXPECT_EQ(form->HtmlPanel1->TabHistory().History, (QStringList{"a.htm", "c.htm", "folder\\b.htm", "d.htm"}));
     // Open in new tab from the list.
     form->ListBox3->setFocus();
     form->ListBox3->setCurrentRow(0);

@@ -46,9 +46,9 @@ TEST_F(FindWin, CountsTheWordsThatHoldTheText) {
         Open(c.body);
         Find(QString::fromLatin1(c.find));
         EXPECT_TRUE(prompts.shown.empty());
-        EXPECT_EQ(form->MatchCount, c.matches);
-        EXPECT_EQ(form->MatchIndex, 1);
-        EXPECT_FALSE(form->FindPending);
+        EXPECT_EQ(form->Finder().MatchCount(), c.matches);
+        EXPECT_EQ(form->Finder().MatchIndex(), 1);
+        EXPECT_FALSE(form->Finder().FindPending());
         EXPECT_EQ(Hits(), c.matches);
         EXPECT_EQ(form->StatusText(), QString::number(c.matches) + " Matches  found in page: page.htm");
         // The page text survives: no entity or tag was split by an anchor.
@@ -69,27 +69,27 @@ TEST_F(FindWin, TheFoundWordShowsTheFindTextAsTyped) {
     EXPECT_EQ(form->Caption(), "Test Book\r\n");
     // The tab keeps the real page's caption and history.
     EXPECT_EQ(TabText(0), "Page");
-    EXPECT_EQ(form->HtmlPanel1->History, QStringList{"page.htm"});
+    EXPECT_EQ(form->HtmlPanel1->TabHistory().History, QStringList{"page.htm"});
 }
 
 TEST_F(FindWin, ATextWithABlankShowsTheResultPageWithoutHits) {
     Open("<p>one two</p>");
     Find("e t");
     EXPECT_TRUE(prompts.shown.empty());
-    EXPECT_EQ(form->MatchCount, 0);
+    EXPECT_EQ(form->Finder().MatchCount(), 0);
     EXPECT_TRUE(form->StatusText().startsWith("0 Matches "));
     EXPECT_TRUE(form->HtmlPanel1->Title().startsWith(" found in page: page.htm"));
     // Walking with no hits stays in range.
     QTest::keyClick(form->LabeledEditFind, Qt::Key_Return);
     EXPECT_EQ(form->StatusText(), "Match # 0 of 0");
-    EXPECT_EQ(form->MatchIndex, 0);
+    EXPECT_EQ(form->Finder().MatchIndex(), 0);
 }
 
 TEST_F(FindWin, NotFoundLeavesThePageAndStaysReady) {
     Open("<p>one two</p>");
     Find("zebra");
     EXPECT_EQ(prompts.Texts("message"), QStringList{"Not Found."});
-    EXPECT_TRUE(form->FindPending);
+    EXPECT_TRUE(form->Finder().FindPending());
     EXPECT_EQ(form->HtmlPanel1->Title(), "Page");
     prompts.Clear();
     Find("");
@@ -118,7 +118,7 @@ TEST_F(FindWin, EnterWalksForwardAndBackwardWithWrapping) {
     QStringList backward;
     for (int i = 0; i < 4; ++i) {
         form->SpeedButton14->click();
-        backward << QString::number(form->MatchIndex);
+        backward << QString::number(form->Finder().MatchIndex());
     }
     EXPECT_EQ(backward, (QStringList{"3", "2", "1", "3"}));
 }
@@ -128,7 +128,7 @@ TEST_F(FindWin, EveryStepOfTheWalkBringsItsHitToTheTop) {
     for (int n = 0; n < 300; ++n) body += n % 100 == 50 ? "<p>an alpha here</p>" : "<p>filler line</p>";
     Open(body);
     Find("alpha");
-    ASSERT_EQ(form->MatchCount, 3);
+    ASSERT_EQ(form->Finder().MatchCount(), 3);
     HtmlPanel* panel = form->HtmlPanel1;
     const std::vector<int> hits = FindHitPositions(*panel->document());
     ASSERT_EQ(hits.size(), 3u);
@@ -136,12 +136,12 @@ TEST_F(FindWin, EveryStepOfTheWalkBringsItsHitToTheTop) {
     for (int step = 0; step < 4; ++step) {
         if (step > 0) QTest::keyClick(form->LabeledEditFind, Qt::Key_Return);
         QTextCursor at(panel->document());
-        at.setPosition(hits[static_cast<std::size_t>(form->MatchIndex - 1)]);
+        at.setPosition(hits[static_cast<std::size_t>(form->Finder().MatchIndex() - 1)]);
         const QRect r = panel->cursorRect(at);
-        EXPECT_TRUE(panel->viewport()->rect().contains(r)) << "hit " << form->MatchIndex;
+        EXPECT_TRUE(panel->viewport()->rect().contains(r)) << "hit " << form->Finder().MatchIndex();
         // At the top, as an anchor is shown, unless the page ends first.
         if (panel->verticalScrollBar()->value() < panel->verticalScrollBar()->maximum()) {
-            EXPECT_LT(r.top(), r.height()) << "hit " << form->MatchIndex;
+            EXPECT_LT(r.top(), r.height()) << "hit " << form->Finder().MatchIndex();
         }
         tops.push_back(panel->verticalScrollBar()->value());
     }
@@ -153,39 +153,39 @@ TEST_F(FindWin, EveryStepOfTheWalkBringsItsHitToTheTop) {
 TEST_F(FindWin, ANewTextWalksTheOldHitsUntilClearFind) {
     Open("<p>The theory of them, and other words</p>");
     Find("the");
-    EXPECT_EQ(form->MatchCount, 4);
+    EXPECT_EQ(form->Finder().MatchCount(), 4);
     Find("words");
     EXPECT_EQ(form->StatusText(), "Match # 2 of 4");
     QTest::keyClick(form->LabeledEditFind, Qt::Key_L, Qt::ControlModifier);
-    EXPECT_TRUE(form->FindPending);
+    EXPECT_TRUE(form->Finder().FindPending());
     EXPECT_EQ(form->HtmlPanel1->Title(), "Page");
     QTest::keyClick(form->LabeledEditFind, Qt::Key_Return);
-    EXPECT_EQ(form->MatchCount, 1);
+    EXPECT_EQ(form->Finder().MatchCount(), 1);
     EXPECT_EQ(form->StatusText(), "1 Matches  found in page: page.htm");
 }
 
 TEST_F(FindWin, ClearFindReloadsTheEntryAtTheNavigationPosition) {
     Open("<p>The theory</p>");
     form->OpenHTMLFile("other.htm", true, nullptr);
-    ASSERT_EQ(form->HtmlPanel1->History, (QStringList{"page.htm", "other.htm"}));
+    ASSERT_EQ(form->HtmlPanel1->TabHistory().History, (QStringList{"page.htm", "other.htm"}));
     // Back: the history part leaves the tab navigating at entry 0.
-    form->HtmlPanel1->Navigating = true;
-    form->HtmlPanel1->NavIndex = 0;
+    form->HtmlPanel1->TabHistory().Navigating = true;
+    form->HtmlPanel1->TabHistory().NavIndex = 0;
     form->OpenHTMLFile("page.htm", false, nullptr);
     Find("the");
-    ASSERT_FALSE(form->FindPending);
+    ASSERT_FALSE(form->Finder().FindPending());
     form->MenuItem8->trigger();
     EXPECT_EQ(form->HtmlPanel1->Title(), "Page");
     EXPECT_EQ(form->HtmlPanel1->CurrentFile, "page.htm");
-    EXPECT_TRUE(form->FindPending);
-    EXPECT_EQ(form->HtmlPanel1->History, (QStringList{"page.htm", "other.htm"}));
+    EXPECT_TRUE(form->Finder().FindPending());
+    EXPECT_EQ(form->HtmlPanel1->TabHistory().History, (QStringList{"page.htm", "other.htm"}));
 }
 
 TEST_F(FindWin, TheClipboardIsLeftAsItWas) {
     Open("<p>The theory</p>");
     QApplication::clipboard()->setText("kept text");
     Find("the");
-    ASSERT_EQ(form->MatchCount, 2);
+    ASSERT_EQ(form->Finder().MatchCount(), 2);
     EXPECT_EQ(QApplication::clipboard()->text(), "kept text");
 }
 

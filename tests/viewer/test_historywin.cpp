@@ -26,7 +26,7 @@ TEST_F(HistoryWin, BackTwiceThenANewPageIsInsertedAfterThePosition) {
     KeyOnNode(NodeB);
     KeyOnNode(NodeC);
     EXPECT_EQ(HistoryItems(), (QStringList{"c.htm", "folder/b.htm", "a.htm"}));
-    EXPECT_EQ(form->HtmlPanel1->History, (QStringList{"a.htm", "folder\\b.htm", "c.htm"}));
+    EXPECT_EQ(form->HtmlPanel1->TabHistory().History, (QStringList{"a.htm", "folder\\b.htm", "c.htm"}));
     ExpectBackForward(true, false, "A B C");
 
     QTest::mouseClick(form->SpeedBack, Qt::LeftButton);
@@ -34,7 +34,7 @@ TEST_F(HistoryWin, BackTwiceThenANewPageIsInsertedAfterThePosition) {
     ExpectBackForward(true, true, "back once");
     form->MenuItem12->trigger();
     EXPECT_EQ(Shown(), "a.htm");
-    EXPECT_EQ(form->HtmlPanel1->NavIndex, 0);
+    EXPECT_EQ(form->HtmlPanel1->TabHistory().NavIndex, 0);
     ExpectBackForward(false, true, "back twice");
     // Disabled Back does nothing, from the menu or the pop-up.
     form->MenuItem12->trigger();
@@ -43,8 +43,8 @@ TEST_F(HistoryWin, BackTwiceThenANewPageIsInsertedAfterThePosition) {
 
     DoubleClickNode(NodeD);
     EXPECT_EQ(Shown(), "d.htm");
-    EXPECT_EQ(form->HtmlPanel1->History, (QStringList{"a.htm", "d.htm", "folder\\b.htm", "c.htm"}));
-    EXPECT_EQ(form->HtmlPanel1->NavIndex, 1);
+    EXPECT_EQ(form->HtmlPanel1->TabHistory().History, (QStringList{"a.htm", "d.htm", "folder\\b.htm", "c.htm"}));
+    EXPECT_EQ(form->HtmlPanel1->TabHistory().NavIndex, 1);
     ExpectBackForward(true, false, "D recorded");
     EXPECT_EQ(HistoryItems(), (QStringList{"d.htm", "c.htm", "folder/b.htm", "a.htm"}));
 
@@ -63,7 +63,7 @@ TEST_F(HistoryWin, BackTwiceThenANewPageIsInsertedAfterThePosition) {
     form->MenuItem13->trigger();
     EXPECT_EQ(Shown(), "c.htm");
     // Back and Forward record nothing.
-    EXPECT_EQ(form->HtmlPanel1->History.size(), 4);
+    EXPECT_EQ(form->HtmlPanel1->TabHistory().History.size(), 4);
     EXPECT_EQ(form->ListBox4->count(), 4);
 }
 
@@ -72,11 +72,11 @@ TEST_F(HistoryWin, APageVisitedAgainKeepsItsPlaceInTheList) {
     KeyOnNode(NodeB);
     KeyOnNode(NodeA);
     EXPECT_EQ(HistoryItems(), (QStringList{"folder/b.htm", "a.htm"}));
-    EXPECT_EQ(form->HtmlPanel1->History, (QStringList{"a.htm", "folder\\b.htm", "a.htm"}));
+    EXPECT_EQ(form->HtmlPanel1->TabHistory().History, (QStringList{"a.htm", "folder\\b.htm", "a.htm"}));
     // Letter case: one item in the list, two entries in the tab.
     form->OpenHTMLFile("A.HTM", true);
     EXPECT_EQ(HistoryItems(), (QStringList{"folder/b.htm", "a.htm"}));
-    EXPECT_EQ(form->HtmlPanel1->History.size(), 4);
+    EXPECT_EQ(form->HtmlPanel1->TabHistory().History.size(), 4);
 }
 
 TEST_F(HistoryWin, TheListReopensItsPagesAndShowsThemInTheStatusBar) {
@@ -87,7 +87,7 @@ TEST_F(HistoryWin, TheListReopensItsPagesAndShowsThemInTheStatusBar) {
     EXPECT_EQ(form->StatusText(), "folder/b.htm");
     DoubleClickRow(form->ListBox4, 1);
     EXPECT_EQ(Shown(), "folder\\b.htm");
-    EXPECT_EQ(form->HtmlPanel1->History.size(), 4);
+    EXPECT_EQ(form->HtmlPanel1->TabHistory().History.size(), 4);
     EXPECT_EQ(form->ListBox4->count(), 3);
 }
 
@@ -109,7 +109,7 @@ TEST_F(HistoryWin, CloseFileEmptiesBothHistories) {
     form->MenuItem5->trigger();
     EXPECT_EQ(form->ListBox4->count(), 0);
     EXPECT_TRUE(form->PageHistory.Items().isEmpty());
-    EXPECT_TRUE(form->HtmlPanel1->History.isEmpty());
+    EXPECT_TRUE(form->HtmlPanel1->TabHistory().History.isEmpty());
     EXPECT_FALSE(form->MenuItem12->isEnabled());
     EXPECT_FALSE(form->MenuItem11->isEnabled());
     EXPECT_FALSE(form->SpeedButton4->isEnabled());

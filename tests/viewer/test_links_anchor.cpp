@@ -84,7 +84,7 @@ TEST_F(Anchors, ALinkToAnAnchorOnAnotherPageOpensItThere) {
     EXPECT_GE(top, 0);
     EXPECT_LE(top, 4);
     // The history holds the page, not the anchor.
-    EXPECT_EQ(Main()->History, (QStringList{"lib\\p.html", "lib\\other.html"}));
+    EXPECT_EQ(Main()->TabHistory().History, (QStringList{"lib\\p.html", "lib\\other.html"}));
 }
 
 TEST_F(Anchors, ALinkToAnAnchorOfTheShownPageScrollsIt) {
@@ -94,7 +94,7 @@ TEST_F(Anchors, ALinkToAnAnchorOfTheShownPageScrollsIt) {
     int top = AnchorTop(Main(), "end");
     EXPECT_GE(top, 0);
     EXPECT_LE(top, 4);
-    EXPECT_EQ(Main()->History.size(), 1);
+    EXPECT_EQ(Main()->TabHistory().History.size(), 1);
     EXPECT_EQ(access.ReadsOf("user-data\\lib\\p.html"), reads);
     EXPECT_EQ(TabText(0), "Page");
 }
@@ -145,7 +145,7 @@ TEST_F(Anchors, OpenLinkInNewTabGoesWhereAClickGoes) {
         EXPECT_EQ(tab->CurrentFile, clicked);
         EXPECT_EQ(TabText(tabs), clickedCaption);
         EXPECT_EQ(tab->verticalScrollBar()->value(), clickedScroll);
-        EXPECT_EQ(tab->History, QStringList{QString::fromStdString(clicked)});
+        EXPECT_EQ(tab->TabHistory().History, QStringList{QString::fromStdString(clicked)});
         // The page the link was in stays as it was.
         EXPECT_EQ(Main()->CurrentFile, "lib\\p.html");
     }

@@ -52,7 +52,7 @@ TEST_F(Clicks, ALinkLoadsThePageAndRecordsIt) {
     EXPECT_EQ(hot.at(0).at(1).toString(), "../../x.htm");
     EXPECT_EQ(panel->CurrentFile, "a\\x.htm");
     EXPECT_EQ(TabText(0), "X");
-    EXPECT_EQ(panel->History, (QStringList{"a\\b\\c\\p.htm", "a\\x.htm"}));
+    EXPECT_EQ(panel->TabHistory().History, (QStringList{"a\\b\\c\\p.htm", "a\\x.htm"}));
     ASSERT_EQ(form->ListBox4->count(), 2);
     EXPECT_EQ(form->ListBox4->item(0)->text(), "a/x.htm");
     EXPECT_TRUE(form->SpeedBack->isEnabled());
@@ -76,7 +76,7 @@ TEST_F(Clicks, AnAnchorScrollsAndRecordsNothing) {
     int reads = access.ReadsOf("user-data\\a\\b\\c\\p.htm");
     ClickLink(panel, "#end");
     EXPECT_GT(panel->verticalScrollBar()->value(), 0);
-    EXPECT_EQ(panel->History.size(), 1);
+    EXPECT_EQ(panel->TabHistory().History.size(), 1);
     EXPECT_EQ(access.ReadsOf("user-data\\a\\b\\c\\p.htm"), reads);
 }
 

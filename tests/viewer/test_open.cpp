@@ -29,7 +29,7 @@ protected:
         EXPECT_FALSE(form->SpeedButton4->isEnabled());
         EXPECT_EQ(form->windowTitle(), "Lorvane Viewer v1.1");
         EXPECT_EQ(TabText(0), "Blank");
-        EXPECT_TRUE(form->HtmlPanel1->History.isEmpty());
+        EXPECT_TRUE(form->HtmlPanel1->TabHistory().History.isEmpty());
     }
 };
 
@@ -42,7 +42,7 @@ TEST_F(Open, BookArgumentShowsItsHomepage) {
     EXPECT_EQ(TabText(0), "Introducti");
     EXPECT_EQ(form->StatusText(), "Introduction to the book");
     EXPECT_EQ(form->HtmlPanel1->CurrentFile, "intro.htm");
-    EXPECT_EQ(form->HtmlPanel1->History, QStringList{"intro.htm"});
+    EXPECT_EQ(form->HtmlPanel1->TabHistory().History, QStringList{"intro.htm"});
     EXPECT_EQ(form->ListBox4->count(), 1);
     EXPECT_EQ(form->HomePage, "intro.htm");
     EXPECT_TRUE(form->SpeedButton4->isEnabled());

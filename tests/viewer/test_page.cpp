@@ -44,7 +44,7 @@ TEST_F(Pages, TextPageIsShownAsHtmlTitledByItsName) {
     EXPECT_EQ(TabText(0), "notes.txt");
     EXPECT_EQ(form->StatusText(), "notes.txt");
     EXPECT_EQ(form->HtmlPanel1->CurrentFile, "notes.txt");
-    EXPECT_EQ(form->HtmlPanel1->History, QStringList{"notes.txt"});
+    EXPECT_EQ(form->HtmlPanel1->TabHistory().History, QStringList{"notes.txt"});
     QString text = form->HtmlPanel1->document()->toRawText();
     EXPECT_TRUE(text.contains(QString::fromUtf8("a<b \xC2\xA0& \xC2\xA0" "c"))) << text.toStdString();
     EXPECT_TRUE(text.contains("second"));
@@ -55,7 +55,7 @@ TEST_F(Pages, WithoutHistoryNothingIsRecorded) {
     form->OpenHTMLFile("notes.txt", false);
     form->OpenHTMLFile("intro.htm", false);
     EXPECT_EQ(form->HtmlPanel1->CurrentFile, "intro.htm");
-    EXPECT_TRUE(form->HtmlPanel1->History.isEmpty());
+    EXPECT_TRUE(form->HtmlPanel1->TabHistory().History.isEmpty());
     EXPECT_EQ(form->ListBox4->count(), 0);
 }
 
@@ -76,7 +76,7 @@ TEST_F(Pages, MissingTextPageChangesNeitherPageNorHistory) {
     Show("gone.txt");
     EXPECT_EQ(form->StatusText(), "File not found: gone.txt");
     EXPECT_EQ(form->HtmlPanel1->CurrentFile, "intro.htm");
-    EXPECT_EQ(form->HtmlPanel1->History, QStringList{"intro.htm"});
+    EXPECT_EQ(form->HtmlPanel1->TabHistory().History, QStringList{"intro.htm"});
     EXPECT_EQ(TabText(0), "Introducti");
 }
 
@@ -128,7 +128,7 @@ TEST_F(Pages, TheShownPageIsNotLoadedAgain) {
     int reads = access.ReadsOf("user-data\\intro.htm");
     Show("/intro.htm");
     EXPECT_EQ(access.ReadsOf("user-data\\intro.htm"), reads);
-    EXPECT_EQ(form->HtmlPanel1->History.size(), 1);
+    EXPECT_EQ(form->HtmlPanel1->TabHistory().History.size(), 1);
 }
 
 TEST_F(Pages, EscapesAndLeadingSeparatorsAreResolved) {
@@ -167,7 +167,7 @@ TEST_F(Pages, AnUnreadablePageGivesTheErrorDialog) {
               "HTML File: chapter/one.htm\rTError: MD5 check failed for user-data\\chapter\\one.htm");
     EXPECT_TRUE(form->CurrentLink.empty());
     EXPECT_EQ(TabText(0), "Introducti");
-    EXPECT_EQ(form->HtmlPanel1->History, QStringList{"intro.htm"});
+    EXPECT_EQ(form->HtmlPanel1->TabHistory().History, QStringList{"intro.htm"});
 }
 
 TEST_F(Pages, APageWithoutTitleGetsEmptyCaptions) {

@@ -69,7 +69,7 @@ protected:
 
 TEST_F(SaveWin, SavePageWritesThePageAndItsImagesFlatBesideIt) {
     StartOnBook(Book());
-    ASSERT_EQ(form->HtmlPanel1->History, QStringList{"dir\\page.htm"}) << form->StatusText().toStdString() << prompts.shown.size();
+    ASSERT_EQ(form->HtmlPanel1->TabHistory().History, QStringList{"dir\\page.htm"}) << form->StatusText().toStdString() << prompts.shown.size();
     prompts.files = {QString::fromStdString(out + "/saved.htm")};
     form->MenuItem43->trigger();
     ASSERT_EQ(prompts.Texts("save"), QStringList{"page.htm"});

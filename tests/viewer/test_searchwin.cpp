@@ -123,7 +123,7 @@ TEST_F(SearchWin, ASecondSearchWhileOneRunsIsIgnored) {
 TEST_F(SearchWin, DisplayOpensTheSelectedResult) {
     SearchFor("hello");
     form->SpeedButton6->click();
-    EXPECT_EQ(form->HtmlPanel1->History, QStringList{"intro.htm"});
+    EXPECT_EQ(form->HtmlPanel1->TabHistory().History, QStringList{"intro.htm"});
     form->ListBox2->setCurrentRow(1);
     form->ListBox2->setFocus();
     EXPECT_EQ(form->StatusText(), "Child");

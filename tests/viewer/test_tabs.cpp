@@ -32,9 +32,9 @@ TEST_F(Tabs, OpenInNewTabFromTheTreeNamesTabsByTheCountOpen) {
     EXPECT_EQ(PanelOf(1)->objectName(), "HTMLPanel0");
     EXPECT_EQ(form->PageControlHtml->currentIndex(), 1);
     EXPECT_EQ(PanelOf(1)->CurrentFile, "c.htm");
-    EXPECT_EQ(PanelOf(1)->History, QStringList{"c.htm"});
+    EXPECT_EQ(PanelOf(1)->TabHistory().History, QStringList{"c.htm"});
     EXPECT_EQ(TabText(1), "Page C");
-    EXPECT_EQ(form->HtmlPanel1->History, QStringList{"a.htm"});
+    EXPECT_EQ(form->HtmlPanel1->TabHistory().History, QStringList{"a.htm"});
     NewTabFromTree(NodeFolder);  // folders open nothing
     EXPECT_EQ(form->PageControlHtml->count(), 2);
 
@@ -52,7 +52,7 @@ TEST_F(Tabs, OpenInNewTabFromTheTreeNamesTabsByTheCountOpen) {
     EXPECT_EQ(form->PageControlHtml->currentIndex(), 2);
     EXPECT_EQ(PanelOf(2)->CurrentFile, "folder\\b.htm");
     EXPECT_EQ(PanelOf(1)->CurrentFile, "d.htm");
-    EXPECT_EQ(PanelOf(1)->History, QStringList{"d.htm"});
+    EXPECT_EQ(PanelOf(1)->TabHistory().History, QStringList{"d.htm"});
 }
 
 TEST_F(Tabs, ClosingTheMainTabResetsItToTheBlankPage) {
@@ -64,14 +64,14 @@ TEST_F(Tabs, ClosingTheMainTabResetsItToTheBlankPage) {
     form->MenuItem40->trigger();
     EXPECT_EQ(form->PageControlHtml->count(), 2);
     EXPECT_EQ(TabText(0), "Blank");
-    EXPECT_TRUE(form->HtmlPanel1->History.isEmpty());
-    EXPECT_FALSE(form->HtmlPanel1->Navigating);
+    EXPECT_TRUE(form->HtmlPanel1->TabHistory().History.isEmpty());
+    EXPECT_FALSE(form->HtmlPanel1->TabHistory().Navigating);
     EXPECT_FALSE(form->SpeedBack->isEnabled());
     EXPECT_FALSE(form->SpeedForward->isEnabled());
     EXPECT_FALSE(form->MenuItem12->isEnabled());
     // The History list and the other tab keep theirs.
     EXPECT_EQ(HistoryItems(), (QStringList{"c.htm", "folder/b.htm", "a.htm"}));
-    EXPECT_EQ(PanelOf(1)->History, QStringList{"c.htm"});
+    EXPECT_EQ(PanelOf(1)->TabHistory().History, QStringList{"c.htm"});
     // The page shown before can be opened again in the reset tab.
     KeyOnNode(NodeB);
     EXPECT_EQ(Shown(), "folder\\b.htm");
@@ -109,7 +109,7 @@ TEST_F(Tabs, ATabWithAnEmptyHistoryLeavesTheButtonsAndBackOnlyDisablesItself) {
     form->OpenInNewTab("missing.htm");
     ASSERT_EQ(form->PageControlHtml->count(), 2);
     EXPECT_EQ(TabText(1), "Tabsheet0");
-    EXPECT_TRUE(PanelOf(1)->History.isEmpty());
+    EXPECT_TRUE(PanelOf(1)->TabHistory().History.isEmpty());
     EXPECT_TRUE(form->SpeedBack->isEnabled());
     QTest::mouseClick(form->SpeedBack, Qt::LeftButton);
     EXPECT_FALSE(form->SpeedBack->isEnabled());

@@ -229,7 +229,7 @@ TEST_F(ViewSettings, PageBackgroundOverridesColourAndImageOnScreen) {
     EXPECT_EQ(PageBackgroundColor, teal);
     EXPECT_EQ(access.ReadsOf("user-data\\intro.htm"), reads + 1);  // read again, as Clear Find does
     EXPECT_EQ(panel->CurrentFile, "intro.htm");
-    EXPECT_EQ(panel->History, QStringList{"intro.htm"});
+    EXPECT_EQ(panel->TabHistory().History, QStringList{"intro.htm"});
     EXPECT_GT(CountPixels(panel, teal), area / 2);
     EXPECT_EQ(CountPixels(panel, magenta), 0);
     // The other tab shows it when it is next painted.

@@ -42,7 +42,8 @@ struct TFindResultPage {
 // match itself are escaped, so markup the page gains is never split.
 TFindResultPage BuildFindResultPage(const QString& pageText, const QString& findText, const QString& currentLink);
 
-// The find state of the main window: FindPending, MatchCount, MatchIndex.
+// The state of find in page: whether the next find builds a result page,
+// and the hits of the one shown.
 class TFindInPage {
 public:
     enum class TAction {

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "viewer/core/history.h"
+
 namespace viewer {
 
 // One background for every page, over the pages' own BGCOLOR and BACKGROUND;
@@ -71,11 +73,9 @@ public:
     explicit HtmlPanel(QWidget* parent = nullptr);
     ~HtmlPanel() override;
 
-    // This tab's page history.
-    QStringList History;
-    int LastIndex = 0;
-    int NavIndex = 0;
-    bool Navigating = false;
+    // This tab's page history, walked by Back and Forward.
+    TTabHistory& TabHistory() { return tabHistory_; }
+    const TTabHistory& TabHistory() const { return tabHistory_; }
     // Book link of the page shown; empty when none.
     std::string CurrentFile;
 
@@ -110,6 +110,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    TTabHistory tabHistory_;
     std::unique_ptr<TSimpleHtml> document_;
     QString hotHref_;
     QString pressHref_;

@@ -628,10 +628,7 @@ void TForm1::CloseBook() {
         delete sheet;
     }
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    HtmlPanel1->History.clear();
-    HtmlPanel1->LastIndex = 0;
-    HtmlPanel1->NavIndex = 0;
-    HtmlPanel1->Navigating = false;
+    HtmlPanel1->TabHistory().Reset();
     PageControlHtml->setCurrentIndex(0);
     AboutBlankOrStream();
     TreeView1->clear();
@@ -832,7 +829,7 @@ void TForm1::OpenCandidates(const LinkCandidates& candidates, const std::string&
         shown = true;
         SetTabCaption(t, title.left(10));
         if (addToHistory) MakeHistory(found.link);
-        FindPending = true;
+        finder_.PageShown();
         t->ScrollToAnchor(Q(found.anchor));
     } catch (const std::exception& e) {
         prompts_.Error(QStringLiteral("Unable to open HTML file"),
@@ -868,7 +865,7 @@ bool TForm1::AboutBlankOrStream(const std::string* html) {
     try {
         std::unique_ptr<TSimpleHtml> doc(NewDocument(std::string()));
         doc->LoadFromBytes(html ? *html : BlankPageHtml());
-        FindPending = true;
+        finder_.PageShown();
         QString title = doc->Title();
         SetStatus(PageStatus(*doc));
         p->SetDocument(doc.release());

@@ -125,10 +125,7 @@ public:
     std::vector<std::string> SearchLinks;
     std::vector<std::string> BookmarkList;
     QStringList ImageSources;
-    bool FindPending = false;
     bool InNewTab = false;
-    int MatchCount = 0;
-    int MatchIndex = 0;
 
     // ------------------------------------------------------ operations
     HtmlPanel* ActivePanel() const;
@@ -203,7 +200,6 @@ private:
     void SyncNavActions();
     void ShowPageStep(const TPageStep& step);
     void ShowBookmarkResult(const TBookmarkStore::TResult& result);
-    void WithTabHistory(HtmlPanel* panel, const std::function<void(TTabHistory&)>& fn);
     bool NavKeyFilter(QObject* watched, QEvent* event);
     // Calls back into this window: freed first when the window goes.
     QObject* NavFilter = nullptr;
@@ -239,7 +235,8 @@ public:
     QString& ItemSearchText(int n);
     std::unique_ptr<TFullTextSearch> Search;
     std::unique_ptr<TBookAccess> SaveAccess;
-    TFindInPage Finder;
+    // Find in page: whether the next find builds a result page, and the hits.
+    const TFindInPage& Finder() const { return finder_; }
     // Where the page pop-up was asked for, in the viewport of the panel that
     // got it: its commands act on what was right-clicked, not on what lies
     // under the menu item when it is picked.
@@ -247,6 +244,7 @@ public:
     QPoint PopupMenu2Pos;
 
 private:
+    TFindInPage finder_;
     // The hit positions of the result page last walked.
     QPointer<QTextDocument> findHitsDocument_;
     std::vector<int> findHits_;

@@ -164,25 +164,6 @@ void TForm1::SyncNavActions() {
     MenuItem32->setEnabled(MenuItem13->isEnabled());
 }
 
-void TForm1::WithTabHistory(HtmlPanel* panel, const std::function<void(TTabHistory&)>& fn) {
-    TTabHistory h;
-    h.History = std::move(panel->History);
-    h.LastIndex = panel->LastIndex;
-    h.NavIndex = panel->NavIndex;
-    h.Navigating = panel->Navigating;
-    struct Back {
-        HtmlPanel* p;
-        TTabHistory& h;
-        ~Back() {
-            p->History = std::move(h.History);
-            p->LastIndex = h.LastIndex;
-            p->NavIndex = h.NavIndex;
-            p->Navigating = h.Navigating;
-        }
-    } back{panel, h};
-    fn(h);
-}
-
 int TForm1::TreeItemIndex(QTreeWidgetItem* item) const {
     if (!item) return -1;
     int k = 0;
@@ -287,7 +268,7 @@ void TForm1::MakeHistory(const std::string& link) {
     if (!panel) return;
     panel->CurrentFile = link;
     const qsizetype listed = PageHistory.Items().size();
-    WithTabHistory(panel, [&](TTabHistory& h) { PageHistory.MakeHistory(h, Q(link)); });
+    PageHistory.MakeHistory(panel->TabHistory(), Q(link));
     if (PageHistory.Items().size() > listed) ListBox4->insertItem(0, PageHistory.Items().first());
     SyncNavActions();
 }
@@ -296,8 +277,7 @@ void TForm1::SpeedBackClick() {
     Guard([&] {
         HtmlPanel* p = ActivePanel();
         if (!p) return;
-        QString link;
-        WithTabHistory(p, [&](TTabHistory& h) { link = PageHistory.Back(h); });
+        const QString link = PageHistory.Back(p->TabHistory());
         SyncNavActions();
         if (!link.isEmpty()) OpenHTMLFile(S(link), false, nullptr);
     });
@@ -307,8 +287,7 @@ void TForm1::SpeedForwardClick() {
     Guard([&] {
         HtmlPanel* p = ActivePanel();
         if (!p) return;
-        QString link;
-        WithTabHistory(p, [&](TTabHistory& h) { link = PageHistory.Forward(h); });
+        const QString link = PageHistory.Forward(p->TabHistory());
         SyncNavActions();
         if (!link.isEmpty()) OpenHTMLFile(S(link), false, nullptr);
     });
@@ -316,8 +295,8 @@ void TForm1::SpeedForwardClick() {
 
 void TForm1::UpdateBackForwardBtn() {
     HtmlPanel* p = ActivePanel();
-    if (!p || p->History.isEmpty()) return;
-    WithTabHistory(p, [&](TTabHistory& h) { PageHistory.UpdateBackForwardBtn(h); });
+    if (!p || p->TabHistory().History.isEmpty()) return;
+    PageHistory.UpdateBackForwardBtn(p->TabHistory());
     CurrentLink = S(PageHistory.CurrentLink());
     SyncNavActions();
 }
@@ -346,7 +325,6 @@ HtmlPanel* TForm1::NewTab() {
     layout->setContentsMargins(0, 0, 0, 0);
     auto* panel = new HtmlPanel(sheet);
     panel->setObjectName(QStringLiteral("HTMLPanel") + number);
-    panel->Navigating = false;
     layout->addWidget(panel);
     WirePanel(panel);
     PageControlHtml->addTab(sheet, sheet->objectName());
@@ -360,7 +338,7 @@ void TForm1::CloseCurrentTab() {
     int index = PageControlHtml->currentIndex();
     if (index < 0) return;
     if (index == 0) {
-        WithTabHistory(HtmlPanel1, [&](TTabHistory& h) { PageHistory.ResetTab(h); });
+        PageHistory.ResetTab(HtmlPanel1->TabHistory());
         SyncNavActions();
         AboutBlankOrStream();
         return;

@@ -25,13 +25,6 @@ TSaveUi SaveUiOf(Prompts& prompts, const std::function<void(const QString&)>& se
     return ui;
 }
 
-// The tab's current page: its navigation position while navigating.
-QString CurrentHistoryEntry(const HtmlPanel& p) {
-    if (p.History.isEmpty()) return {};
-    int k = p.Navigating ? p.NavIndex : static_cast<int>(p.History.size()) - 1;
-    return p.History[std::clamp(k, 0, static_cast<int>(p.History.size()) - 1)];
-}
-
 // The image's source as the page wrote it, at a point of the panel's viewport.
 QString ImageSourceAt(HtmlPanel& panel, const QPoint& viewportPos) {
     TSimpleHtml* doc = panel.Document();
@@ -59,8 +52,8 @@ std::string TForm1::SaveThisFile(const std::string& entryName) {
 
 void TForm1::MenuItem43Click() {
     HtmlPanel* p = ActivePanel();
-    if (!p || p->History.isEmpty()) return;
-    SavePage(*SaveAccess, BookFileName, CurrentHistoryEntry(*p).toStdString(), p->CurrentFile,
+    if (!p || p->TabHistory().History.isEmpty()) return;
+    SavePage(*SaveAccess, BookFileName, p->TabHistory().CurrentEntry().toStdString(), p->CurrentFile,
              SaveUiOf(prompts_, [this](const QString& t) { SetStatus(t); }));
 }
 

@@ -140,9 +140,6 @@ void TForm1::Arrow1Click() { PanelFind->hide(); }
 void TForm1::FindIt() {
     HtmlPanel* p = ActivePanel();
     if (!p) return;
-    // The window's FindPending is what page loads set; the finder follows it.
-    if (FindPending) Finder.PageShown();
-    else Finder.ResultShown();
     auto pageText = [p] {
         QString text = p->document() ? PageTextForFind(*p->document()) : QString();
         QTextCursor c = p->textCursor();
@@ -151,9 +148,7 @@ void TForm1::FindIt() {
         return text;
     };
     TFindInPage::TStep step =
-        Finder.FindIt(pageText, LabeledEditFind->text(), QString::fromStdString(CurrentLink), CheckBox1->isChecked());
-    MatchCount = Finder.MatchCount();
-    MatchIndex = Finder.MatchIndex();
+        finder_.FindIt(pageText, LabeledEditFind->text(), QString::fromStdString(CurrentLink), CheckBox1->isChecked());
     switch (step.Action) {
     case TFindInPage::TAction::None: return;
     case TFindInPage::TAction::NotFound: prompts_.ShowMessage(step.Message); return;
@@ -163,9 +158,8 @@ void TForm1::FindIt() {
         return;
     case TFindInPage::TAction::ShowResult: break;
     }
-    FindPending = false;
     ProcToSearch(step.Page);
-    SetStatus(Finder.ResultStatus(StatusText()));
+    SetStatus(finder_.ResultStatus(StatusText()));
     ScrollToFindHit(p, step.Hit);
     LabeledEditFind->selectAll();
 }
@@ -173,9 +167,7 @@ void TForm1::FindIt() {
 void TForm1::Rotate() {
     HtmlPanel* p = ActivePanel();
     if (!p) return;
-    TFindInPage::TStep step = Finder.Rotate(CheckBox1->isChecked());
-    MatchCount = Finder.MatchCount();
-    MatchIndex = Finder.MatchIndex();
+    TFindInPage::TStep step = finder_.Rotate(CheckBox1->isChecked());
     ScrollToFindHit(p, step.Hit);
     SetStatus(step.Status);
 }
@@ -200,8 +192,7 @@ void TForm1::ProcToSearch(const QByteArray& page) {
         // The result page resolves its images against the page searched.
         std::unique_ptr<TSimpleHtml> doc(NewDocument(p->CurrentFile));
         doc->LoadFromBytes(std::string_view(page.constData(), static_cast<std::size_t>(page.size())));
-        FindPending = false;
-        Finder.ResultShown();
+        finder_.ResultShown();
         const QString title = doc->Title();
         p->SetDocument(doc.release());
         SetStatus(title);
@@ -213,17 +204,17 @@ void TForm1::ProcToSearch(const QByteArray& page) {
 
 void TForm1::MenuItem8Click() {
     HtmlPanel* p = ActivePanel();
-    if (!p || p->History.isEmpty()) return;
+    if (!p) return;
+    const QString entry = p->TabHistory().CurrentEntry();
+    if (entry.isEmpty()) return;
     const std::string kept = p->CurrentFile;
     p->CurrentFile.clear();
-    int k = p->Navigating ? p->NavIndex : static_cast<int>(p->History.size()) - 1;
-    k = std::clamp(k, 0, static_cast<int>(p->History.size()) - 1);
     struct Keep {
         HtmlPanel* panel;
         const std::string& file;
         ~Keep() { panel->CurrentFile = file; }
     } keep{p, kept};
-    OpenHTMLFile(p->History[k].toStdString(), false, p);
+    OpenHTMLFile(entry.toStdString(), false, p);
 }
 
 // ------------------------------------------------------------ full-text search
