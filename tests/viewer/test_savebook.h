@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include <QSaveFile>
 #include <QDir>
 #include <QFileInfo>
 
 #include "container/hhfs.h"
+#include "platform/stream.h"
 #include "viewer/core/extract.h"
 #include "viewer/core/savepage.h"
 
@@ -34,14 +34,10 @@ public:
                 return static_cast<std::int32_t>(i);
         return -1;
     }
-    void Extract(std::int32_t index, const std::string& path) override {
+    void ExtractTo(std::int32_t index, plat::TStream& out) override {
         const Entry& e = entries_.at(static_cast<std::size_t>(index));
-        QDir().mkpath(QFileInfo(QString::fromStdString(path)).absolutePath());
-        QSaveFile f(QString::fromStdString(path));
-        if (!f.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot create " + path);
-        f.write(e.bytes.data(), static_cast<qint64>(e.bytes.size()));
-        if (e.damaged) throw std::runtime_error("MD5 mismatch " + e.name);  // QSaveFile discards
-        if (!f.commit()) throw std::runtime_error("cannot write " + path);
+        out.WriteBuffer(e.bytes.data(), static_cast<std::int64_t>(e.bytes.size()));
+        if (e.damaged) throw std::runtime_error("MD5 mismatch " + e.name);
     }
 
 private:
