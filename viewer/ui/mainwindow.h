@@ -214,6 +214,9 @@ public:
     void FindIt();
     void Rotate();
     void ProcToSearch(const QByteArray& page);
+    // Scrolls panel to find hit n (from 1) of the result page it shows, as
+    // to an anchor: the hit's line at the top.
+    void ScrollToFindHit(HtmlPanel* panel, int hit);
     void MenuItem8Click();
     void SpeedButton7Click();
     void SpeedButton6Click();
@@ -239,6 +242,13 @@ public:
     // under the menu item when it is picked.
     QPointer<HtmlPanel> PopupMenu2Panel;
     QPoint PopupMenu2Pos;
+
+private:
+    // The hit positions of the result page last walked.
+    QPointer<QTextDocument> findHitsDocument_;
+    std::vector<int> findHits_;
+
+public:
     // ------------------------------------------------------ view settings, printing, about box
 public slots:
     void SpeedButton1Click();
