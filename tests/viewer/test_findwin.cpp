@@ -66,7 +66,7 @@ TEST_F(FindWin, TheFoundWordShowsTheFindTextAsTyped) {
     const QString doc = form->HtmlPanel1->Document()->toPlainText();
     EXPECT_EQ(doc.count("the"), 3) << doc.toStdString();
     EXPECT_FALSE(doc.contains("The"));
-    EXPECT_EQ(form->windowTitle(), "Test Book\r\n");
+    EXPECT_EQ(form->Caption(), "Test Book\r\n");
     // The tab keeps the real page's caption and history.
     EXPECT_EQ(TabText(0), "Page");
     EXPECT_EQ(form->HtmlPanel1->History, QStringList{"page.htm"});

@@ -48,7 +48,7 @@ TEST_F(RealBook, OpensAtItsHomepageWithImagesFromTheBook) {
     StartOn(path);
     EXPECT_TRUE(prompts.shown.empty()) << prompts.shown.front().text.toStdString();
     EXPECT_EQ(form->BookFileName, path);
-    EXPECT_EQ(form->windowTitle(), "My Book\r\n");
+    EXPECT_EQ(form->Caption(), "My Book\r\n");
     EXPECT_EQ(TabText(0), "Introducti");
     EXPECT_EQ(form->TreeView1->topLevelItemCount(), 3);
     form->HtmlPanel1->viewport()->repaint();

@@ -213,7 +213,8 @@ TEST_F(Pages, ImagesComeFromTheBook) {
     // The GIF reference shows the stored PNG.
     EXPECT_GT(CountPixels(form->HtmlPanel1, QColor(0, 0, 255)), 40 * 30 - 10);
     EXPECT_EQ(Resource("../pics/missing.png").value<QImage>(), form->PlaceholderImage());
-    EXPECT_EQ(form->StatusText().toStdString(), "Can not find the requested file: user-data\\pics\\missing.png");
+    // Shown, not reported: the status bar keeps the title.
+    EXPECT_EQ(form->StatusText(), "Pictures");
     // An entry that cannot be decoded gets the view's default picture.
     QVariant bad = Resource("../pics/bad.png");
     EXPECT_FALSE(bad.isValid());

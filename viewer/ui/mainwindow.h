@@ -145,6 +145,9 @@ public:
     // The picture shown for an image the book does not hold.
     QImage PlaceholderImage() const;
     QString StatusText() const;
+    // The window's caption as the book's title gives it, line ends kept; the
+    // title bar shows it without them.
+    QString Caption() const { return caption_; }
     // The tree item whose absolute (pre-order) index is index.
     QTreeWidgetItem* TreeItemAt(int index) const;
 
@@ -302,6 +305,7 @@ private:
                         HtmlPanel* targetPanel);
     bool ShowDocument(HtmlPanel* panel, std::string_view bytes, const std::string& pageLink);
     void SetStatus(const QString& text);
+    void SetCaption(const QString& caption);
     void SetTabCaption(HtmlPanel* panel, const QString& caption);
     QString TabCaption(HtmlPanel* panel) const;
     TSimpleHtml* NewDocument(const std::string& pageLink);
@@ -314,6 +318,7 @@ private:
     Prompts& prompts_;
     QImage placeholder_;
     QLabel* statusText_ = nullptr;
+    QString caption_;
 };
 
 }  // namespace viewer
