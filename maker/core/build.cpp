@@ -1,6 +1,5 @@
 #include "build.h"
 
-#include <dirent.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +21,8 @@
 #include "container/hhfs.h"
 #include "compresspool.h"
 #include "gifconvert.h"
+#include "sourcewalk.h"
+#include "platform/cores.h"
 #include "platform/exceptions.h"
 #include "platform/files.h"
 #include "platform/filestream.h"
@@ -53,46 +54,22 @@ std::string FolderOf(const std::string& path) {
     return path.substr(0, slash + 1);
 }
 
-struct Entry {
-    std::string name;
-    bool dir;
-};
-
-// Regular files and folders of one folder, hidden ones included, sorted as
-// plat::ListFolder sorts (case folded, then exact) so builds are repeatable.
-std::vector<Entry> ListAll(const std::string& folder) {
-    std::vector<Entry> out;
-    DIR* d = ::opendir(folder.c_str());
-    if (!d) return out;
-    while (dirent* e = ::readdir(d)) {
-        std::string name = e->d_name;
-        if (name == "." || name == "..") continue;
-        struct stat st {};
-        if (::stat((folder + name).c_str(), &st) != 0) continue;
-        if (S_ISDIR(st.st_mode)) out.push_back({name, true});
-        else if (S_ISREG(st.st_mode)) out.push_back({name, false});
+void ListInto(std::vector<std::string>& list, TWalkFolder& folder, const std::string& mask) {
+    for (const TSourceEntry& e : folder.Entries())
+        if (!e.IsDirectory && ::fnmatch(mask.c_str(), e.Name.c_str(), 0) == 0) list.push_back(folder.Path() + e.Name);
+    for (const TSourceEntry& e : folder.Entries()) {
+        if (!e.IsDirectory || e.Name[0] == '.') continue;
+        if (std::unique_ptr<TWalkFolder> sub = folder.Enter(e.Name)) ListInto(list, *sub, mask);
     }
-    ::closedir(d);
-    std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) {
-        std::string la = plat::AsciiLowerCase(a.name), lb = plat::AsciiLowerCase(b.name);
-        if (la != lb) return la < lb;
-        return a.name < b.name;
-    });
-    return out;
 }
 
-void ListInto(std::vector<std::string>& list, const std::string& folder, const std::string& mask,
-              std::set<FileId>& seen) {
-    std::vector<Entry> entries = ListAll(folder);
-    for (const Entry& e : entries)
-        if (!e.dir && ::fnmatch(mask.c_str(), e.name.c_str(), 0) == 0) list.push_back(folder + e.name);
-    for (const Entry& e : entries) {
-        if (!e.dir || e.name[0] == '.') continue;
-        std::string sub = folder + e.name + "/";
-        FileId id;
-        if (!StatId(sub, id) || !seen.insert(id).second) continue;  // excluded, or a link loop
-        ListInto(list, sub, mask, seen);
-    }
+// The message naming what was left out: its first lines, then how many more.
+std::string NamedList(const std::string& heading, const std::vector<std::string>& names) {
+    std::string text = heading;
+    const std::size_t shown = std::min(names.size(), kMaxNamesInMessage);
+    for (std::size_t i = 0; i < shown; ++i) text += "\r" + names[i];
+    if (names.size() > shown) text += "\rand " + std::to_string(names.size() - shown) + " more.";
+    return text;
 }
 
 // How long the final rename waits for a reader of the earlier book (the
@@ -199,7 +176,7 @@ void WriteBookInto(const BuildJob& job, plat::TSaveFile& book, const std::functi
 
         // Content files are compressed on a pool ahead of the writer, which
         // still adds every entry in list order; GIFs are converted in order here.
-        const int threads = std::min(job.Threads > 0 ? job.Threads : UsableCores(), kPoolMaxThreads);
+        const int threads = std::min(job.Threads > 0 ? job.Threads : plat::UsableCores(), kPoolMaxThreads);
         std::optional<TCompressPool> pool;
         if (threads > 1 && n > 1)
             pool.emplace(threads, static_cast<std::size_t>(2 * threads), kPoolEntryLimit, hhfs::hhfsFormatZLib,
@@ -268,17 +245,13 @@ void WriteBookInto(const BuildJob& job, plat::TSaveFile& book, const std::functi
 bool IsValidSourceFolder(const std::string& text) { return !text.empty() && plat::DirectoryExists(text); }
 
 void ListFilesRecursive(std::vector<std::string>& list, const std::string& folder, const std::string& mask,
-                        const std::vector<std::string>& excludedFolders) {
-    if (!plat::DirectoryExists(folder)) return;
-    std::set<FileId> seen;
-    for (const std::string& ex : excludedFolders) {
-        FileId id;
-        if (StatId(ex, id)) seen.insert(id);
-    }
-    std::string start = WithSlash(folder);
-    FileId id;
-    if (!StatId(start, id) || !seen.insert(id).second) return;
-    ListInto(list, start, mask, seen);
+                        const std::vector<std::string>& excludedFolders, std::vector<std::string>* leftOut) {
+    if (folder.empty()) return;
+    TWalkFolder top(folder, excludedFolders);
+    if (!top.Opened()) return;
+    ListInto(list, top, mask);
+    if (leftOut)
+        for (const std::string& rel : top.LeftOut()) leftOut->push_back(RelativeLink(rel, ""));
 }
 
 std::string SourceFolderWithSeparator(const std::string& folderText) { return WithSlash(folderText); }
@@ -290,6 +263,7 @@ std::string RelativeLink(const std::string& fullPath, const std::string& sourceF
         std::size_t at = fullPath.find(folder);
         if (at != std::string::npos) rel = fullPath.substr(0, at) + fullPath.substr(at + folder.size());
     }
+    rel = PathText(rel);
     std::replace(rel.begin(), rel.end(), '/', '\\');
     return rel;
 }
@@ -323,6 +297,7 @@ void TakeConverterPlaces(BuildJob& job) {
 
 BuildResult WriteBook(const BuildJob& job, const std::function<void(int)>& progress) {
     BuildResult result;
+    result.LeftOut = job.LeftOut;
     try {
         if (job.BookPath.empty()) throw plat::EFCreateError(plat::Format(plat::SFCreateError, {job.BookPath}));
         // Beside the book, or beside its target when the book is a link of
@@ -349,16 +324,16 @@ std::vector<std::string> BuildMessages(const BuildResult& result, const std::str
     std::vector<std::string> out;
     out.push_back(result.Ok ? std::string(SBuildOK) : result.ErrorMessage);
     if (result.GifConverterMissing) out.push_back(ConverterNote(makerFolder));
-    if (!result.GifsNotConverted.empty()) {
-        std::string text = "These GIF files could not be converted to PNG and were left out of the book:";
-        for (const std::string& g : result.GifsNotConverted) text += "\r" + g;
-        out.push_back(text);
-    }
-    if (!result.GifsPngExists.empty()) {
-        std::string text = "These GIF files were left out of the book, because a PNG file of the same name exists:";
-        for (const std::string& g : result.GifsPngExists) text += "\r" + g;
-        out.push_back(text);
-    }
+    if (result.Ok && !result.LeftOut.empty())
+        out.push_back(NamedList("These files and folders could not be read and were left out of the book:",
+                                result.LeftOut));
+    if (!result.GifsNotConverted.empty())
+        out.push_back(NamedList("These GIF files could not be converted to PNG and were left out of the book:",
+                                result.GifsNotConverted));
+    if (!result.GifsPngExists.empty())
+        out.push_back(NamedList(
+            "These GIF files were left out of the book, because a PNG file of the same name exists:",
+            result.GifsPngExists));
     return out;
 }
 

@@ -57,6 +57,7 @@ std::vector<TIndexRow> IndexRowsFromTree(const std::vector<TIndexNode>& nodes, c
     std::vector<TIndexRow> rows;
     rows.reserve(nodes.size());
     for (const TIndexNode& node : nodes) {
+        if (node.IsFolder) continue;
         QString path = folder + QString(node.Link).replace('\\', '/');
         if (plat::DirectoryExists(path.toStdString())) continue;
         rows.push_back({WithoutExtension(node.Caption), node.Link});

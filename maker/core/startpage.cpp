@@ -7,6 +7,7 @@
 
 #include "maker/core/build.h"
 #include "maker/core/contents.h"
+#include "maker/core/sourcewalk.h"
 #include "maker/core/urlencode.h"
 #include "platform/exceptions.h"
 #include "platform/format.h"
@@ -109,11 +110,13 @@ QString StartPageCaption(int pageCount) { return QString::number(pageCount - 1) 
 int SaveStartPage(const TStartPageSettings& settings, const QString& folderText, const QString& target,
                   const QLocale& locale) {
     QString folder = WithTrailingSlash(QDir(folderText).absolutePath());
+    const std::string top = folder.toStdString();
     std::vector<std::string> listed;
-    ListFilesRecursive(listed, folder.toStdString(), "*");
+    ListFilesRecursive(listed, top, "*");
     std::vector<QString> files;
     files.reserve(listed.size() + 1);
-    for (const std::string& f : listed) files.push_back(QString::fromStdString(f));
+    // The links name the pages as the book's entries do.
+    for (const std::string& f : listed) files.push_back(QString::fromStdString(top + PathText(f.substr(top.size()))));
     // The page does not exist yet while the folder is listed; it lists itself
     // when it is saved below the folder.
     QString self = QFileInfo(target).absoluteFilePath();

@@ -164,6 +164,25 @@ TEST_F(PrintWindow, PagesTwoToThreeToPdfWithTheirImages) {
         EXPECT_EQ(text.contains(QRegularExpression(QString("/Width\\s+%1\\s").arg(60 + n))), n == 2 || n == 3) << n;
 }
 
+TEST_F(PrintWindow, TheDialogsCopiesArePrinted) {
+    OpenBook(FourPageBook());
+    for (bool collate : {true, false}) {
+        const QString path = PdfPath(collate ? "collated.pdf" : "uncollated.pdf");
+        DialogSeen seen;
+        prompts.onModal = [&](QDialog& d) {
+            AnswerPrintDialog(d, path, std::make_pair(2, 3), seen);
+            // As the dialog leaves its copies on the printer.
+            QPrinter* printer = qobject_cast<QPrintDialog*>(&d)->printer();
+            printer->setCopyCount(2);
+            printer->setCollateCopies(collate);
+        };
+        form->MenuItem14->trigger();
+        prompts.onModal = nullptr;
+        EXPECT_EQ(prompts.Texts("exception"), QStringList{});
+        EXPECT_EQ(PdfPages(ReadAll(path)), 4) << collate;
+    }
+}
+
 TEST_F(PrintWindow, PrintingOverAPdfOnAFullDiskLeavesTheEarlierPdf) {
     OpenBook(FourPageBook());
     fullfs::TFullFolder full(tempRoot + "/full");

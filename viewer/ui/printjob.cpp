@@ -57,9 +57,12 @@ int DoPrint(QPrinter& printer, const QTextDocument* document, int from, int to, 
         first = 1;
         last = layout.PageCount();
     }
+    // A printer that makes its copies itself gets the pages once; the PDF
+    // writer, and a printer that cannot, get every copy from the page loop.
+    const TPrintCopies copies{printer.copyCount(), printer.collateCopies()};
     const QString target = printer.outputFileName();
     if (target.isEmpty()) {
-        const int sheets = layout.Print(printer, first, last);
+        const int sheets = layout.Print(printer, first, last, printer.supportsMultipleCopies() ? TPrintCopies{} : copies);
         if (sheets < 0) throw plat::Exception("Unable to print");
         return sheets;
     }
@@ -75,7 +78,7 @@ int DoPrint(QPrinter& printer, const QTextDocument* document, int from, int to, 
         writer.setResolution(printer.resolution());
         writer.setCreator(printer.creator());
         writer.setTitle(printer.docName());
-        sheets = layout.Print(writer, first, last);
+        sheets = layout.Print(writer, first, last, copies);
     }
     if (sheets < 0) throw plat::EFCreateError(plat::Format(plat::SFCreateError, {target.toStdString()}));
     plat::SaveFile(target.toStdString(), std::string_view(pdf.constData(), static_cast<std::size_t>(pdf.size())));
