@@ -170,6 +170,26 @@ LinkCandidates ReferenceCandidates(std::string_view reference, std::string_view 
     return {ResolveReference(reference, currentFile), ResolveReference(UrlDecode(reference), currentFile)};
 }
 
+ClickTarget ResolveClick(std::string_view href, std::string_view currentFile) {
+    ClickTarget t;
+    if (href.empty()) return t;
+    const std::string decoded = UrlDecode(href);
+    if (IsExternalReference(href) || IsExternalReference(decoded)) {
+        t.kind = ClickTarget::Kind::External;
+        t.text = decoded;
+        return t;
+    }
+    if (href[0] == '#') {
+        t.kind = ClickTarget::Kind::Anchor;
+        t.text = std::string(href.substr(1));
+        return t;
+    }
+    t.page = {ResolveReference(StripFragment(href), currentFile),
+              ResolveReference(StripFragmentFromExtension(decoded), currentFile)};
+    if (!t.page.asGiven.empty() || !t.page.decoded.empty()) t.kind = ClickTarget::Kind::Page;
+    return t;
+}
+
 std::string ContentEntry(std::string_view link) { return std::string(UserDataPrefix) + std::string(link); }
 
 std::string ImageEntry(std::string_view link) {

@@ -59,6 +59,16 @@ struct LinkCandidates {
 LinkCandidates PageLinkCandidates(std::string_view link);
 LinkCandidates ReferenceCandidates(std::string_view reference, std::string_view currentFile);
 
+// What a click on a link does, from its href as the page wrote it and the
+// page it sits on.
+struct ClickTarget {
+    enum class Kind { Nothing, External, Anchor, Page };
+    Kind kind = Kind::Nothing;
+    std::string text;      // External: the decoded address; Anchor: the anchor's name
+    LinkCandidates page;   // Page: the book link to open
+};
+ClickTarget ResolveClick(std::string_view href, std::string_view currentFile);
+
 // Entry name of a book link.
 std::string ContentEntry(std::string_view link);
 // A GIF reference is served from the entry of the same path with ".png".

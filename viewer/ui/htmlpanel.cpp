@@ -14,6 +14,7 @@ void TSimpleHtml::LoadFromBytes(std::string_view bytes) {
     rawNames_.clear();
     images_.clear();
     imageSources_.clear();
+    styleSheetRequests_.clear();
     setHtml(DecodePageBytes(bytes));
     for (QTextBlock b = begin(); b != end(); b = b.next()) {
         for (auto it = b.begin(); !it.atEnd(); ++it) {
@@ -42,7 +43,10 @@ QVariant TSimpleHtml::loadResource(int type, const QUrl& name) {
         images_.insert(src, v);
         return v;
     }
-    if (type == QTextDocument::StyleSheetResource) return OnGetStyleSheet ? OnGetStyleSheet(*this, src) : QString();
+    if (type == QTextDocument::StyleSheetResource) {
+        styleSheetRequests_ << src;
+        return OnGetStyleSheet ? OnGetStyleSheet(*this, src) : QString();
+    }
     return {};
 }
 

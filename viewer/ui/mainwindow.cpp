@@ -814,24 +814,21 @@ bool TForm1::AboutBlankOrStream(const std::string* html) {
 
 void TForm1::HtmlPanel1HotClick(viewer::HtmlPanel* panel, const QString& href) {
     Guard([&] {
-        if (!panel || href.isEmpty()) return;
+        if (!panel) return;
         const std::string raw = S(href);
-        const std::string decoded = UrlDecode(raw);
-        if (IsExternalReference(raw) || IsExternalReference(decoded)) {
-            QApplication::clipboard()->setText(Q(decoded));
+        const ClickTarget target = ResolveClick(raw, panel->CurrentFile);
+        switch (target.kind) {
+        case ClickTarget::Kind::Nothing: return;
+        case ClickTarget::Kind::External:
+            QApplication::clipboard()->setText(Q(target.text));
             SetStatus(QStringLiteral("Address copied to clipboard."));
             return;
+        case ClickTarget::Kind::Anchor: panel->scrollToAnchor(Q(target.text)); return;
+        case ClickTarget::Kind::Page: break;
         }
-        if (raw[0] == '#') {
-            panel->scrollToAnchor(Q(raw.substr(1)));
-            return;
-        }
-        LinkCandidates c{ResolveReference(StripFragment(raw), panel->CurrentFile),
-                         ResolveReference(StripFragmentFromExtension(decoded), panel->CurrentFile)};
-        if (c.asGiven.empty() && c.decoded.empty()) return;
         if (PageControlHtml->currentWidget() != panel->parentWidget())
             PageControlHtml->setCurrentWidget(panel->parentWidget());
-        OpenCandidates(c, raw, true, panel);
+        OpenCandidates(target.page, raw, true, panel);
     });
 }
 
