@@ -412,8 +412,40 @@ private:
 inline constexpr std::uint32_t HHFS_Marker = 0x06B10903;
 inline constexpr std::int32_t HHFS_HeaderSize = 83;
 
+// One entry's bytes as they will be stored, made away from any writer (a
+// writer is used by one thread; these can be made on any number of others)
+// and added to a writer, in the order wanted, by AddPrepared.
+struct THHFSPreparedEntry {
+    std::string StreamName;
+    std::vector<std::uint8_t> Data;  // compressed unless CompressionFormat is 0
+    std::int64_t Size = 0;           // uncompressed
+    TMD5Digest DataMD5{};            // of the uncompressed bytes
+    std::uint8_t CompressionFormat = 0;  // 0 when the format asked for is not registered
+    std::uint8_t CompressionLevel = 0;
+    std::int32_t UserNumber1 = 0;
+    std::string UserText;
+    std::int32_t UserNumber2 = 0;
+};
+
+// Reads the disk file FileName and compresses it into Entry exactly as
+// AddFile writes it (the same chunks through the same compressor), so that
+// AddPrepared stores the bytes AddFile would. Touches no writer and no shared
+// state but the format registry, which must not change meanwhile. Raises
+// what AddFile with RaiseErrors raises (EFOpenError naming the file when it
+// is missing or cannot be opened, EReadError, EZCompressionError, and
+// hhfsunknowncompressionformat for a format that cannot compress). A file
+// of more than MaxSize bytes (MaxSize >= 0) is not taken: false, and Entry
+// holds nothing; the caller adds it with AddFile instead.
+bool HHFS_PrepareFile(const std::string& FileName, const std::string& StreamName, std::uint8_t CompressionFormat,
+                      std::uint8_t CompressionLevel, std::uint8_t CompressionStrategy, std::int64_t MaxSize,
+                      THHFSPreparedEntry& Entry, std::int32_t UserNumber1 = 0, const std::string& UserText = {},
+                      std::int32_t UserNumber2 = 0);
+
 // A write-only stream that builds one container.
 //
+// The writer keeps its target's position and end itself instead of asking
+// the target (an lseek each time on a file): while the writer lives it must
+// be the target's only user.
 // Failure states: a failed Write or add leaves the writer usable; the entry
 // it broke is dropped (its bytes stay as dead space) and never listed. A
 // registered format without a compressor is refused by BeginStream (and as
@@ -453,13 +485,23 @@ public:
                          std::uint8_t CompressionStrategy = 0, const std::string& UserText = {},
                          std::int32_t UserNumber2 = 0, bool RaiseErrors = false);
 
+    // Ends the open entry, then stores Entry's bytes as one entry and lists
+    // it at once. After Close: hhfswriteerrorclosed. A format that is not
+    // registered (other than 0): hhfsunknowncompressionformat. A failed write
+    // lists nothing; its bytes stay as dead space and the writer goes on.
+    void AddPrepared(const THHFSPreparedEntry& Entry);
+
     const THHFS_FileEntrys& Entries() const { return entries_; }
     bool Closed() const { return closed_; }
     std::uint8_t LocatorMode() const { return locatorMode_; }
 
 private:
     void DiscardStream();
+    std::unique_ptr<HHFS_FileEntryRecord> NewRecord(const std::string& Name, std::int32_t UserNumber1,
+                                                    std::uint8_t CompressionFormat, std::uint8_t CompressionLevel,
+                                                    const std::string& UserText, std::int32_t UserNumber2);
 
+    std::unique_ptr<TStream> out_;  // the target, seen through the kept position
     THHFS_FileEntrys entries_;
     bool closed_ = false;
     bool abandoned_ = false;

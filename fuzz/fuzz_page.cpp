@@ -1,5 +1,5 @@
 // libFuzzer target: what a page's bytes and references go through before any
-// window sees them. Input: the page's link, NUL, a reference written in it,
+// window sees them: charset, markup bounds, text pages, link resolution. Input: the page's link, NUL, a reference written in it,
 // NUL, the page's bytes.
 #include <QByteArray>
 #include <QString>
@@ -9,12 +9,15 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz/fuzzinput.h"
 #include "platform/text.h"
 #include "viewer/core/charset.h"
 #include "viewer/core/links.h"
 #include "viewer/core/pageload.h"
+#include "viewer/core/pageload_image.h"
+#include "viewer/core/pageload_markup.h"
 #include "viewer/core/savename.h"
 #include "viewer/core/textpage.h"
 
@@ -83,9 +86,18 @@ void TextPage(const std::string& fileName, const std::string& text) {
 void Decoding(const std::string& bytes) {
     QString html = DecodePageBytes(bytes);
     QString plain = DecodePageBytes(bytes, false);
-    (void)html;
-    // Valid UTF-8 without a byte-order mark is taken as it stands.
-    if (!StartsWith(bytes, "\xEF\xBB\xBF") && plat::IsValidUtf8(bytes))
+    // The markup pass keeps every character of the text it is given, and
+    // its cost stays linear: each edit adds at most a few times the markup
+    // it stands for (an end tag per element opened, an anchor per id, a
+    // break per 1024 characters).
+    TPreparedPage prepared = PreparePageHtml(html);
+    if (!prepared.simplified) Check(prepared.html.size() >= html.size(), "markup pass lost text");
+    Check(prepared.html.size() <= 8 * html.size() + 64, "prepared page grew out of bounds");
+    (void)MetaCharsetName(bytes);
+    (void)CutSvgReferences(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    // Valid UTF-8 without a byte-order mark is taken as it stands, unless
+    // its zero bytes make it UTF-16.
+    if (!StartsWith(bytes, "\xEF\xBB\xBF") && plat::IsValidUtf8(bytes) && bytes.find('\0') == std::string::npos)
         Check(Utf8(plain) == bytes, "valid UTF-8 page changed by decoding");
     Check(plat::IsValidUtf8(plat::Cp1252ToUtf8(bytes)), "Windows-1252 conversion gave invalid UTF-8");
 }
@@ -93,23 +105,37 @@ void Decoding(const std::string& bytes) {
 class SomeEntries : public BookReader {
 public:
     explicit SomeEntries(std::uint8_t salt) : salt_(salt) {}
-    bool EntryExists(const std::string& entryName) override {
-        asked.insert(entryName);
+    bool Holds(const std::string& entryName) const {
         return ((std::hash<std::string>()(plat::AsciiLowerCase(entryName)) ^ salt_) & 1) != 0;
     }
+    bool EntryExists(const std::string& entryName) override { return Holds(entryName); }
     std::string ReadEntry(const std::string&) override { return {}; }
     void ExtractTo(const std::string&, const std::string&) override {}
-    std::set<std::string> asked;
 
 private:
     std::uint8_t salt_;
 };
 
-// The lookup answers one of its two candidates, and claims only an entry the book has.
-void Found(const FoundLink& found, const SomeEntries& book, const std::string& a, const std::string& b,
-           const std::string& entry, const char* what) {
-    Check(found.link == a || found.link == b, what);
-    if (found.exists) Check(book.asked.count(entry) == 1, what);
+// A lookup answers the first candidate the book holds, or the missing link.
+void Found(const FoundLink& found, const SomeEntries& book, const std::vector<std::string>& entries,
+           const std::string& missing, const char* what) {
+    std::size_t first = entries.size();
+    for (std::size_t i = 0; i < entries.size() && first == entries.size(); ++i)
+        if (book.Holds(entries[i])) first = i;
+    if (first < entries.size())
+        Check(found.exists && found.link == entries[first], what);
+    else
+        Check(!found.exists && found.link == missing, what);
+}
+
+// Every candidate a safe book link, none empty, none twice.
+void CheckCandidates(const LinkCandidates& c, const char* what) {
+    CheckBookLink(c.missing, what);
+    std::set<std::string> seen;
+    for (const LinkTry& t : c.tries) {
+        Check(!t.link.empty() && seen.insert(t.link).second, what);
+        CheckBookLink(t.link, what);
+    }
 }
 
 void References(const std::string& currentFile, const std::string& reference, std::uint8_t salt) {
@@ -123,31 +149,34 @@ void References(const std::string& currentFile, const std::string& reference, st
     CheckBookLink(NormaliseLink(currentFile), "normalised page link");
     CheckBookLink(ResolveReference(reference, currentFile), "resolved reference");
     CheckBookLink(ResolveParentPath(LinkFolder(currentFile), reference), "parent path");
-    LinkCandidates given = PageLinkCandidates(reference);
-    CheckBookLink(given.asGiven, "page link as given");
-    CheckBookLink(given.decoded, "page link decoded");
+    CheckCandidates(PageLinkCandidates(reference), "page link");
     LinkCandidates ref = ReferenceCandidates(reference, currentFile);
-    CheckBookLink(ref.asGiven, "reference as given");
-    CheckBookLink(ref.decoded, "reference decoded");
+    CheckCandidates(ref, "reference");
 
     std::string stripped = StripFragment(reference);
     Check(StartsWith(reference, stripped) && stripped.find('#') == std::string::npos, "fragment left");
     Check(StartsWith(reference, StripFragmentFromExtension(reference)), "fragment cut changed the link");
+    Check(StartsWith(reference, StripQuery(reference)), "query cut changed the link");
     (void)IsExternalReference(reference);
     (void)PageKindOf(reference);
-    Check(StartsWith(ImageEntry(ref.asGiven), UserDataPrefix), "image entry outside the book's pages");
 
     SomeEntries book(salt);
+    std::vector<std::string> pages, images;
+    for (const LinkTry& t : ref.tries) {
+        pages.push_back(ContentEntry(t.link));
+        images.push_back(ImageEntry(t.link));
+    }
     FoundLink page = FindPageLink(book, ref);
-    Found(page, book, ref.asGiven, ref.decoded, ContentEntry(page.link), "page lookup");
-    SomeEntries images(salt);
-    FoundLink image = FindImageEntry(images, ref);
-    Found(image, images, ImageEntry(ref.asGiven), ImageEntry(ref.decoded), image.link, "image lookup");
+    Found({ContentEntry(page.link), page.anchor, page.exists}, book, pages, ContentEntry(ref.missing), "page lookup");
+    Found(FindImageEntry(book, ref), book, images, ImageEntry(ref.missing), "image lookup");
 
-    for (const std::string& name :
-         {savename::SaveLinkEntryName(reference, currentFile), savename::SaveLinkEntryName(reference, currentFile, false),
-          savename::SaveImageEntryName(reference, currentFile), savename::PageImageEntryName(reference, currentFile),
-          savename::SavePageEntryName(reference), savename::SaveFileEntryName(reference)})
+    std::vector<std::string> saved{savename::SavePageEntryName(reference), savename::SaveFileEntryName(reference)};
+    for (const savename::EntryNames& names :
+         {savename::LinkEntryNames(reference, currentFile), savename::ImageEntryNames(reference, currentFile)}) {
+        saved.insert(saved.end(), names.names.begin(), names.names.end());
+        Check(names.shortName.find_first_of("\\/") == std::string::npos, "short name holds a folder");
+    }
+    for (const std::string& name : saved)
         Check(StartsWith(name, savename::UserDataPrefix), "saved entry outside the book's pages");
     (void)savename::LookupNames(reference);
 }

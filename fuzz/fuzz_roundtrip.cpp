@@ -1,9 +1,12 @@
 // libFuzzer target: the writer's round trip. The input drives a writer on
 // memory (header texts, extra info, entries with their names, formats,
 // levels, strategies and bytes, written directly or added from a stream,
-// aborted adds, a compressed table, a container after other data); the
+// aborted adds, entries prepared away from the writer, a compressed table,
+// a container after other data, a target that fails once); the
 // container is closed and read back, and every entry must come back with its
 // name, fields, bytes and MD5, found by its name.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +18,8 @@
 #include "container/hhfs.h"
 #include "fuzz/fuzzinput.h"
 #include "platform/datetime.h"
+#include "platform/filestream.h"
+#include "platform/files.h"
 #include "platform/text.h"
 
 using fuzz::Check;
@@ -253,7 +258,9 @@ private:
         const bool refused = Registered(format) && (level > 3 || strategy > 4);
         e.format = Registered(format) ? format : 0;
         e.level = level;
-        if (op & 0x04)
+        if ((op & 0x44) == 0x44)
+            Prepared(std::move(e), format, strategy, refused);
+        else if (op & 0x04)
             Add(op, std::move(e), format, strategy, refused);
         else
             Write(op, std::move(e), format, strategy, refused);
@@ -300,6 +307,59 @@ private:
         Check(rc == (refused ? hhfsErrNotFound : aborted ? hhfsErrAborted : hhfsOK), "add result");
         open_ = kNone;
         if (rc == hhfsOK) Listed(std::move(e));
+    }
+
+    // What AddData stores for these bytes: a prepared entry must store the same.
+    static std::string StoredByAdd(const Expected& e, std::uint8_t format, std::uint8_t strategy) {
+        plat::TMemoryStream out, src(std::vector<std::uint8_t>(e.data.begin(), e.data.end()));
+        THHFSCustomWriter w(&out);
+        Check(w.AddData("", e.name, &src, false, {}, 0, format, e.level, strategy, {}, 0, true) == hhfsOK, "add");
+        w.EndStream();
+        const HHFS_FileEntryRecord& r = w.Entries()[0];
+        return std::string(out.Data().begin() + r.DataStart, out.Data().begin() + r.DataEnd);
+    }
+
+    // Compressed from a file away from the writer, as the maker's build does,
+    // then stored.
+    void Prepared(Expected e, std::uint8_t format, std::uint8_t strategy, bool refused) {
+        static const struct TempFile {
+            std::string path = plat::SystemTempFolder() + "/lorvane-fuzz-" + std::to_string(getpid());
+            ~TempFile() { unlink(path.c_str()); }
+        } file;
+        const std::string& path = file.path;
+        {
+            plat::TFileStream f(path, plat::FileMode::Create);
+            f.WriteBuffer(e.data.data(), static_cast<std::int64_t>(e.data.size()));
+        }
+        THHFSPreparedEntry prepared;
+        try {
+            Check(HHFS_PrepareFile(path, e.name, format, e.level, strategy, -1, prepared, e.userNumber1, e.userText,
+                                   e.userNumber2),
+                  "file not prepared");
+        } catch (const EZCompressionError&) {
+            // Nothing touched the writer: the open entry stays open.
+            Check(refused, "compressor refused a valid level");
+            return;
+        }
+        Check(!refused, "compressor took a level it should refuse");
+        Check(prepared.Size == static_cast<std::int64_t>(e.data.size()) &&
+                  prepared.DataMD5 == plat::MD5Of(e.data.data(), e.data.size()) &&
+                  prepared.CompressionFormat == e.format,
+              "prepared entry");
+        Check(std::string(prepared.Data.begin(), prepared.Data.end()) == StoredByAdd(e, format, strategy),
+              "prepared bytes differ from added ones");
+        const bool firedBefore = target_.fired;
+        try {
+            w_.AddPrepared(prepared);
+        } catch (const plat::Exception&) {
+            Check(FaultIn(firedBefore), "prepared entry refused without a fault");
+            // Either the open entry failed to end, or this one failed to be written.
+            if (open_ != kNone && w_.Entries().Count() < static_cast<std::int32_t>(entries.size())) DropOpen();
+            open_ = kNone;
+            return;
+        }
+        entries.push_back(std::move(e));
+        open_ = kNone;
     }
 
     // Begun and written directly, in pieces, maybe ended at once.

@@ -89,16 +89,26 @@ def component_seeds(entries, out):
     write(out, "fixture-imagelist", hex_fixture("imagelist-three.hex"))
 
 
+def fixture_pages():
+    # The maker's page fixtures, named as a book made from their folder would link them.
+    root = os.path.join(here, "..", "tests", "fixtures", "maker-pages")
+    for folder, _, files in sorted(os.walk(root)):
+        for f in sorted(files):
+            path = os.path.join(folder, f)
+            yield os.path.relpath(path, root).replace(os.sep, "\\"), open(path, "rb").read()
+
+
 def page_seeds(entries, out):
     n = 0
-    for name, data in sorted(entries.items()):
-        if not name.startswith("user-data\\") or not re.search(r"\.(html?|txt|css)$", name, re.I):
+    pages = [(name[len("user-data\\"):], data) for name, data in sorted(entries.items())
+             if name.startswith("user-data\\")]
+    for link, data in pages + list(fixture_pages()):
+        if not re.search(r"\.(html?|txt|css)$", link, re.I):
             continue
-        link = name[len("user-data\\"):].encode()
         refs = sorted(set(re.findall(rb'(?:href|src)="([^"]*)"', data))) or [b""]
         for ref in refs:
             n += 1
-            write(out, "page-%02d" % n, link + b"\0" + ref + b"\0" + data)
+            write(out, "page-%02d" % n, link.encode() + b"\0" + ref + b"\0" + data)
 
 
 def short(b):
@@ -110,7 +120,7 @@ def i32(v):
     return struct.pack("<i", v)
 
 
-def session(entries, flags, prefix=b"", add_from_stream=False, abort=False, fault=None):
+def session(entries, flags, prefix=b"", add_from_stream=False, abort=False, fault=None, prepared=False):
     """One writer session in fuzz_roundtrip's input form: the book's own
     entries, internal ones stored and pages zlib-compressed at level 2."""
     s = bytes([flags])
@@ -133,12 +143,16 @@ def session(entries, flags, prefix=b"", add_from_stream=False, abort=False, faul
         op = 0 if internal else 1
         if add_from_stream and not internal:
             op |= 0x04 | (0x08 if abort and k % 3 == 0 else 0)
+        if prepared and not internal:
+            op |= 0x44
         piece = data[:4095]
         repeat = 0 if len(piece) == len(data) else 192 + 3  # four times the piece
         s += bytes([op]) + short(name.encode()) + bytes([0 if internal else 2, 0])
         s += i32(0) + i32(0) + short(b"")
         s += bytes([len(piece) & 0xFF, len(piece) >> 8]) + piece + bytes([repeat])
-        if op & 0x04:
+        if op & 0x44 == 0x44:
+            pass  # prepared: nothing more
+        elif op & 0x04:
             if piece:
                 s += bytes([0])
             if op & 0x08:
@@ -155,6 +169,8 @@ def roundtrip_seeds(entries, out):
     write(out, "book-after-data-locator2", session(entries, 0x01 | 0x04, prefix=b"y" * 20))
     write(out, "book-added-from-streams", session(entries, 0x00, add_from_stream=True))
     write(out, "book-aborted-adds", session(entries, 0x08, add_from_stream=True, abort=True))
+    write(out, "book-prepared-pages", session(entries, 0x00, prepared=True))
+    write(out, "book-prepared-pages-failing-target", session(entries, 0x80, prepared=True, fault=(8, 0)))
     write(out, "book-target-short-write", session(entries, 0x80, fault=(6, 0)))
     write(out, "book-target-fails-adding", session(entries, 0x80, add_from_stream=True, fault=(9, 1)))
 

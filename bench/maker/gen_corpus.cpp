@@ -1,6 +1,8 @@
-// gen-corpus FOLDER [MIB] [FILES]: writes a repeatable corpus of HTML and text
-// pages (words of a fixed, Zipf-like vocabulary) and a few incompressible
-// blobs in nested folders, until both the size and the file count are reached.
+// gen-corpus FOLDER [MIB] [FILES] [FILE_BYTES]: writes a repeatable corpus of
+// HTML and text pages (words of a fixed, Zipf-like vocabulary) and a few
+// incompressible blobs in nested folders, until both the size and the file
+// count are reached. With FILE_BYTES every file is cut to exactly that size
+// (and the pages are made only as long as that needs).
 #include <sys/stat.h>
 
 #include <cmath>
@@ -36,12 +38,13 @@ bool WriteFile(const std::string& path, const std::string& data) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: gen-corpus FOLDER [MIB] [FILES]\n");
+        std::fprintf(stderr, "usage: gen-corpus FOLDER [MIB] [FILES] [FILE_BYTES]\n");
         return 2;
     }
     const std::string root = argv[1];
     const std::uint64_t targetBytes = (argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 110) << 20;
     const std::uint64_t targetFiles = argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 6000;
+    const std::size_t fileBytes = argc > 4 ? std::strtoull(argv[4], nullptr, 10) : 0;
     Rng rng{20261215};
 
     const char* syll[] = {"ka", "lo", "ver", "an", "te", "mi", "sor", "du", "el", "ra", "qui", "no", "bas", "ti", "on", "pre"};
@@ -83,16 +86,18 @@ int main(int argc, char** argv) {
         std::string data;
         int kind = static_cast<int>(files % 50);
         if (kind == 0) {
-            for (int n = rng.Between(100000, 500000); n > 0; --n) data += static_cast<char>(rng.Next());
+            for (int n = fileBytes ? static_cast<int>(fileBytes) : rng.Between(100000, 500000); n > 0; --n)
+                data += static_cast<char>(rng.Next());
             std::snprintf(name, sizeof name, "figure%05llu.jpg", static_cast<unsigned long long>(files));
         } else if (kind < 8) {
-            for (int n = rng.Between(20, 300); n > 0; --n) data += sentence() + "\r\n";
+            for (int n = rng.Between(20, 300); n > 0 && (!fileBytes || data.size() < fileBytes); --n)
+                data += sentence() + "\r\n";
             std::snprintf(name, sizeof name, "notes %05llu.txt", static_cast<unsigned long long>(files));
         } else {
             data = "<html><head><title>Page " + std::to_string(files) +
                    "</title><link rel=\"stylesheet\" href=\"../../style.css\"></head>\n<body><h1>" + sentence() +
                    "</h1>\n";
-            for (int p = rng.Between(5, 60); p > 0; --p) {
+            for (int p = rng.Between(5, 60); p > 0 && (!fileBytes || data.size() < fileBytes); --p) {
                 data += "<p>";
                 for (int n = rng.Between(2, 8); n > 0; --n) data += sentence() + " ";
                 data += "</p>\n";
@@ -100,6 +105,7 @@ int main(int argc, char** argv) {
             data += "<p><a href=\"page" + std::to_string(files + 1) + ".html\">next</a></p></body></html>\n";
             std::snprintf(name, sizeof name, "page%05llu.html", static_cast<unsigned long long>(files));
         }
+        if (fileBytes) data.resize(fileBytes, ' ');
         if (!WriteFile(dir + "/" + name, data)) {
             std::fprintf(stderr, "gen-corpus: cannot write %s/%s\n", dir.c_str(), name);
             return 1;

@@ -2,6 +2,7 @@
 #include <new>
 #include <optional>
 
+#include "cannotcompress.h"
 #include "container/hhfs.h"
 #include "platform/format.h"
 
@@ -102,6 +103,61 @@ std::int32_t THHFSCustomWriter::AddData(const std::string& FileName, const std::
         return hhfsErrAborted;
     }
     return hhfsOK;
+}
+
+bool HHFS_PrepareFile(const std::string& FileName, const std::string& StreamName, std::uint8_t CompressionFormat,
+                      std::uint8_t CompressionLevel, std::uint8_t CompressionStrategy, std::int64_t MaxSize,
+                      THHFSPreparedEntry& Entry, std::int32_t UserNumber1, const std::string& UserText,
+                      std::int32_t UserNumber2) {
+    Entry = THHFSPreparedEntry{};
+    // A missing file, or one that is not a regular file, fails to open with
+    // the message AddFile gives it.
+    plat::TFileStream file(FileName, plat::FileMode::OpenRead);
+
+    const HHFS_CompressionFormatItem* fmt = HHFS_FindCompressionFormat(CompressionFormat);
+    if (fmt && !fmt->CompressorClass) RaiseCannotCompress(CompressionFormat);
+    plat::TMemoryStream data;
+    std::unique_ptr<THHFSCompressor> compressor;
+    if (fmt) compressor = fmt->CompressorClass(&data, CompressionLevel, CompressionStrategy);
+
+    // The chunks AddData reads and writes, so the compressor sees the same calls.
+    const std::int32_t chunk = HHFS_BufferSize();
+    // One buffer per thread: a book's thousands of small files need no fresh one each.
+    thread_local std::vector<std::uint8_t> buffer;
+    buffer.resize(static_cast<std::size_t>(chunk));
+    plat::TMD5 md5;
+    md5.Init();
+    std::int64_t size = 0;
+    std::int32_t n;
+    do {
+        n = file.Read(buffer.data(), chunk);
+        // Only a file that fills its first chunk can be too big: ask its size then, once.
+        if (size == 0 && n == chunk && MaxSize >= 0 && file.Size() > MaxSize) return false;
+        if (n > 0) {
+            if (compressor) {
+                if (compressor->Write(buffer.data(), n) != n) throw plat::EWriteError(plat::SWriteError);
+            } else {
+                data.WriteBuffer(buffer.data(), n);
+            }
+            md5.Update(buffer.data(), static_cast<std::size_t>(n));
+            size += n;
+        }
+    } while (n == chunk);
+    if (compressor) {
+        compressor->Finish();
+        compressor.reset();
+    }
+
+    Entry.StreamName = StreamName;
+    Entry.Data = std::move(data.Data());
+    Entry.Size = size;
+    Entry.DataMD5 = md5.Final();
+    Entry.CompressionFormat = fmt ? CompressionFormat : 0;
+    Entry.CompressionLevel = CompressionLevel;
+    Entry.UserNumber1 = UserNumber1;
+    Entry.UserText = UserText;
+    Entry.UserNumber2 = UserNumber2;
+    return true;
 }
 
 }  // namespace hhfs

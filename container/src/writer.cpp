@@ -2,6 +2,7 @@
 #include <cstring>
 #include <exception>
 
+#include "cannotcompress.h"
 #include "container/hhfs.h"
 #include "platform/datetime.h"
 #include "platform/format.h"
@@ -17,13 +18,68 @@ void PutLE(std::uint8_t* p, T value) {
     for (std::size_t i = 0; i < sizeof(T); ++i) p[i] = static_cast<std::uint8_t>(u >> (8 * i));
 }
 
-// A registered format that cannot compress is refused for writing, with the
-// message of an unknown format: a null compressor class would be called.
-[[noreturn]] void RaiseCannotCompress(std::uint8_t id) {
-    static const char* d = "0123456789ABCDEF";
-    throw EHHFSDecompressionError(plat::Format(hhfs_consts::Text(hhfs_consts::hhfsunknowncompressionformat),
-                                               {std::string{'0', d[id >> 4], d[id & 15]}}));
-}
+// The writer's target with its position and end kept here, so that the
+// writer's questions (one lseek each on a file, several per entry) cost
+// nothing. After a failed transfer the position is not known any more and
+// is asked of the target again.
+class TTrackedTarget final : public TStream {
+public:
+    explicit TTrackedTarget(TStream* target) : t_(target) {}
+
+    std::int32_t Read(void*, std::int32_t) override {
+        throw EHHFSInvalidStreamOperation(hhfs_consts::Text(hhfs_consts::hhfswriteonly));
+    }
+
+    std::int32_t Write(const void* buffer, std::int32_t count) override {
+        Know();
+        std::int32_t done;
+        try {
+            done = t_->Write(buffer, count);
+        } catch (...) {
+            known_ = false;
+            throw;
+        }
+        if (done > 0) pos_ += done;
+        if (pos_ > end_) end_ = pos_;
+        return done;
+    }
+
+    std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override {
+        Know();
+        const std::int64_t base = origin == SeekOrigin::Beginning ? 0 : origin == SeekOrigin::Current ? pos_ : end_;
+        std::int64_t want;
+        if (__builtin_add_overflow(base, offset, &want) || want < 0) {
+            known_ = false;
+            return t_->Seek(offset, origin);  // the target's own answer to a seek we cannot take
+        }
+        if (want == pos_) return pos_;
+        try {
+            pos_ = t_->Seek(want, SeekOrigin::Beginning);
+        } catch (...) {
+            known_ = false;
+            throw;
+        }
+        return pos_;
+    }
+
+    void SetSize(std::int64_t newSize) override {
+        known_ = false;
+        t_->SetSize(newSize);
+    }
+
+private:
+    void Know() {
+        if (known_) return;
+        pos_ = t_->Position();
+        end_ = t_->Size();
+        known_ = true;
+    }
+
+    TStream* t_;
+    std::int64_t pos_ = 0;
+    std::int64_t end_ = 0;
+    bool known_ = false;
+};
 
 void WriteMarkerAndOffset(TStream& s, std::int64_t baseOffset) {
     std::uint8_t loc[12];
@@ -40,8 +96,10 @@ THHFSCustomWriter::THHFSCustomWriter(TStream* target, bool Append, std::uint8_t 
                                      const std::string& HeaderText4, std::int32_t HeaderNumber2,
                                      const std::string& HeaderText5, const std::string& HeaderText6,
                                      const THHFSFileExtraInfoList* ExtraInfo)
-    : THHFSCustomSource(target, 0), uncaught_(std::uncaught_exceptions()) {
-    TStream& t = *SourceStream;
+    : THHFSCustomSource(target, 0),
+      out_(std::make_unique<TTrackedTarget>(SourceStream)),
+      uncaught_(std::uncaught_exceptions()) {
+    TStream& t = *out_;
     TableFormat = 0;
     // Without Append the container starts where the target stands, so its
     // offsets stay right even on a target that is not at 0.
@@ -96,6 +154,24 @@ void THHFSCustomWriter::BeginStream(const std::string& Name, std::int32_t UserNu
                                     std::int32_t UserNumber2) {
     EndStream();
     if (closed_) throw EHHFSException(hhfs_consts::Text(hhfs_consts::hhfswriteerrorclosed));
+    std::unique_ptr<HHFS_FileEntryRecord> e =
+        NewRecord(Name, UserNumber1, CompressionFormat, CompressionLevel, UserText, UserNumber2);
+    const HHFS_CompressionFormatItem* fmt = HHFS_FindCompressionFormat(CompressionFormat);
+    if (!fmt) e->CompressionFormat = 0;
+    if (e->CompressionFormat != 0) {
+        if (!fmt->CompressorClass) RaiseCannotCompress(e->CompressionFormat);
+        compressor_ = fmt->CompressorClass(out_.get(), CompressionLevel, CompressionStrategy);
+    }
+    entryMD5_.Init();
+    entryBytesWritten_ = 0;
+    currentEntry_ = std::move(e);
+}
+
+std::unique_ptr<HHFS_FileEntryRecord> THHFSCustomWriter::NewRecord(const std::string& Name, std::int32_t UserNumber1,
+                                                                   std::uint8_t CompressionFormat,
+                                                                   std::uint8_t CompressionLevel,
+                                                                   const std::string& UserText,
+                                                                   std::int32_t UserNumber2) {
     auto e = std::make_unique<HHFS_FileEntryRecord>();
     // The table holds the name's UTF-8 form (HHFS_WriteString converts text
     // that is not UTF-8 from Windows-1252), so the listed name is that form
@@ -107,16 +183,22 @@ void THHFSCustomWriter::BeginStream(const std::string& Name, std::int32_t UserNu
     e->CompressionFormat = CompressionFormat;
     e->UserText = UserText;
     e->UserNumber2 = UserNumber2;
-    e->DataStart = SourceStream->Seek(0, SeekOrigin::End) - BaseOffset;
-    const HHFS_CompressionFormatItem* fmt = HHFS_FindCompressionFormat(CompressionFormat);
-    if (!fmt) e->CompressionFormat = 0;
-    if (e->CompressionFormat != 0) {
-        if (!fmt->CompressorClass) RaiseCannotCompress(e->CompressionFormat);
-        compressor_ = fmt->CompressorClass(SourceStream, CompressionLevel, CompressionStrategy);
-    }
-    entryMD5_.Init();
-    entryBytesWritten_ = 0;
-    currentEntry_ = std::move(e);
+    e->DataStart = out_->Seek(0, SeekOrigin::End) - BaseOffset;
+    return e;
+}
+
+void THHFSCustomWriter::AddPrepared(const THHFSPreparedEntry& Entry) {
+    EndStream();
+    if (closed_) throw EHHFSException(hhfs_consts::Text(hhfs_consts::hhfswriteerrorclosed));
+    if (Entry.CompressionFormat != 0 && !HHFS_FindCompressionFormat(Entry.CompressionFormat))
+        RaiseCannotCompress(Entry.CompressionFormat);
+    std::unique_ptr<HHFS_FileEntryRecord> e = NewRecord(Entry.StreamName, Entry.UserNumber1, Entry.CompressionFormat,
+                                                        Entry.CompressionLevel, Entry.UserText, Entry.UserNumber2);
+    out_->WriteBuffer(Entry.Data.data(), static_cast<std::int64_t>(Entry.Data.size()));
+    e->DataEnd = e->DataStart + static_cast<std::int64_t>(Entry.Data.size());
+    e->DataMD5 = Entry.DataMD5;
+    e->Size = Entry.Size;
+    entries_.AddEntry(*e);
 }
 
 void THHFSCustomWriter::EndStream() {
@@ -124,10 +206,10 @@ void THHFSCustomWriter::EndStream() {
     // Whatever happens below, this entry is over; a failure leaves it unlisted.
     std::unique_ptr<HHFS_FileEntryRecord> e = std::move(currentEntry_);
     std::unique_ptr<THHFSCompressor> c = std::move(compressor_);
-    SourceStream->Seek(0, SeekOrigin::End);
+    out_->Seek(0, SeekOrigin::End);
     if (c) c->Finish();
     c.reset();
-    e->DataEnd = SourceStream->Position() - BaseOffset;
+    e->DataEnd = out_->Position() - BaseOffset;
     e->DataMD5 = entryMD5_.Final();
     e->Size = entryBytesWritten_;
     entries_.AddEntry(*e);
@@ -156,7 +238,7 @@ std::int32_t THHFSCustomWriter::Write(const void* buffer, std::int32_t count) {
         if (compressor_) {
             n = compressor_->Write(buffer, count);
         } else {
-            SourceStream->WriteBuffer(buffer, count);
+            out_->WriteBuffer(buffer, count);
             n = count;
         }
     } catch (...) {
@@ -180,7 +262,7 @@ void THHFSCustomWriter::Close() {
     if (closed_) return;
     closed_ = true;  // even a failure below must not let a later call complete this container
     EndStream();
-    TStream& t = *SourceStream;
+    TStream& t = *out_;
     // The end, not the position: a dropped entry may have left the target
     // short of its end, and the table must follow every byte written.
     std::int64_t tableStart = t.Seek(0, SeekOrigin::End) - BaseOffset;

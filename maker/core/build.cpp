@@ -17,11 +17,13 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <optional>
 #include <random>
 #include <set>
 #include <utility>
 
 #include "container/hhfs.h"
+#include "compresspool.h"
 #include "gifconvert.h"
 #include "platform/exceptions.h"
 #include "platform/files.h"
@@ -153,6 +155,10 @@ private:
     int fd_ = -1;
 };
 
+// Larger files are compressed by the writer's own thread, as they are read,
+// so the pool never holds more than a few of these per thread.
+constexpr std::int64_t kPoolEntryLimit = std::int64_t{4} << 20;
+
 void AddStored(hhfs::THHFSFileWriter& writer, const std::string& file, const std::string& staged,
                std::int64_t& count) {
     writer.AddFile(file, std::string(InternalPrefix) + staged, {}, 0, 0, 0, 0, {}, 0, true);
@@ -235,13 +241,38 @@ void WriteBookInto(const BuildJob& job, const std::string& tempPath, const std::
         const std::string converter = FindConverter(job.SearchPath, job.MakerFolder);
         const std::string gifFolder = work + "gif/";
         const std::int64_t n = static_cast<std::int64_t>(job.Files.size());
+        auto fileAt = [&](std::int64_t i) -> const std::string& { return job.Files[static_cast<std::size_t>(i)]; };
+
+        // Content files are compressed on a pool ahead of the writer, which
+        // still adds every entry in list order; GIFs are converted in order here.
+        const int threads = job.Threads > 0 ? job.Threads : UsableCores();
+        std::optional<TCompressPool> pool;
+        if (threads > 1 && n > 1)
+            pool.emplace(threads, static_cast<std::size_t>(2 * threads), kPoolEntryLimit, 1, 2, 0);
+        enum Kind : std::uint8_t { Skip, Content, Gif };
+        std::vector<Kind> kinds(static_cast<std::size_t>(n));
+        std::int64_t ahead = 0;  // files before this one are sorted out (and given to the pool)
+        hhfs::THHFSPreparedEntry prepared;
+
         for (std::int64_t i = 0; i < n; ++i) {
-            const std::string& file = job.Files[static_cast<std::size_t>(i)];
+            while (ahead < n && (ahead <= i || (pool && !pool->Full()))) {
+                const std::string& f = fileAt(ahead);
+                Kind k = exclusions.Excluded(f) ? Skip : IsGifPath(f) ? Gif : Content;
+                kinds[static_cast<std::size_t>(ahead++)] = k;
+                if (k == Content && pool) pool->Give(f, std::string(UserDataPrefix) + RelativeLink(f, source));
+            }
+            const std::string& file = fileAt(i);
             if (progress) progress(ProgressPercent(i, n));
-            if (exclusions.Excluded(file)) continue;
+            const Kind kind = kinds[static_cast<std::size_t>(i)];
+            if (kind == Skip) continue;
             std::string rel = RelativeLink(file, source);
-            if (!IsGifPath(file)) {
-                AddCompressed(writer, file, rel, result.EntriesWritten);
+            if (kind == Content) {
+                if (pool && pool->Take(prepared)) {
+                    writer.AddPrepared(prepared);
+                    ++result.EntriesWritten;
+                } else {
+                    AddCompressed(writer, file, rel, result.EntriesWritten);
+                }
                 continue;
             }
             std::string pngRel = ChangeExtToPng(rel);

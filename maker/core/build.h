@@ -70,6 +70,7 @@ struct BuildJob {
     std::string SearchPath;           // PATH, for the converter
     std::string MakerFolder;          // the maker's own folder, the converter's second place
     int ConverterTimeoutMs = DefaultConverterTimeoutMs;
+    int Threads = 0;                  // compressing threads; 0: one per usable core, 1: the writer's own only
 };
 
 // Fills SearchPath from the environment and MakerFolder from the running program.

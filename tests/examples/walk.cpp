@@ -290,26 +290,28 @@ private:
     void CheckLink(const std::string& page, const QString& href) {
         ++sum_.references;
         const std::string raw = S(href);
-        const viewer::ClickTarget target = viewer::ResolveClick(raw, page);
-        switch (target.kind) {
-        case viewer::ClickTarget::Kind::Nothing: ++sum_.resolved; return;
-        case viewer::ClickTarget::Kind::External: ++sum_.external; return;
-        case viewer::ClickTarget::Kind::Anchor:
-            ++sum_.resolved;
-            pendingAnchors_.push_back({page, page, raw, target.text});
+        if (viewer::IsExternalReference(raw) || viewer::IsExternalReference(viewer::UrlDecode(raw))) {
+            ++sum_.external;
             return;
-        case viewer::ClickTarget::Kind::Page: break;
         }
-        const viewer::FoundLink found = viewer::FindPageLink(*reader_, target.page);
+        const viewer::LinkCandidates c = viewer::ReferenceCandidates(raw, page);
+        if (c.inPage) {
+            ++sum_.resolved;
+            pendingAnchors_.push_back({page, page, raw, c.anchor});
+            return;
+        }
+        if (c.tries.empty()) {
+            ++sum_.resolved;
+            return;
+        }
+        const viewer::FoundLink found = viewer::FindPageLink(*reader_, c);
         if (!found.exists) {
             Unresolved("link", page, href, found.link, {});
             return;
         }
         ++sum_.resolved;
-        const auto hash = raw.find('#');
-        if (hash != std::string::npos && hash + 1 < raw.size() &&
-            viewer::PageKindOf(viewer::ContentEntry(found.link)) == viewer::PageKind::Html)
-            pendingAnchors_.push_back({page, found.link, raw, raw.substr(hash + 1)});
+        if (!found.anchor.empty() && viewer::PageKindOf(viewer::ContentEntry(found.link)) == viewer::PageKind::Html)
+            pendingAnchors_.push_back({page, found.link, raw, found.anchor});
     }
 
     void CheckImage(viewer::TSimpleHtml& doc, const std::string& page, const QString& src) {
@@ -318,14 +320,11 @@ private:
             ++sum_.external;
             return;
         }
-        const viewer::FoundLink found = viewer::FindImageEntry(*reader_, viewer::ReferenceCandidates(S(src), page));
+        const viewer::LinkCandidates c = viewer::ReferenceCandidates(S(src), page);
+        const viewer::FoundLink found = viewer::FindImageEntry(*reader_, c);
         const QImage image = form_.HTMLGetImageX(doc, src).value<QImage>();
         if (!found.exists) {
-            std::string link = found.link.substr(viewer::UserDataPrefix.size());
-            // A GIF is looked for under its own name in the source.
-            const viewer::LinkCandidates c = viewer::ReferenceCandidates(S(src), page);
-            if (viewer::ImageEntry(c.decoded) == found.link) link = c.decoded;
-            Unresolved("image", page, src, link, {});
+            Unresolved("image", page, src, c.missing, "no entry " + found.link);
             return;
         }
         ++sum_.resolved;
@@ -343,7 +342,7 @@ private:
         }
         const QString sheet = form_.HTMLGetStyleSheet(doc, href);
         if (sheet.isEmpty()) {
-            Unresolved("style", page, href, viewer::ResolveReference(viewer::UrlDecode(S(href)), page), {});
+            Unresolved("style", page, href, viewer::ReferenceCandidates(S(href), page).missing, {});
             return;
         }
         ++sum_.resolved;

@@ -7,6 +7,12 @@ using namespace viewer;
 
 namespace {
 
+std::vector<std::string> Links(const LinkCandidates& c) {
+    std::vector<std::string> out;
+    for (const LinkTry& t : c.tries) out.push_back(t.link);
+    return out;
+}
+
 struct ResolveCase {
     const char* page;
     const char* reference;
@@ -19,8 +25,11 @@ class ResolveTable : public ::testing::TestWithParam<ResolveCase> {};
 TEST_P(ResolveTable, ResolvesAgainstThePageFolder) {
     const auto& c = GetParam();
     LinkCandidates got = ReferenceCandidates(c.reference, c.page);
-    EXPECT_EQ(got.asGiven, c.asGiven) << c.reference;
-    EXPECT_EQ(got.decoded, c.decoded) << c.reference;
+    std::vector<std::string> expected{c.asGiven};
+    if (std::string(c.decoded) != c.asGiven) expected.push_back(c.decoded);
+    EXPECT_EQ(Links(got), expected) << c.reference;
+    EXPECT_EQ(got.missing, c.decoded) << c.reference;
+    EXPECT_FALSE(got.inPage);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -46,9 +55,57 @@ INSTANTIATE_TEST_SUITE_P(
                       ResolveCase{"a\\p.htm", "  sub\\\\x.htm \t", "a\\sub\\x.htm", "a\\sub\\x.htm"},
                       ResolveCase{"", "..\\x.htm", "x.htm", "x.htm"}));
 
+struct TryCase {
+    const char* reference;
+    std::vector<std::pair<std::string, std::string>> tries;  // link, anchor
+    const char* missing;
+};
+
+TEST(Links, QueriesAndFragmentsAreTriedAfterTheNameAsWritten) {
+    const std::vector<TryCase> cases = {
+        {"other.htm#intro", {{"lib\\other.htm", "intro"}}, "lib\\other.htm"},
+        {"p.htm#intro", {{"lib\\p.htm", "intro"}}, "lib\\p.htm"},
+        {"../_static/theme.css?2022.1",
+         {{"_static\\theme.css?2022.1", ""}, {"_static\\theme.css", ""}},
+         "_static\\theme.css?2022.1"},
+        {"x.png?0", {{"lib\\x.png?0", ""}, {"lib\\x.png", ""}}, "lib\\x.png?0"},
+        {"a%20b.html?x=1",
+         {{"lib\\a%20b.html?x=1", ""}, {"lib\\a b.html?x=1", ""}, {"lib\\a%20b.html", ""}, {"lib\\a b.html", ""}},
+         "lib\\a b.html?x=1"},
+        // An escaped "?" belongs to the name.
+        {"q%3F.htm", {{"lib\\q%3F.htm", ""}, {"lib\\q?.htm", ""}}, "lib\\q?.htm"},
+        // Only the file name holds a query.
+        {"d?x/p.htm", {{"lib\\d?x\\p.htm", ""}}, "lib\\d?x\\p.htm"},
+        {"s.htm?v=1#top", {{"lib\\s.htm?v=1", "top"}, {"lib\\s.htm", "top"}}, "lib\\s.htm?v=1"},
+        {"/bugs.html", {{"bugs.html", ""}}, "bugs.html"},
+        // A "#" inside a file name is found once decoded, as the name it is.
+        {"Notes#2.htm", {{"lib\\Notes", "2.htm"}, {"lib\\Notes#2.htm", ""}}, "lib\\Notes"},
+    };
+    for (const TryCase& c : cases) {
+        SCOPED_TRACE(c.reference);
+        LinkCandidates got = ReferenceCandidates(c.reference, "lib\\p.htm");
+        std::vector<std::pair<std::string, std::string>> tries;
+        for (const LinkTry& t : got.tries) tries.emplace_back(t.link, t.anchor);
+        EXPECT_EQ(tries, c.tries);
+        EXPECT_EQ(got.missing, c.missing);
+        EXPECT_FALSE(got.inPage);
+    }
+}
+
+TEST(Links, AnAnchorAloneIsThePageItself) {
+    LinkCandidates c = ReferenceCandidates(" #chainmap-objects", "lib\\p.htm");
+    EXPECT_TRUE(c.inPage);
+    EXPECT_EQ(c.anchor, "chainmap-objects");
+    // What a save looks for: the name as written, in the page's folder.
+    EXPECT_EQ(Links(c), std::vector<std::string>{"lib\\#chainmap-objects"});
+    EXPECT_TRUE(ReferenceCandidates("", "lib\\p.htm").tries.empty());
+    EXPECT_TRUE(ReferenceCandidates(" \t", "lib\\p.htm").tries.empty());
+    EXPECT_FALSE(ReferenceCandidates("", "lib\\p.htm").inPage);
+}
+
 TEST(Links, APercentNameIsFoundAsGiven) {
     // Decoded, "%.h" is an escape; as given the name stays whole.
-    EXPECT_EQ(ReferenceCandidates("100%.htm", "a\\p.htm").asGiven, "a\\100%.htm");
+    EXPECT_EQ(Links(ReferenceCandidates("100%.htm", "a\\p.htm")).front(), "a\\100%.htm");
 }
 
 TEST(UrlDecode, Table) {
@@ -90,11 +147,12 @@ TEST(Links, FragmentsLeaveTheExtension) {
 }
 
 TEST(Links, ListLinksAreNormalised) {
-    LinkCandidates c = PageLinkCandidates("/docs/a%20b.htm");
-    EXPECT_EQ(c.asGiven, "docs\\a%20b.htm");
-    EXPECT_EQ(c.decoded, "docs\\a b.htm");
-    EXPECT_EQ(PageLinkCandidates("\\ \\x/y.htm ").asGiven, "x\\y.htm");
-    EXPECT_EQ(PageLinkCandidates("a+b.htm").asGiven, "a+b.htm");
+    EXPECT_EQ(Links(PageLinkCandidates("/docs/a%20b.htm")),
+              (std::vector<std::string>{"docs\\a%20b.htm", "docs\\a b.htm"}));
+    EXPECT_EQ(Links(PageLinkCandidates("\\ \\x/y.htm ")), std::vector<std::string>{"x\\y.htm"});
+    EXPECT_EQ(Links(PageLinkCandidates("a+b.htm")), (std::vector<std::string>{"a+b.htm", "a b.htm"}));
+    // A list link names a file: "?" and "#" are part of its name.
+    EXPECT_EQ(Links(PageLinkCandidates("q?.htm")), std::vector<std::string>{"q?.htm"});
 }
 
 TEST(Links, PathParts) {

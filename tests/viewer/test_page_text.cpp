@@ -1,6 +1,9 @@
 // The generated pages and the decoding of page bytes.
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "platform/text.h"
 #include "viewer/core/charset.h"
 #include "viewer/core/textpage.h"
 
@@ -18,6 +21,39 @@ TEST(TextPage, ConversionKeepsTabsHighBytesAndLoneCr) {
     EXPECT_EQ(ConvertTextToHtml("x\ty\xC3\xA9\rz"), "x\ty\xC3\xA9\rz");
     EXPECT_EQ(ConvertTextToHtml("a\nb"), "a<BR>b");
     EXPECT_EQ(ConvertTextToHtml("&amp;"), "&amp;amp;");
+}
+
+// The conversion as its steps read, one replacement over the whole text after another.
+std::string StepByStep(std::string_view fileName, std::string_view text) {
+    auto all = [](std::string s, std::string_view from, std::string_view to) {
+        std::string out;
+        std::size_t pos = 0;
+        for (std::size_t p; (p = s.find(from, pos)) != std::string::npos; pos = p + from.size())
+            out.append(s, pos, p - pos).append(to);
+        return out.append(s, pos);
+    };
+    std::string t = all(std::string(text), "\n", "\r\n");
+    t = all(t, "&", "&amp;");
+    t = all(t, "\"", "&quot;");
+    t = all(t, "<", "&lt;");
+    t = all(t, ">", "&gt;");
+    t = all(t, "\r\n", "<BR>");
+    t = all(t, " ", " &nbsp;");
+    std::string title = all(all(all(std::string(fileName), "&", "&amp;"), "<", "&lt;"), ">", "&gt;");
+    return plat::JoinTextList(
+        plat::SplitTextList("<html><head><title>" + title + "</title></head><body>" + t + "<BR></body></html>"));
+}
+
+TEST(TextPage, OnePassGivesWhatTheStepsGive) {
+    std::mt19937 random(22);
+    const std::string alphabet = "\r\n&\"<> \tab\xC3\xA9;";
+    for (int round = 0; round < 400; ++round) {
+        std::string text, name;
+        const int length = static_cast<int>(random() % 60);
+        for (int i = 0; i < length; ++i) text += alphabet[random() % alphabet.size()];
+        for (int i = 0; i < 6; ++i) name += alphabet[random() % alphabet.size()];
+        ASSERT_EQ(TextPageHtml(name, text), StepByStep(name, text)) << text;
+    }
 }
 
 TEST(TextPage, TitleCannotBecomeMarkup) {

@@ -56,40 +56,49 @@ TEST(SaveNames, Parts) {
     }
 }
 
-TEST(SaveNames, ResolveAgainstPage) {
-    struct Case {
-        std::string page, ref, out;
-    } cases[] = {
-        {"a\\b\\c\\p.htm", "..\\..\\x.htm", "a\\x.htm"},
-        {"a\\b\\c\\p.htm", ".\\x.htm", "a\\b\\c\\x.htm"},
-        {"a\\b\\c\\p.htm", "sub\\x.htm", "a\\b\\c\\sub\\x.htm"},
-        {"p.htm", "..\\x.htm", "x.htm"},
-        {"a\\b\\p.htm", "..\\v..2.htm", "a\\v..2.htm"},  // one folder up, as the view goes
-        {"p.htm", "x.htm", "x.htm"},
-        {"", "  \\x.htm ", "x.htm"},
-        {"a\\p.htm", "..\\..\\..\\x.htm", "x.htm"},  // nothing above the top
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.page + " " + c.ref);
-        EXPECT_EQ(ResolveAgainstPage(CleanSeparators(c.ref), c.page), c.out);
-    }
-    EXPECT_EQ(CleanSeparators(" a//b\\\\\\c "), "a\\b\\\\c");
-}
+TEST(SaveNames, SeparatorsAreCleaned) { EXPECT_EQ(CleanSeparators(" a//b\\\\\\c "), "a\\b\\\\c"); }
 
 TEST(SaveNames, CommandEntryNames) {
     EXPECT_EQ(SavePageEntryName("  docs/a.htm \r\n"), "user-data\\docs\\a.htm");
     EXPECT_EQ(SaveFileEntryName("docs"), "user-data\\docs");
-    // Save Link As: the fragment goes; a same-page anchor stays a name.
-    EXPECT_EQ(SaveLinkEntryName("chapter2.htm#s3", "guide\\chapter1.htm"), "user-data\\guide\\chapter2.htm");
-    EXPECT_EQ(SaveLinkEntryName("#top", "guide\\chapter1.htm"), "user-data\\guide\\#top");
-    EXPECT_EQ(SaveLinkEntryName("../pic.gif", "guide\\chapter1.htm"), "user-data\\pic.gif");  // no GIF mapping
-    // Save Image As: decoded, leading separators dropped, GIF mapped.
-    EXPECT_EQ(SaveImageEntryName("/img/my%20pic.GIF", "guide\\p.htm"), "user-data\\guide\\img\\my pic.png");
-    bool gif = false;
-    EXPECT_EQ(PageImageEntryName("img/a%2Bb.gif", "guide\\p.htm", &gif), "user-data\\guide\\img\\a+b.png");
-    EXPECT_TRUE(gif);
-    EXPECT_EQ(PageImageEntryName("../x.png", "guide\\p.htm", &gif), "user-data\\x.png");
-    EXPECT_FALSE(gif);
+    struct Case {
+        std::string page, ref;
+        std::vector<std::string> names;
+        std::string shortName;
+    };
+    // Save Link As: resolved as a click resolves it; the anchor goes, a
+    // same-page anchor stays a name, GIF names are not mapped.
+    const Case links[] = {
+        {"guide\\chapter1.htm", "chapter2.htm#s3", {"user-data\\guide\\chapter2.htm"}, "chapter2.htm"},
+        {"guide\\chapter1.htm", "#top", {"user-data\\guide\\#top"}, "#top"},
+        {"guide\\chapter1.htm", "../pic.gif", {"user-data\\pic.gif"}, "pic.gif"},
+        {"a\\b\\c\\p.htm", "..\\..\\x.htm", {"user-data\\a\\x.htm"}, "x.htm"},
+        {"a\\b\\p.htm", "..\\v..2.htm", {"user-data\\a\\v..2.htm"}, "v..2.htm"},
+        {"a\\p.htm", "..\\..\\..\\x.htm", {"user-data\\x.htm"}, "x.htm"},
+        {"guide\\p.htm", "/top.htm", {"user-data\\top.htm"}, "top.htm"},
+        {"guide\\p.htm", "a+b.htm?v=1",
+         {"user-data\\guide\\a+b.htm?v=1", "user-data\\guide\\a b.htm?v=1", "user-data\\guide\\a+b.htm",
+          "user-data\\guide\\a b.htm"},
+         "a b.htm?v=1"},
+    };
+    for (const Case& c : links) {
+        SCOPED_TRACE(c.page + " " + c.ref);
+        EntryNames got = LinkEntryNames(c.ref, c.page);
+        EXPECT_EQ(got.names, c.names);
+        EXPECT_EQ(got.shortName, c.shortName);
+        EXPECT_FALSE(got.gif);
+    }
+    // Save Image As and Save Page: "/" from the book's top, GIF mapped.
+    EntryNames img = ImageEntryNames("/img/my%20pic.GIF", "guide\\p.htm");
+    EXPECT_EQ(img.names, (std::vector<std::string>{"user-data\\img\\my%20pic.png", "user-data\\img\\my pic.png"}));
+    EXPECT_EQ(img.shortName, "my pic.png");
+    EXPECT_TRUE(img.gif);
+    img = ImageEntryNames("img/a%2Bb.gif", "guide\\p.htm");
+    EXPECT_EQ(img.names.back(), "user-data\\guide\\img\\a+b.png");
+    EXPECT_TRUE(img.gif);
+    img = ImageEntryNames("../x.png?0", "guide\\p.htm");
+    EXPECT_EQ(img.names, (std::vector<std::string>{"user-data\\x.png?0", "user-data\\x.png"}));
+    EXPECT_FALSE(img.gif);
 }
 
 TEST(SaveNames, LookupAsGivenThenDecoded) {

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSignalSpy>
 #include <QTreeWidget>
 #include <map>
 #include <set>
@@ -100,6 +101,20 @@ TEST_F(ItemsWin, EveryNodeSharesTheBooksIconForItsImage) {
     EXPECT_EQ(marked.at(1), opened.at(1));
     ClearIn(form->TreeView1);
     EXPECT_EQ(icons(), opened);
+
+    // The roles read and change as on any tree item, and the view hears of it.
+    QTreeWidgetItem* item = form->TreeItemAt(0);
+    EXPECT_EQ(item->data(0, Qt::UserRole), QVariant(1));
+    EXPECT_EQ(item->data(0, Qt::DisplayRole), QVariant("Chapter one"));
+    QSignalSpy changed(form->TreeView1->model(), &QAbstractItemModel::dataChanged);
+    item->setIcon(0, form->TreeIcons[2]);
+    item->setData(0, Qt::UserRole + 1, 2);
+    item->setData(0, Qt::UserRole + 1, 2);  // no change, no signal
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(item->icon(0).cacheKey(), form->TreeIcons[2].cacheKey());
+    EXPECT_EQ(item->data(0, Qt::UserRole + 1).toInt(), 2);
+    item->setIcon(0, QIcon());
+    EXPECT_TRUE(item->icon(0).isNull());
 }
 
 TEST_F(ItemsWin, NoMatchAndCancel) {

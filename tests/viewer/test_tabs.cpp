@@ -124,6 +124,7 @@ TEST_F(Tabs, OpenLinkInNewTabResolvesAgainstThePageAndDropsTheFragment) {
                       "<a href=\"http://example.org/a.htm\">web</a>"));
     book.Add("user-data\\guide\\chapter2.htm", NavPage("Chapter 2"));
     book.Add("user-data\\guide\\sub\\p.htm", NavPage("Sub page"));
+    book.Add("user-data\\sub\\p.htm", NavPage("Top sub page"));
     AddBook("guide.hhf", book);
     Start(QString::fromStdString(BookPath("guide.hhf")));
     form->OpenHTMLFile("guide\\chapter1.htm", true);
@@ -141,12 +142,12 @@ TEST_F(Tabs, OpenLinkInNewTabResolvesAgainstThePageAndDropsTheFragment) {
     EXPECT_EQ(TabText(1), "Chapter 2");
     EXPECT_EQ(main->CurrentFile, "guide\\chapter1.htm");
 
-    // A leading separator counts from the page's own folder here.
+    // A leading separator counts from the book's top, as for a click.
     form->PageControlHtml->setCurrentIndex(0);
     main->SetHotPosition(LinkPosition(main, "/sub/p.htm"));
     form->MenuItem41->trigger();
     ASSERT_EQ(form->PageControlHtml->count(), 3);
-    EXPECT_EQ(PanelOf(2)->CurrentFile, "guide\\sub\\p.htm");
+    EXPECT_EQ(PanelOf(2)->CurrentFile, "sub\\p.htm");
 
     // A web address is taken as a book path: the tab stays, named, without a page.
     form->PageControlHtml->setCurrentIndex(0);

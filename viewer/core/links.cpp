@@ -162,32 +162,62 @@ std::string StripFragment(std::string_view link) {
     return std::string(link.substr(0, link.find('#')));
 }
 
+std::string StripQuery(std::string_view link) {
+    std::size_t name = link.find_last_of("\\/");
+    std::size_t q = link.find('?', name == std::string_view::npos ? 0 : name + 1);
+    return std::string(link.substr(0, q));
+}
+
+namespace {
+
+void AddTry(LinkCandidates& c, std::string link, std::string_view anchor) {
+    if (link.empty()) return;
+    for (const LinkTry& t : c.tries)
+        if (t.link == link) return;
+    c.tries.push_back({std::move(link), std::string(anchor)});
+}
+
+}  // namespace
+
 LinkCandidates PageLinkCandidates(std::string_view link) {
-    return {NormaliseLink(link), NormaliseLink(UrlDecode(TrimLink(link)))};
+    LinkCandidates c;
+    AddTry(c, NormaliseLink(link), {});
+    c.missing = NormaliseLink(UrlDecode(TrimLink(link)));
+    AddTry(c, c.missing, {});
+    return c;
 }
 
 LinkCandidates ReferenceCandidates(std::string_view reference, std::string_view currentFile) {
-    return {ResolveReference(reference, currentFile), ResolveReference(UrlDecode(reference), currentFile)};
-}
-
-ClickTarget ResolveClick(std::string_view href, std::string_view currentFile) {
-    ClickTarget t;
-    if (href.empty()) return t;
-    const std::string decoded = UrlDecode(href);
-    if (IsExternalReference(href) || IsExternalReference(decoded)) {
-        t.kind = ClickTarget::Kind::External;
-        t.text = decoded;
-        return t;
+    LinkCandidates c;
+    const std::string raw = TrimLink(reference);
+    const std::size_t hash = raw.find('#');
+    const std::string path = TrimLink(std::string_view(raw).substr(0, hash));
+    const std::string anchor = hash == std::string::npos ? std::string() : raw.substr(hash + 1);
+    if (path.empty()) {
+        if (hash == std::string::npos) return c;
+        c.inPage = true;
+        c.anchor = anchor;
+        c.missing = ResolveReference(raw, currentFile);
+        AddTry(c, c.missing, anchor);
+        return c;
     }
-    if (href[0] == '#') {
-        t.kind = ClickTarget::Kind::Anchor;
-        t.text = std::string(href.substr(1));
-        return t;
+    c.missing = ResolveReference(UrlDecode(path), currentFile);
+    AddTry(c, ResolveReference(path, currentFile), anchor);
+    AddTry(c, c.missing, anchor);
+    const std::string bare = StripQuery(path);
+    if (bare.size() != path.size()) {
+        AddTry(c, ResolveReference(bare, currentFile), anchor);
+        AddTry(c, ResolveReference(UrlDecode(bare), currentFile), anchor);
     }
-    t.page = {ResolveReference(StripFragment(href), currentFile),
-              ResolveReference(StripFragmentFromExtension(decoded), currentFile)};
-    if (!t.page.asGiven.empty() || !t.page.decoded.empty()) t.kind = ClickTarget::Kind::Page;
-    return t;
+    // A "#" that is part of a file name: decoded first, cut only in the extension.
+    const std::string decoded = UrlDecode(raw);
+    const std::string named = StripFragmentFromExtension(decoded);
+    if (hash != std::string::npos) {
+        const std::string ext = LinkExtension(decoded);
+        const std::size_t h = ext.find('#');
+        AddTry(c, ResolveReference(named, currentFile), h == std::string::npos ? std::string() : ext.substr(h + 1));
+    }
+    return c;
 }
 
 std::string ContentEntry(std::string_view link) { return std::string(UserDataPrefix) + std::string(link); }

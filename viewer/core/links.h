@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace viewer {
 
@@ -49,25 +50,32 @@ bool IsExternalReference(std::string_view reference);
 std::string StripFragmentFromExtension(std::string_view link);
 // Raw URL syntax: everything from the first "#" on.
 std::string StripFragment(std::string_view link);
+// "a.css?v=2" -> "a.css": the query goes from the first "?" of the file name.
+std::string StripQuery(std::string_view link);
 
-// The two forms in which a link is looked up in the book: first as written,
-// then URL-decoded.
+// One book link that a reference may name, and the anchor it then points at.
+struct LinkTry {
+    std::string link;
+    std::string anchor;
+};
+
+// The book links a link or reference may name, in the order they are looked
+// up: as written, then decoded; for a page's references then both again
+// without the query. Never empty links, never one twice.
 struct LinkCandidates {
-    std::string asGiven;
-    std::string decoded;
+    std::vector<LinkTry> tries;
+    // Named when the book holds none of them: the decoded form.
+    std::string missing;
+    // "#name" alone: the page itself, at that anchor. tries then holds the
+    // name as written, resolved like any other (what a save looks for).
+    bool inPage = false;
+    std::string anchor;
 };
+// A link as the book's lists give it (tree, index, history, bookmarks).
 LinkCandidates PageLinkCandidates(std::string_view link);
+// The one resolution of a reference written in the page currentFile: links,
+// new tabs, images, style sheets and saves all go through it.
 LinkCandidates ReferenceCandidates(std::string_view reference, std::string_view currentFile);
-
-// What a click on a link does, from its href as the page wrote it and the
-// page it sits on.
-struct ClickTarget {
-    enum class Kind { Nothing, External, Anchor, Page };
-    Kind kind = Kind::Nothing;
-    std::string text;      // External: the decoded address; Anchor: the anchor's name
-    LinkCandidates page;   // Page: the book link to open
-};
-ClickTarget ResolveClick(std::string_view href, std::string_view currentFile);
 
 // Entry name of a book link.
 std::string ContentEntry(std::string_view link);

@@ -4,20 +4,17 @@
 namespace viewer {
 
 FoundLink FindPageLink(BookReader& reader, const LinkCandidates& candidates) {
-    if (!candidates.asGiven.empty() && reader.EntryExists(ContentEntry(candidates.asGiven)))
-        return {candidates.asGiven, true};
-    if (candidates.decoded != candidates.asGiven && !candidates.decoded.empty() &&
-        reader.EntryExists(ContentEntry(candidates.decoded)))
-        return {candidates.decoded, true};
-    return {candidates.decoded, false};
+    for (const LinkTry& t : candidates.tries)
+        if (reader.EntryExists(ContentEntry(t.link))) return {t.link, t.anchor, true};
+    return {candidates.missing, {}, false};
 }
 
 FoundLink FindImageEntry(BookReader& reader, const LinkCandidates& candidates) {
-    std::string first = ImageEntry(candidates.asGiven);
-    if (!candidates.asGiven.empty() && reader.EntryExists(first)) return {first, true};
-    std::string second = ImageEntry(candidates.decoded);
-    if (second != first && !candidates.decoded.empty() && reader.EntryExists(second)) return {second, true};
-    return {second, false};
+    for (const LinkTry& t : candidates.tries) {
+        std::string entry = ImageEntry(t.link);
+        if (reader.EntryExists(entry)) return {entry, t.anchor, true};
+    }
+    return {ImageEntry(candidates.missing), {}, false};
 }
 
 }  // namespace viewer

@@ -33,10 +33,10 @@ public:
     virtual std::unique_ptr<BookReader> Open(const std::string& fileName, std::int64_t offset) = 0;
 };
 
-// The first of the two candidate links whose entry the book holds; the
-// decoded one when neither is there.
+// The first candidate whose entry the book holds; the missing link when none is.
 struct FoundLink {
     std::string link;
+    std::string anchor;
     bool exists = false;
 };
 FoundLink FindPageLink(BookReader& reader, const LinkCandidates& candidates);

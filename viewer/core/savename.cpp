@@ -8,8 +8,6 @@ namespace {
 
 constexpr std::size_t kShortString = 255;
 
-bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 32; }
-
 void ReplaceAll(std::string& s, char from, char to) { std::replace(s.begin(), s.end(), from, to); }
 
 std::size_t LastSeparator(std::string_view path) { return path.find_last_of("\\/:"); }
@@ -74,28 +72,6 @@ std::string CleanSeparators(std::string_view r) {
     return out;
 }
 
-std::string StripLeadingSeparators(std::string r) {
-    while (!r.empty() && r.front() == '\\') {
-        std::size_t i = 1;
-        while (i < r.size() && IsBlankOrControl(r[i])) ++i;
-        r.erase(0, i);
-    }
-    return r;
-}
-
-std::string CutFragment(std::string r) {
-    std::string ext = ExtensionPart(r);
-    std::size_t hash = ext.find('#');
-    if (hash == std::string::npos) return r;
-    r.resize(r.size() - ext.size() + hash);
-    return r;
-}
-
-std::string ResolveAgainstPage(std::string r, std::string_view currentFile) {
-    // As the view resolves a page's references, so that what is saved is what is shown.
-    return ResolveReference(r, currentFile);
-}
-
 std::string SavePageEntryName(std::string_view historyEntry) {
     std::string link = TrimBlanks(historyEntry);
     ReplaceAll(link, '/', '\\');
@@ -104,23 +80,25 @@ std::string SavePageEntryName(std::string_view historyEntry) {
 
 std::string SaveFileEntryName(std::string_view link) { return UserDataPrefix + std::string(link); }
 
-std::string SaveLinkEntryName(std::string_view href, std::string_view currentFile, bool decode) {
-    std::string l = CutFragment(CleanSeparators(decode ? UrlDecode(href) : std::string(href)));
-    return UserDataPrefix + ResolveAgainstPage(l, currentFile);
+EntryNames LinkEntryNames(std::string_view href, std::string_view currentFile) {
+    LinkCandidates c = ReferenceCandidates(href, currentFile);
+    EntryNames out;
+    for (const LinkTry& t : c.tries) out.names.push_back(ContentEntry(t.link));
+    out.shortName = FileNamePart(c.missing);
+    return out;
 }
 
-std::string SaveImageEntryName(std::string_view src, std::string_view currentFile, bool decode) {
-    std::string s = StripLeadingSeparators(CleanSeparators(decode ? UrlDecode(src) : std::string(src)));
-    s = ResolveAgainstPage(s, currentFile);
-    MapGifToPng(s);
-    return UserDataPrefix + s;
-}
-
-std::string PageImageEntryName(std::string_view src, std::string_view currentFile, bool* gif) {
-    std::string s = ResolveAgainstPage(CleanSeparators(UrlDecode(src)), currentFile);
-    bool mapped = MapGifToPng(s);
-    if (gif) *gif = mapped;
-    return UserDataPrefix + s;
+EntryNames ImageEntryNames(std::string_view src, std::string_view currentFile) {
+    LinkCandidates c = ReferenceCandidates(src, currentFile);
+    EntryNames out;
+    for (const LinkTry& t : c.tries) {
+        std::string name = ImageEntry(t.link);
+        if (std::find(out.names.begin(), out.names.end(), name) == out.names.end()) out.names.push_back(name);
+    }
+    std::string missing = c.missing;
+    out.gif = MapGifToPng(missing);
+    out.shortName = FileNamePart(missing);
+    return out;
 }
 
 std::vector<std::string> LookupNames(std::string_view entryName) {

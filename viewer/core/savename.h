@@ -36,23 +36,24 @@ bool MapGifToPng(std::string& name);
 
 // Every "/" to "\", trimmed, every "\\" to "\" in one pass.
 std::string CleanSeparators(std::string_view r);
-// As long as it begins with "\": that "\" and the blanks after it go.
-std::string StripLeadingSeparators(std::string r);
-// page.htm#part becomes page.htm: a "#" in the extension cuts it there.
-std::string CutFragment(std::string r);
-// Relative to the folder of currentFile, as the view resolves a page's
-// references (links.h), so that what is saved is what the page shows.
-std::string ResolveAgainstPage(std::string r, std::string_view currentFile);
 
 // The names the commands hand to SaveThisFile.
 std::string SavePageEntryName(std::string_view historyEntry);
 std::string SaveFileEntryName(std::string_view link);
-// decode false: the reference as written, for the lookup before the decoded one.
-std::string SaveLinkEntryName(std::string_view href, std::string_view currentFile, bool decode = true);
-std::string SaveImageEntryName(std::string_view src, std::string_view currentFile, bool decode = true);
-// An image of a saved page, resolved as the view resolves it (decoded too);
-// gif is set when the name was mapped to ".png".
-std::string PageImageEntryName(std::string_view src, std::string_view currentFile, bool* gif = nullptr);
+
+// The entries a reference of the page currentFile may name, in lookup
+// order, through the view's one resolution (links.h): what is saved is what
+// the page shows. shortName is reported when the book holds none of them;
+// gif is set when an image name was mapped to ".png".
+struct EntryNames {
+    std::vector<std::string> names;
+    std::string shortName;
+    bool gif = false;
+};
+// Save Link As: the anchor goes; GIF names are not mapped.
+EntryNames LinkEntryNames(std::string_view href, std::string_view currentFile);
+// Save Image As and the images of Save Page.
+EntryNames ImageEntryNames(std::string_view src, std::string_view currentFile);
 
 // SaveThisFile looks the name up as given first and only then decoded, so
 // that "+" and "%xx" in real file names save. Both with "\" separators;

@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/filestream.h"
 #include "platform/text.h"
+#include "viewer/core/pageload_markup.h"
 #include "viewer/core/savename.h"
 
 namespace viewer {
@@ -74,16 +75,6 @@ std::string SaveFirstOf(TBookAccess& access, const std::string& bookFileName, co
     return dest;
 }
 
-// A reference of the page, looked up as written before its decoded form, as
-// the view looks it up: "+" and "%xx" in real file names save.
-std::string SaveReference(TBookAccess& access, const std::string& bookFileName, const std::string& asWritten,
-                          const std::string& decoded, const TSaveUi& ui) {
-    std::vector<std::string> names = savename::LookupNames(asWritten);
-    for (const std::string& n : savename::LookupNames(decoded))
-        if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
-    return SaveFirstOf(access, bookFileName, names, savename::FileNamePart(decoded), ui);
-}
-
 }  // namespace
 
 std::string SaveThisFile(TBookAccess& access, const std::string& bookFileName, const std::string& entryName,
@@ -93,7 +84,7 @@ std::string SaveThisFile(TBookAccess& access, const std::string& bookFileName, c
 
 std::vector<std::string> ImageSourcesOfHtml(const QByteArray& html) {
     TSilentDocument doc;
-    doc.setHtml(QString::fromStdString(plat::ToUtf8(std::string_view(html.constData(), html.size()))));
+    doc.setHtml(PreparePageHtml(QString::fromStdString(plat::ToUtf8(std::string_view(html.constData(), html.size())))).html);
     std::vector<std::string> sources;
     for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
         for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -156,16 +147,21 @@ void SavePage(TBookAccess& access, const std::string& bookFileName, const std::s
         if (std::find(list.begin(), list.end(), name) == list.end()) list.push_back(name);
     };
     for (const std::string& src : sources) {
-        bool gif = false;
-        std::string entry = savename::PageImageEntryName(src, currentFile, &gif);
-        gifSeen = gifSeen || gif;
+        const savename::EntryNames names = savename::ImageEntryNames(src, currentFile);
+        gifSeen = gifSeen || names.gif;
+        std::int32_t index = -1;
+        std::string entry;
+        for (const std::string& candidate : names.names)
+            if ((index = book->Find(candidate)) >= 0) {
+                entry = candidate;
+                break;
+            }
+        if (index < 0) continue;
         const std::string name = savename::FileNamePart(entry);
         std::string dest;
         // The file-name part alone goes through the one path helper: an
         // empty name, "." or ".." is no file beside the page.
         if (!plat::EntryNameToPath(folder, name, dest)) continue;
-        const std::int32_t index = book->Find(entry);
-        if (index < 0) continue;
         const std::string key = SameFileKey(dest);
         if (key == savedKey) {
             note(overPage, name);
@@ -221,14 +217,14 @@ void SaveFiles(TBookAccess& access, const std::string& bookFileName, const std::
 
 std::string SaveLinkAs(TBookAccess& access, const std::string& bookFileName, const std::string& href,
                        const std::string& currentFile, const TSaveUi& ui) {
-    return SaveReference(access, bookFileName, savename::SaveLinkEntryName(href, currentFile, false),
-                         savename::SaveLinkEntryName(href, currentFile), ui);
+    const savename::EntryNames names = savename::LinkEntryNames(href, currentFile);
+    return SaveFirstOf(access, bookFileName, names.names, names.shortName, ui);
 }
 
 std::string SaveImageAs(TBookAccess& access, const std::string& bookFileName, const std::string& src,
                         const std::string& currentFile, const TSaveUi& ui) {
-    return SaveReference(access, bookFileName, savename::SaveImageEntryName(src, currentFile, false),
-                         savename::SaveImageEntryName(src, currentFile), ui);
+    const savename::EntryNames names = savename::ImageEntryNames(src, currentFile);
+    return SaveFirstOf(access, bookFileName, names.names, names.shortName, ui);
 }
 
 }  // namespace viewer

@@ -38,20 +38,86 @@ const std::string& BlankPageHtml() {
     return page;
 }
 
+namespace {
+
+// The conversion's steps, applied in one pass: LF to CR LF, "&", '"', "<"
+// and ">" escaped, CR LF to "<BR>", each blank to " &nbsp;". A CR before an
+// LF stays, so CR LF gives CR "<BR>"; a lone CR stays, or with lineEnds
+// becomes the line end CR LF of a text line.
+std::size_t ConvertedSize(std::string_view text, bool lineEnds) {
+    std::size_t n = text.size();
+    for (char c : text) switch (c) {
+        case '\r': n += lineEnds ? 1 : 0; break;
+        case '\n': n += 3; break;
+        case '&': n += 4; break;
+        case '"': n += 5; break;
+        case '<':
+        case '>': n += 3; break;
+        case ' ': n += 6; break;
+        default: break;
+        }
+    return n;
+}
+
+void AppendConverted(std::string& out, std::string_view text, bool lineEnds) {
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        std::string_view with;
+        switch (text[i]) {
+        case '\r':
+            if (!lineEnds) continue;
+            with = "\r\n";
+            break;
+        case '\n': with = "<BR>"; break;
+        case '&': with = "&amp;"; break;
+        case '"': with = "&quot;"; break;
+        case '<': with = "&lt;"; break;
+        case '>': with = "&gt;"; break;
+        case ' ': with = " &nbsp;"; break;
+        default: continue;
+        }
+        out.append(text.substr(plain, i - plain));
+        out.append(with);
+        plain = i + 1;
+    }
+    out.append(text.substr(plain));
+}
+
+// Line ends as text lines write them: CR, LF and CR LF each become CR LF.
+std::string TextLineEnds(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c != '\r' && c != '\n') {
+            out += c;
+            continue;
+        }
+        out += "\r\n";
+        if (c == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string ConvertTextToHtml(std::string_view text) {
-    std::string s = ReplaceAll(text, "\n", "\r\n");
-    s = ReplaceAll(s, "&", "&amp;");
-    s = ReplaceAll(s, "\"", "&quot;");
-    s = ReplaceAll(s, "<", "&lt;");
-    s = ReplaceAll(s, ">", "&gt;");
-    s = ReplaceAll(s, "\r\n", "<BR>");
-    return ReplaceAll(s, " ", " &nbsp;");
+    std::string out;
+    out.reserve(ConvertedSize(text, false));
+    AppendConverted(out, text, false);
+    return out;
 }
 
 std::string TextPageHtml(std::string_view fileName, std::string_view text) {
-    std::string page = "<html><head><title>" + EscapeTitle(fileName) + "</title></head><body>" +
-                       ConvertTextToHtml(text) + "<BR></body></html>";
-    return plat::JoinTextList(plat::SplitTextList(page));
+    const std::string title = TextLineEnds(EscapeTitle(fileName));
+    std::string page;
+    page.reserve(ConvertedSize(text, true) + title.size() + 64);
+    page += "<html><head><title>";
+    page += title;
+    page += "</title></head><body>";
+    AppendConverted(page, text, true);
+    page += "<BR></body></html>\r\n";
+    return page;
 }
 
 }  // namespace viewer

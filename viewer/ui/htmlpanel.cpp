@@ -7,6 +7,7 @@
 #include <QTextFrame>
 
 #include "viewer/core/charset.h"
+#include "viewer/core/pageload_markup.h"
 
 namespace viewer {
 
@@ -15,7 +16,9 @@ void TSimpleHtml::LoadFromBytes(std::string_view bytes) {
     images_.clear();
     imageSources_.clear();
     styleSheetRequests_.clear();
-    setHtml(DecodePageBytes(bytes));
+    TPreparedPage page = PreparePageHtml(DecodePageBytes(bytes));
+    simplified_ = page.simplified;
+    setHtml(page.html);
     for (QTextBlock b = begin(); b != end(); b = b.next()) {
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             QTextCharFormat f = it.fragment().charFormat();
@@ -122,6 +125,26 @@ void HtmlPanel::ApplyPageBackground() {
 }
 
 void HtmlPanel::SetHotPosition(const QPoint& viewportPos) { hotHref_ = anchorAt(viewportPos); }
+
+namespace {
+
+bool HasAnchor(const QTextDocument& doc, const QString& name) {
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().anchorNames().contains(name)) return true;
+    return false;
+}
+
+}  // namespace
+
+void HtmlPanel::ScrollToAnchor(const QString& name) {
+    if (name.isEmpty() || !document()) return;
+    for (const QString& n : {name, QUrl::fromPercentEncoding(name.toUtf8())}) {
+        if (!HasAnchor(*document(), n)) continue;
+        scrollToAnchor(n);
+        return;
+    }
+}
 
 void HtmlPanel::ScrollBy(Scroll action) {
     QScrollBar* v = verticalScrollBar();

@@ -40,8 +40,11 @@ public:
     ImageRequest OnGetImage;
     StyleRequest OnGetStyleSheet;
 
-    // Decodes the page's bytes and parses them.
+    // Decodes the page's bytes and parses them, its cost bounded first.
     void LoadFromBytes(std::string_view bytes);
+    // The page nested too deeply or ran too long without a break, and was
+    // shown simplified.
+    bool Simplified() const { return simplified_; }
     QString Title() const { return metaInformation(QTextDocument::DocumentTitle); }
     // The image sources of the page, as written, in document order.
     const QStringList& ImageSources() const { return imageSources_; }
@@ -61,6 +64,7 @@ private:
     QStringList imageSources_;
     QStringList styleSheetRequests_;
     int imageRequests_ = 0;
+    bool simplified_ = false;
 };
 
 class HtmlPanel : public QTextBrowser {
@@ -85,6 +89,10 @@ public:
     // The href of the link under the mouse as the page wrote it; empty over no link.
     QString HotHref() const { return hotHref_; }
     void SetHotPosition(const QPoint& viewportPos);
+
+    // Scrolls the anchor of that name (as written, else decoded) into view;
+    // nothing happens when the page has no such anchor.
+    void ScrollToAnchor(const QString& name);
 
     enum class Scroll { PageUp, PageDown, End, Home, Left, Right, Up, Down };
     void ScrollBy(Scroll action);

@@ -27,6 +27,7 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "viewer/core/charset.h"
+#include "viewer/core/pageload_image.h"
 #include "viewer/core/textpage.h"
 
 namespace viewer {
@@ -81,7 +82,53 @@ QListWidget* OwnerDrawnList(QWidget* parent, const char* name) {
     return l;
 }
 
+// A contents-tree item that keeps its two image indexes and its icon in
+// fields of its own: a book's tree can have tens of thousands of nodes, and
+// the base item's list of role values costs several allocations per node.
+// What these roles hold, and the change signals, are as the base gives them.
+class TTreeNodeItem final : public QTreeWidgetItem {
+public:
+    explicit TTreeNodeItem(QTreeWidgetItem* parent) : QTreeWidgetItem(parent, UserType) {}
+    explicit TTreeNodeItem(QTreeWidget* tree) : QTreeWidgetItem(tree, UserType) {}
+
+    QVariant data(int column, int role) const override {
+        if (const QVariant* v = Field(column, role)) return *v;
+        return QTreeWidgetItem::data(column, role);
+    }
+
+    void setData(int column, int role, const QVariant& value) override {
+        QVariant* v = Field(column, role);
+        if (!v) {
+            QTreeWidgetItem::setData(column, role, value);
+            return;
+        }
+        if (v->isValid() == value.isValid() && *v == value) return;
+        *v = value;
+        emitDataChanged();
+    }
+
+private:
+    QVariant* Field(int column, int role) {
+        if (column != 0) return nullptr;
+        switch (role) {
+        case Qt::UserRole: return &image_;
+        case Qt::UserRole + 1: return &selected_;
+        case Qt::DecorationRole: return &icon_;
+        default: return nullptr;
+        }
+    }
+    const QVariant* Field(int column, int role) const { return const_cast<TTreeNodeItem*>(this)->Field(column, role); }
+
+    QVariant image_, selected_, icon_;
+};
+
 }  // namespace
+
+QString PageStatus(const TSimpleHtml& document) {
+    if (!document.Simplified()) return document.Title();
+    const QString note = QString::fromLatin1(SPageSimplified);
+    return document.Title().isEmpty() ? note : document.Title() + QStringLiteral(" - ") + note;
+}
 
 // ------------------------------------------------------------ construction
 
@@ -660,7 +707,7 @@ void TForm1::MakeTreeIcons() {
 
 void TForm1::AddTreeNodes(QTreeWidgetItem* parent, const std::vector<TreeNodeData>& nodes) {
     for (const auto& n : nodes) {
-        auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(TreeView1);
+        auto* item = parent ? new TTreeNodeItem(parent) : new TTreeNodeItem(TreeView1);
         item->setText(0, Q(n.caption));
         item->setData(0, Qt::UserRole, n.imageIndex);
         item->setData(0, Qt::UserRole + 1, n.selectedIndex);
@@ -718,7 +765,10 @@ void TForm1::OpenCandidates(const LinkCandidates& candidates, const std::string&
     }
     auto reader = access_.Open(BookFileName, offset);
     FoundLink found = FindPageLink(*reader, candidates);
-    if (p->CurrentFile == found.link) return;
+    if (p->CurrentFile == found.link) {
+        p->ScrollToAnchor(Q(found.anchor));
+        return;
+    }
     const std::string entry = ContentEntry(found.link);
 
     switch (PageKindOf(entry)) {
@@ -755,13 +805,14 @@ void TForm1::OpenCandidates(const LinkCandidates& candidates, const std::string&
         doc->LoadFromBytes(bytes);
         QString title = doc->Title();
         // The title first: images report into the status bar as they load.
-        SetStatus(title);
+        SetStatus(PageStatus(*doc));
         t->SetDocument(doc.release());
         t->CurrentFile = found.link;
         shown = true;
         SetTabCaption(t, title.left(10));
         if (addToHistory) MakeHistory(found.link);
         FindPending = true;
+        t->ScrollToAnchor(Q(found.anchor));
     } catch (const std::exception& e) {
         prompts_.Error(QStringLiteral("Unable to open HTML file"),
                        Q("HTML File: " + link + "\rTError: " + e.what()));
@@ -798,7 +849,7 @@ bool TForm1::AboutBlankOrStream(const std::string* html) {
         doc->LoadFromBytes(html ? *html : BlankPageHtml());
         FindPending = true;
         QString title = doc->Title();
-        SetStatus(title);
+        SetStatus(PageStatus(*doc));
         p->SetDocument(doc.release());
         if (!html) p->CurrentFile.clear();
         SetTabCaption(p, title.left(10));
@@ -814,21 +865,23 @@ bool TForm1::AboutBlankOrStream(const std::string* html) {
 
 void TForm1::HtmlPanel1HotClick(viewer::HtmlPanel* panel, const QString& href) {
     Guard([&] {
-        if (!panel) return;
+        if (!panel || href.isEmpty()) return;
         const std::string raw = S(href);
-        const ClickTarget target = ResolveClick(raw, panel->CurrentFile);
-        switch (target.kind) {
-        case ClickTarget::Kind::Nothing: return;
-        case ClickTarget::Kind::External:
-            QApplication::clipboard()->setText(Q(target.text));
+        const std::string decoded = UrlDecode(raw);
+        if (IsExternalReference(raw) || IsExternalReference(decoded)) {
+            QApplication::clipboard()->setText(Q(decoded));
             SetStatus(QStringLiteral("Address copied to clipboard."));
             return;
-        case ClickTarget::Kind::Anchor: panel->scrollToAnchor(Q(target.text)); return;
-        case ClickTarget::Kind::Page: break;
         }
+        LinkCandidates c = ReferenceCandidates(raw, panel->CurrentFile);
+        if (c.inPage) {
+            panel->ScrollToAnchor(Q(c.anchor));
+            return;
+        }
+        if (c.tries.empty()) return;
         if (PageControlHtml->currentWidget() != panel->parentWidget())
             PageControlHtml->setCurrentWidget(panel->parentWidget());
-        OpenCandidates(target.page, raw, true, panel);
+        OpenCandidates(c, raw, true, panel);
     });
 }
 
@@ -851,7 +904,7 @@ QVariant TForm1::HTMLGetImageX(TSimpleHtml& document, const QString& src) {
             return placeholder_;
         }
         std::string bytes = reader->ReadEntry(found.link);
-        QImage image = QImage::fromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()));
+        QImage image = DecodePageImage(bytes);
         if (image.isNull()) return {};
         return image;
     } catch (...) {
@@ -874,10 +927,7 @@ QString TForm1::HTMLGetStyleSheet(TSimpleHtml& document, const QString& href) {
     try {
         BookReader* reader = ImageReader();
         if (!reader) return {};
-        const std::string raw = S(href);
-        LinkCandidates c{ResolveReference(StripFragment(raw), document.PageLink),
-                         ResolveReference(UrlDecode(raw), document.PageLink)};
-        FoundLink found = FindPageLink(*reader, c);
+        FoundLink found = FindPageLink(*reader, ReferenceCandidates(S(href), document.PageLink));
         if (!found.exists) return {};
         return DecodePageBytes(reader->ReadEntry(ContentEntry(found.link)), false);
     } catch (...) {

@@ -47,6 +47,11 @@ namespace viewer {
 class TForm2;
 
 inline constexpr const char* ApplicationTitle = "Lorvane Viewer v1.1";
+inline constexpr const char* SPageSimplified =
+    "Page simplified to be shown: it nests too deeply or runs too long without a break.";
+
+// The status text once a page is shown: its title, and whether it was simplified.
+QString PageStatus(const TSimpleHtml& document);
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -163,6 +168,8 @@ public:
     // Absolute pre-order index of a tree item; -1 for none.
     int TreeItemIndex(QTreeWidgetItem* item) const;
     void OpenInNewTab(const std::string& link);
+    // An extra tab, made the active one, with nothing loaded yet.
+    HtmlPanel* NewTab();
     void CloseCurrentTab();
     void UpdateBackForwardBtn();
 public slots:

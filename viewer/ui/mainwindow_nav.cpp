@@ -337,7 +337,7 @@ void TForm1::ListBox4SelectionChange() {
 
 // ------------------------------------------------------------ page tabs
 
-void TForm1::OpenInNewTab(const std::string& link) {
+HtmlPanel* TForm1::NewTab() {
     if (PageControlHtml->isHidden()) MenuItem39Click();
     const QString number = QString::number(PageControlHtml->count() - 1);
     auto* sheet = new QWidget;
@@ -351,8 +351,10 @@ void TForm1::OpenInNewTab(const std::string& link) {
     WirePanel(panel);
     PageControlHtml->addTab(sheet, sheet->objectName());
     PageControlHtml->setCurrentWidget(sheet);
-    OpenHTMLFile(link, true, panel);
+    return panel;
 }
+
+void TForm1::OpenInNewTab(const std::string& link) { OpenHTMLFile(link, true, NewTab()); }
 
 void TForm1::CloseCurrentTab() {
     int index = PageControlHtml->currentIndex();
@@ -374,14 +376,14 @@ void TForm1::MenuItem41Click() {
         if (!p) return;
         const QString href = p->HotHref();
         if (href.isEmpty()) return;
-        std::string link = UrlDecode(S(href.left(255)));
-        for (char& c : link)
-            if (c == '/') c = '\\';
-        link = TrimLink(link);
-        // Leading separators are dropped, so "/dir/page.htm" counts from the page's folder.
-        while (!link.empty() && link[0] == '\\') link = TrimLink(link.substr(1));
-        link = StripFragmentFromExtension(link);
-        OpenInNewTab(ResolveReference(link, p->CurrentFile));
+        // Resolved as a click resolves it; "#name" is this page at that anchor.
+        LinkCandidates c = ReferenceCandidates(S(href), p->CurrentFile);
+        if (c.inPage && !p->CurrentFile.empty()) {
+            const std::string anchor = c.anchor;
+            c = PageLinkCandidates(p->CurrentFile);
+            for (LinkTry& t : c.tries) t.anchor = anchor;
+        }
+        OpenCandidates(c, S(href), true, NewTab());
     });
 }
 

@@ -1,0 +1,103 @@
+#include "compresspool.h"
+
+#include <sched.h>
+
+#include <utility>
+
+namespace maker {
+
+int UsableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        int n = CPU_COUNT(&set);
+        if (n > 0) return n;
+    }
+    unsigned n = std::thread::hardware_concurrency();
+    return n > 0 ? static_cast<int>(n) : 1;
+}
+
+TCompressPool::TCompressPool(int threads, std::size_t window, std::int64_t maxEntrySize, std::uint8_t format,
+                             std::uint8_t level, std::uint8_t strategy)
+    : window_(window > 0 ? window : 1),
+      maxEntrySize_(maxEntrySize),
+      format_(format),
+      level_(level),
+      strategy_(strategy) {
+    try {
+        for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
+    } catch (...) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        work_.notify_all();
+        for (std::thread& t : threads_) t.join();
+        throw;
+    }
+}
+
+TCompressPool::~TCompressPool() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    work_.notify_all();
+    for (std::thread& t : threads_) t.join();
+}
+
+bool TCompressPool::Full() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return slots_.size() >= window_;
+}
+
+void TCompressPool::Give(const std::string& file, const std::string& streamName) {
+    auto slot = std::make_unique<Slot>();
+    slot->file = file;
+    slot->streamName = streamName;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        slots_.push_back(std::move(slot));
+    }
+    work_.notify_one();
+}
+
+bool TCompressPool::Take(hhfs::THHFSPreparedEntry& entry) {
+    std::unique_ptr<Slot> slot;
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [this] { return !slots_.empty() && slots_.front()->done; });
+        slot = std::move(slots_.front());
+        slots_.pop_front();
+        --started_;
+    }
+    if (slot->error) std::rethrow_exception(slot->error);
+    entry = std::move(slot->entry);
+    return slot->fits;
+}
+
+void TCompressPool::Work() {
+    for (;;) {
+        Slot* slot;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            work_.wait(lock, [this] { return stop_ || started_ < slots_.size(); });
+            if (stop_) return;
+            slot = slots_[started_++].get();
+        }
+        // The slot stays in slots_ until it is done, so it outlives this work.
+        try {
+            slot->fits = hhfs::HHFS_PrepareFile(slot->file, slot->streamName, format_, level_, strategy_,
+                                                maxEntrySize_, slot->entry);
+        } catch (...) {
+            slot->error = std::current_exception();
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            slot->done = true;
+        }
+        done_.notify_all();
+    }
+}
+
+}  // namespace maker

@@ -1,0 +1,65 @@
+// Compresses a book's content files on several threads ahead of its writer
+// and hands them back strictly in the order they were given, so the book
+// comes out as a single thread would write it.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "container/hhfs.h"
+
+namespace maker {
+
+// The cores this process may run on (its affinity, so taskset counts), at least 1.
+int UsableCores();
+
+class TCompressPool {
+public:
+    // threads workers; at most window files given and not yet taken, each at
+    // most maxEntrySize bytes in memory (larger ones are handed back untouched),
+    // which bounds what the pool holds. Entries are compressed with format,
+    // level and strategy as HHFS_PrepareFile takes them.
+    TCompressPool(int threads, std::size_t window, std::int64_t maxEntrySize, std::uint8_t format,
+                  std::uint8_t level, std::uint8_t strategy);
+    // Drops what was not started and waits for what runs.
+    ~TCompressPool();
+    TCompressPool(const TCompressPool&) = delete;
+    TCompressPool& operator=(const TCompressPool&) = delete;
+
+    // True when window files are given and not taken: take one first.
+    bool Full() const;
+    void Give(const std::string& file, const std::string& streamName);
+    // The oldest given file, waiting for it. Raises what preparing it raised.
+    // False for a file too big for the pool: the caller adds it itself.
+    bool Take(hhfs::THHFSPreparedEntry& entry);
+
+private:
+    struct Slot {
+        std::string file, streamName;
+        hhfs::THHFSPreparedEntry entry;
+        bool fits = false;
+        bool done = false;
+        std::exception_ptr error;
+    };
+    void Work();
+
+    const std::size_t window_;
+    const std::int64_t maxEntrySize_;
+    const std::uint8_t format_, level_, strategy_;
+    mutable std::mutex mutex_;
+    std::condition_variable work_;  // a slot to start, or stop
+    std::condition_variable done_;  // a slot finished
+    std::deque<std::unique_ptr<Slot>> slots_;  // given and not taken, oldest first
+    std::size_t started_ = 0;                  // slots_ before this index are started
+    bool stop_ = false;
+    std::vector<std::thread> threads_;
+};
+
+}  // namespace maker

@@ -1,0 +1,149 @@
+// The build compresses on several threads: the book must be the one a single
+// thread writes, byte for byte, and failures must come out as they would there.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "maker/core/build.h"
+#include "platform/datetime.h"
+#include "platform/filestream.h"
+#include "platform/text.h"
+#include "test_build_book.h"
+
+using namespace buildtest;
+
+namespace {
+
+// Page-like bytes that compress unevenly, different for every seed.
+std::string Text(std::size_t size, unsigned seed) {
+    static const char* words[] = {"book ", "page ", "<p>", "index ", "lorvane ", "</p>\r\n", "a ", "contents "};
+    std::string s;
+    unsigned x = seed * 2654435761u + 1;
+    while (s.size() < size) {
+        x = x * 1103515245u + 12345u;
+        s += words[(x >> 16) % 8];
+        if ((x >> 8) % 17 == 0) s += static_cast<char>(x >> 24);
+    }
+    s.resize(size);
+    return s;
+}
+
+std::string PageName(int i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "src/deep/page%03d.html", i);
+    return name;
+}
+
+// The same build, the same clock: only the number of threads differs.
+struct ParallelBuild {
+    TempDir d;
+    maker::BuildJob job;
+
+    ParallelBuild() {
+        for (const char* sub : {"src", "src/pics", "src/empty", "src/deep", "src/deep/er", "work", "work/gif", "bin"})
+            ::mkdir((d / sub).c_str(), 0755);
+        for (int i = 0; i < 300; ++i)
+            WriteAll(d / PageName(i), Text(static_cast<std::size_t>(i * 97 % 9000), i));
+        for (const char* empty : {"src/empty/a.htm", "src/empty/b.txt", "src/zero.css"}) WriteAll(d / empty, "");
+        WriteAll(d / "src/deep/er/chunk.htm", Text(32768, 7));       // exactly one copy chunk
+        WriteAll(d / "src/deep/er/chunk1.htm", Text(32769, 8));
+        std::string big;
+        while (big.size() < (std::size_t{4} << 20) + 5) big += "too big for the pool: the writer compresses it. ";
+        WriteAll(d / "src/big.txt", big);
+        WriteAll(d / "src/pics/logo.gif", "GIF89a logo");
+        WriteAll(d / "src/pics/broken.gif", "GIF89a broken");  // the converter gives no PNG
+        WriteAll(d / "src/pics/Photo.GIF", "GIF89a photo");
+        WriteAll(d / "src/pics/n\xc3\xa4me.png", Text(5000, 11));
+        // Copies the GIF as its PNG, and fails for the broken one.
+        WriteScript(d / "bin/gif2png", "case \"$1\" in *broken*) exit 1;; esac\ncp \"$1\" \"${1%.*}.png\"\n");
+        job.SourceFolder = d / "src/";
+        maker::ListFilesRecursive(job.Files, job.SourceFolder, "*");
+        job.BookPath = d / "book.hhf";
+        job.WorkFolder = d / "work/";
+        job.SearchPath = d / "bin";
+        job.ConverterTimeoutMs = 20000;
+        maker::StageTextFiles(job.WorkFolder, {"deep", "deep\\page0.html"}, nullptr, {"about"});
+        WriteAll(job.WorkFolder + "tree", "tree");
+        WriteAll(job.WorkFolder + "imagelist", "images");
+        job.Title = "Parallel";
+    }
+
+    // The book's bytes after a build with threads, or the error.
+    std::string Build(int threads, maker::BuildResult& r, std::vector<int>* progress = nullptr) {
+        job.Threads = threads;
+        plat::SetClock([] { return 46000.25; });
+        r = maker::WriteBook(job, [&](int p) {
+            if (progress) progress->push_back(p);
+        });
+        plat::SetClock({});
+        return plat::FileExists(job.BookPath) ? ReadAll(job.BookPath) : std::string();
+    }
+};
+
+}  // namespace
+
+TEST(BuildParallel, TheBookEqualsTheSingleThreadedOneByteForByte) {
+    ParallelBuild b;
+    maker::BuildResult one;
+    std::vector<int> progressOne;
+    const std::string single = b.Build(1, one, &progressOne);
+    ASSERT_TRUE(one.Ok) << one.ErrorMessage;
+    EXPECT_EQ(one.GifsNotConverted, std::vector<std::string>{"pics\\broken.gif"});
+
+    Book book = ReadBook(b.job.BookPath);
+    ASSERT_EQ(book.complete, 1);
+    // Every file but the broken GIF, the GIFs as PNGs, and the internal entries.
+    EXPECT_EQ(book.entries.size(), b.job.Files.size() - 1 + 5);
+    ASSERT_NE(book.Find("user-data\\pics\\logo.png"), nullptr);
+    EXPECT_EQ(book.Find("user-data\\pics\\logo.png")->data, "GIF89a logo");
+    EXPECT_EQ(book.Find("user-data\\big.txt")->data, ReadAll(b.d / "src/big.txt"));
+    EXPECT_EQ(book.Find("user-data\\empty\\a.htm")->size, 0);
+    EXPECT_EQ(book.Find("user-data\\deep\\er\\chunk.htm")->data, ReadAll(b.d / "src/deep/er/chunk.htm"));
+
+    for (int threads : {2, 4, 8}) {
+        maker::BuildResult r;
+        std::vector<int> progress;
+        const std::string parallel = b.Build(threads, r, &progress);
+        ASSERT_TRUE(r.Ok) << r.ErrorMessage;
+        EXPECT_EQ(parallel.size(), single.size()) << threads << " threads";
+        EXPECT_TRUE(parallel == single) << threads << " threads";
+        EXPECT_EQ(progress, progressOne) << threads << " threads";
+        EXPECT_EQ(r.GifsNotConverted, one.GifsNotConverted);
+        EXPECT_EQ(r.EntriesWritten, one.EntriesWritten);
+    }
+    EXPECT_TRUE(FolderNames(b.job.WorkFolder + "gif").empty() ||
+                FolderNames(b.job.WorkFolder + "gif") == std::vector<std::string>{"broken.gif"});
+}
+
+TEST(BuildParallel, TheFirstFailureInListOrderWinsAndTheEarlierBookStays) {
+    ParallelBuild b;
+    maker::BuildResult r;
+    const std::string earlier = b.Build(1, r);
+    ASSERT_TRUE(r.Ok) << r.ErrorMessage;
+
+    // An early file that another program holds, and a later one that is gone:
+    // the pool meets the later one first, but the earlier one is reported.
+    const std::string held = b.d / PageName(30);
+    const std::string gone = b.d / PageName(250);
+    ASSERT_NE(std::find(b.job.Files.begin(), b.job.Files.end(), held), b.job.Files.end());
+    ::unlink(gone.c_str());
+    plat::TFileStream holder(held, plat::FileMode::OpenWrite);
+    for (int threads : {1, 4}) {
+        std::vector<int> progress;
+        const std::string after = b.Build(threads, r, &progress);
+        EXPECT_FALSE(r.Ok) << threads << " threads";
+        EXPECT_EQ(r.ErrorMessage, "Unable to open file \"" + held + "\"") << threads << " threads";
+        EXPECT_TRUE(after == earlier) << threads << " threads";
+        EXPECT_EQ(FolderNames(b.d.path()), (std::vector<std::string>{"bin", "book.hhf", "src", "work"}));
+        // Progress went up to the held file and no further.
+        const auto at = std::find(b.job.Files.begin(), b.job.Files.end(), held) - b.job.Files.begin();
+        ASSERT_EQ(progress.size(), static_cast<std::size_t>(at + 1)) << threads << " threads";
+        EXPECT_EQ(progress.back(), maker::ProgressPercent(at, static_cast<std::int64_t>(b.job.Files.size())));
+    }
+}

@@ -1,0 +1,169 @@
+// What the layout engine gets of a page: bounded nesting and runs, anchors
+// and style-sheet links made explicit, the text always kept.
+#include <gtest/gtest.h>
+
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
+
+#include "viewer/core/pageload_markup.h"
+
+using namespace viewer;
+
+namespace {
+
+QString Repeat(const QString& s, int n) { return s.repeated(n); }
+
+// The document's text as the engine shows it, without the break opportunities.
+QString ShownText(const QString& html) {
+    QTextDocument doc;
+    doc.setHtml(html);
+    return doc.toPlainText().remove(QChar(0x200B));
+}
+
+int FrameDepth(QTextFrame* frame) {
+    int deepest = 0;
+    for (QTextFrame* child : frame->childFrames()) deepest = std::max(deepest, FrameDepth(child));
+    return deepest + 1;
+}
+
+// The text with a break after every kMaxUnbrokenRun characters but the last.
+QString Broken(const QString& text, const QString& mark) {
+    QString out;
+    for (qsizetype i = 0; i < text.size(); i += kMaxUnbrokenRun) {
+        if (i > 0) out += mark;
+        out += text.mid(i, kMaxUnbrokenRun);
+    }
+    return out;
+}
+
+struct Case {
+    QString in;
+    QString out;
+    bool simplified;
+};
+
+TEST(PageMarkup, Table) {
+    const QString longWord(5000, u'a');
+    const QString z(QChar(0x200B));
+    const std::vector<Case> cases = {
+        // Nothing to do: the page itself.
+        {"<html><head><title>T</title></head><body><p>a <b>b</b></p><ul><li>x</li></ul></body></html>",
+         "<html><head><title>T</title></head><body><p>a <b>b</b></p><ul><li>x</li></ul></body></html>", false},
+        // Style sheets linked without a type.
+        {"<link href=\"s.css\" rel=\"stylesheet\">", "<link type=\"text/css\" href=\"s.css\" rel=\"stylesheet\">", false},
+        {"<LINK REL=StyleSheet HREF=s.css/>", "<LINK type=\"text/css\" REL=StyleSheet HREF=s.css/>", false},
+        {"<link rel=\"stylesheet\" type=\"text/css\" href=\"s.css\">",
+         "<link rel=\"stylesheet\" type=\"text/css\" href=\"s.css\">", false},
+        {"<link rel=\"alternate stylesheet\" href=\"s.css\">", "<link rel=\"alternate stylesheet\" href=\"s.css\">",
+         false},
+        {"<link rel=\"icon\" href=\"i.png\">", "<link rel=\"icon\" href=\"i.png\">", false},
+        // Anchors the engine would lose before a block.
+        {"<section id=\"s\"><h2>T</h2></section>", "<section id=\"s\"><h2><a name=\"s\"></a>T</h2></section>", false},
+        {"<a name=\"x\"></a><h2>T</h2>", "<a name=\"x\"></a><h2><a name=\"x\"></a>T</h2>", false},
+        {"<span id='q\"'></span><p>t", "<span id='q\"'></span><p><a name=\"q&quot;\"></a>t", false},
+        // Never inside a link: after it.
+        {"<section id=\"z\"><p><a href=\"#y\">in</a> out",
+         "<section id=\"z\"><p><a href=\"#y\">in</a> <a name=\"z\"></a>out", false},
+        // Where the engine keeps them, nothing is added.
+        {"<h2 id=\"h\">T</h2><span id=\"s\"></span>t <a name=\"n\"></a><b>u</b>",
+         "<h2 id=\"h\">T</h2><span id=\"s\"></span>t <a name=\"n\"></a><b>u</b>", false},
+        // Void elements the engine does not know are closed.
+        {"<input name=q><b>x</b>", "<input name=q /><b>x</b>", false},
+        {"<wbr/>x<br>y", "<wbr/>x<br>y", false},
+        // Implied end tags are written out.
+        {"<p>a<p>b", "<p>a</p><p>b", false},
+        {"<ul><li><b>x<li>y</ul>", "<ul><li><b>x</b></li><li>y</li></ul>", false},
+        {"<table><tr><td>a<td>b<tr><td>c</table>", "<table><tr><td>a</td><td>b</td></tr><tr><td>c</td></tr></table>",
+         false},
+        {"<div><b>x</div>y", "<div><b>x</b></div>y", false},
+        // Scripts, style sheets and comments are not looked into.
+        {"<script>if (a<b) x(\"<div>\")</script>", "<script>if (a<b) x(\"<div>\")</script>", false},
+        {"<style>p{}</style><!-- <div id=c> -->", "<style>p{}</style><!-- <div id=c> -->", false},
+        // Runs without a blank get break opportunities, but not in pre or the title.
+        {"<p>" + longWord + "</p>", "<p>" + Broken(longWord, z) + "</p>", true},
+        {"<pre>" + longWord + "</pre>", "<pre>" + longWord + "</pre>", false},
+        {"<title>" + longWord + "</title>", "<title>" + longWord + "</title>", false},
+        {Repeat("&amp;", kMaxUnbrokenRun + 1), Repeat("&amp;", kMaxUnbrokenRun) + z + "&amp;", true},
+        // An unfinished tag at the end is left as it is.
+        {"<p>abc<a href=\"x", "<p>abc<a href=\"x", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in.left(120).toStdString());
+        TPreparedPage got = PreparePageHtml(c.in);
+        EXPECT_EQ(got.html.toStdString(), c.out.toStdString());
+        EXPECT_EQ(got.simplified, c.simplified);
+    }
+}
+
+TEST(PageMarkup, DeepTablesBecomeBlocks) {
+    const int depth = 12;
+    QString html = Repeat("<table><tr><td>", depth) + "deep" + Repeat("</td></tr></table>", depth);
+    TPreparedPage got = PreparePageHtml(html);
+    EXPECT_TRUE(got.simplified);
+    QTextDocument doc;
+    doc.setHtml(got.html);
+    // Each kept table is a frame inside its cell's frame.
+    EXPECT_EQ(FrameDepth(doc.rootFrame()) - 1, kMaxTableNesting);
+    EXPECT_EQ(ShownText(got.html).trimmed(), "deep");
+    // A table that nests little is left alone.
+    QString shallow = Repeat("<table><tr><td>", 3) + "x" + Repeat("</td></tr></table>", 3);
+    EXPECT_EQ(PreparePageHtml(shallow).html, shallow);
+}
+
+TEST(PageMarkup, DeepNestingKeepsItsText) {
+    QString html;
+    for (int i = 0; i < 400; ++i) html += "<div>" + QString::number(i) + " ";
+    for (int i = 0; i < 400; ++i) html += "</div>";
+    html += "after";
+    TPreparedPage got = PreparePageHtml(html);
+    EXPECT_TRUE(got.simplified);
+    EXPECT_EQ(got.html.count("<div>"), kMaxNesting);
+    EXPECT_EQ(got.html.count("</div>"), kMaxNesting);
+    EXPECT_EQ(ShownText(got.html).simplified(), ShownText(html).simplified());
+    // Unclosed inline elements too.
+    QString inline_ = Repeat("<b>", 1000) + "x" + Repeat("<span>", 1000) + "y";
+    got = PreparePageHtml(inline_);
+    EXPECT_TRUE(got.simplified);
+    EXPECT_EQ(got.html.count("<b>") + got.html.count("<span>"), kMaxNesting);
+    EXPECT_EQ(ShownText(got.html), "xy");
+}
+
+TEST(PageMarkup, LongParagraphsAreSplit) {
+    // A text page: lines ended by <BR> become paragraphs now and then, unseen.
+    QString lines;
+    while (lines.size() < 5 * kMaxBlockText) lines += "a line of text\r\n<BR>";
+    TPreparedPage got = PreparePageHtml("<body>" + lines + "</body>");
+    EXPECT_FALSE(got.simplified);
+    EXPECT_GE(got.html.count("<div></div>"), 4);
+    EXPECT_EQ(ShownText(got.html), ShownText("<body>" + lines + "</body>"));
+    // One paragraph without any break is cut at blanks.
+    QString words = Repeat("word ", 3 * kMaxBlockText / 5);
+    got = PreparePageHtml("<p>" + words + "</p>");
+    EXPECT_TRUE(got.simplified);
+    EXPECT_GE(got.html.count("<div></div>"), 1);
+    EXPECT_EQ(ShownText(got.html).simplified().remove(u' '), ShownText("<p>" + words + "</p>").remove(u' '));
+}
+
+TEST(PageMarkup, ALongWordIsSplitIntoParagraphsToo) {
+    const QString word(6 * kMaxBlockText, u'w');
+    TPreparedPage got = PreparePageHtml("<p>" + word + "</p>");
+    EXPECT_TRUE(got.simplified);
+    EXPECT_GE(got.html.count("<div></div>"), 2);
+    EXPECT_EQ(ShownText(got.html).remove(u'\n'), word);
+}
+
+TEST(PageMarkup, SurrogatePairsStayWhole) {
+    QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80").repeated(3000);
+    TPreparedPage got = PreparePageHtml(emoji);
+    EXPECT_TRUE(got.simplified);
+    const QString& h = got.html;
+    for (qsizetype i = 0; i < h.size(); ++i)
+        if (h[i] == QChar(0x200B)) {
+            ASSERT_GT(i, 0);
+            EXPECT_TRUE(h[i - 1].isLowSurrogate()) << i;
+        }
+    EXPECT_EQ(QString(h).remove(QChar(0x200B)), emoji);
+}
+
+}  // namespace
