@@ -128,9 +128,9 @@ TEST_F(WalkTest, EveryPageOfAnAwkwardLinuxFolderResolves) {
     EXPECT_EQ(s.notInSource, 0);
 }
 
-// The walk itself finds what a reader would meet: a page that the tree
-// names but the book lacks, a dead link, a missing picture; an anchor the
-// page's author never wrote is counted apart.
+// The walk itself finds what a reader would meet in a stale book: a dead
+// link and a missing picture; what the page's author never wrote (a style
+// sheet, an anchor) is counted apart.
 TEST_F(WalkTest, ReportsWhatAReaderWouldMiss) {
     const fs::path root = fs::path(temp.Path()) / "faulty";
     Write(root / "index.html",
