@@ -41,9 +41,9 @@ TZCompressionStream::TZCompressionStream(TStream* target, int level, int windowB
       state_(NewDeflate({level, windowBits, memLevel, strategy})),
       zs_(*state_),
       params_{level, windowBits, memLevel, strategy},
-      out_(kBufferSize) {
-    zs_.next_out = out_.data();
-    zs_.avail_out = static_cast<uInt>(out_.size());
+      out_(std::make_unique_for_overwrite<Bytef[]>(kBufferSize)) {
+    zs_.next_out = out_.get();
+    zs_.avail_out = static_cast<uInt>(kBufferSize);
 }
 
 TZCompressionStream::~TZCompressionStream() {
@@ -62,14 +62,14 @@ TZCompressionStream::~TZCompressionStream() {
 }
 
 void TZCompressionStream::FlushOut() {
-    std::size_t n = out_.size() - zs_.avail_out;
+    std::size_t n = kBufferSize - zs_.avail_out;
     if (n > 0) {
         if (target_->Position() != targetPos_) target_->Seek(targetPos_, SeekOrigin::Beginning);
-        target_->WriteBuffer(out_.data(), static_cast<std::int64_t>(n));
+        target_->WriteBuffer(out_.get(), static_cast<std::int64_t>(n));
         targetPos_ += static_cast<std::int64_t>(n);
     }
-    zs_.next_out = out_.data();
-    zs_.avail_out = static_cast<uInt>(out_.size());
+    zs_.next_out = out_.get();
+    zs_.avail_out = static_cast<uInt>(kBufferSize);
 }
 
 std::int32_t TZCompressionStream::Read(void*, std::int32_t) { throw EZCompressionError(kInvalidOp); }

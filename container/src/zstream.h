@@ -35,7 +35,8 @@ private:
     std::unique_ptr<z_stream> state_;
     z_stream& zs_;
     int params_[4];
-    std::vector<Bytef> out_;
+    // Not cleared: zlib writes it before it is read, and a book adds thousands.
+    std::unique_ptr<Bytef[]> out_;
     bool finished_ = false;
 };
 

@@ -254,12 +254,18 @@ void WriteBookInto(const BuildJob& job, const std::string& tempPath, const std::
         std::int64_t ahead = 0;  // files before this one are sorted out (and given to the pool)
         hhfs::THHFSPreparedEntry prepared;
 
+        auto sortOut = [&] {
+            const std::string& f = fileAt(ahead);
+            Kind k = exclusions.Excluded(f) ? Skip : IsGifPath(f) ? Gif : Content;
+            kinds[static_cast<std::size_t>(ahead++)] = k;
+            if (k == Content && pool) pool->Give(f, std::string(UserDataPrefix) + RelativeLink(f, source));
+        };
         for (std::int64_t i = 0; i < n; ++i) {
-            while (ahead < n && (ahead <= i || (pool && !pool->Full()))) {
-                const std::string& f = fileAt(ahead);
-                Kind k = exclusions.Excluded(f) ? Skip : IsGifPath(f) ? Gif : Content;
-                kinds[static_cast<std::size_t>(ahead++)] = k;
-                if (k == Content && pool) pool->Give(f, std::string(UserDataPrefix) + RelativeLink(f, source));
+            if (ahead <= i) sortOut();
+            // Refilled in runs from half empty, so the workers wake once per run.
+            if (pool && pool->Outstanding() <= pool->Window() / 2) {
+                while (ahead < n && pool->Outstanding() < pool->Window()) sortOut();
+                pool->Start();
             }
             const std::string& file = fileAt(i);
             if (progress) progress(ProgressPercent(i, n));

@@ -2,6 +2,7 @@
 
 #include <sched.h>
 
+#include <stdexcept>
 #include <utility>
 
 namespace maker {
@@ -46,27 +47,37 @@ TCompressPool::~TCompressPool() {
     for (std::thread& t : threads_) t.join();
 }
 
-bool TCompressPool::Full() const {
+std::size_t TCompressPool::Outstanding() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return slots_.size() >= window_;
+    return slots_.size();
 }
 
 void TCompressPool::Give(const std::string& file, const std::string& streamName) {
     auto slot = std::make_unique<Slot>();
     slot->file = file;
     slot->streamName = streamName;
+    std::lock_guard<std::mutex> lock(mutex_);
+    slots_.push_back(std::move(slot));
+}
+
+void TCompressPool::Start() {
+    bool wake;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        slots_.push_back(std::move(slot));
+        wake = idle_ > 0 && started_ < slots_.size();
     }
-    work_.notify_one();
+    if (wake) work_.notify_all();
 }
 
 bool TCompressPool::Take(hhfs::THHFSPreparedEntry& entry) {
+    Start();
     std::unique_ptr<Slot> slot;
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [this] { return !slots_.empty() && slots_.front()->done; });
+        if (slots_.empty()) throw std::logic_error("TCompressPool::Take: nothing given");
+        wanted_ = slots_.front().get();
+        done_.wait(lock, [this] { return slots_.front()->done; });
+        wanted_ = nullptr;
         slot = std::move(slots_.front());
         slots_.pop_front();
         --started_;
@@ -81,7 +92,9 @@ void TCompressPool::Work() {
         Slot* slot;
         {
             std::unique_lock<std::mutex> lock(mutex_);
+            ++idle_;
             work_.wait(lock, [this] { return stop_ || started_ < slots_.size(); });
+            --idle_;
             if (stop_) return;
             slot = slots_[started_++].get();
         }
@@ -92,11 +105,13 @@ void TCompressPool::Work() {
         } catch (...) {
             slot->error = std::current_exception();
         }
+        bool wanted;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             slot->done = true;
+            wanted = slot == wanted_;
         }
-        done_.notify_all();
+        if (wanted) done_.notify_one();
     }
 }
 

@@ -33,9 +33,13 @@ public:
     TCompressPool(const TCompressPool&) = delete;
     TCompressPool& operator=(const TCompressPool&) = delete;
 
-    // True when window files are given and not taken: take one first.
-    bool Full() const;
+    // Files given and not yet taken.
+    std::size_t Outstanding() const;
+    std::size_t Window() const { return window_; }
+    // Queues a file; the workers hear of it at the next Start (or Take), so
+    // that a run of files costs one wake-up rather than one each.
     void Give(const std::string& file, const std::string& streamName);
+    void Start();
     // The oldest given file, waiting for it. Raises what preparing it raised.
     // False for a file too big for the pool: the caller adds it itself.
     bool Take(hhfs::THHFSPreparedEntry& entry);
@@ -58,6 +62,8 @@ private:
     std::condition_variable done_;  // a slot finished
     std::deque<std::unique_ptr<Slot>> slots_;  // given and not taken, oldest first
     std::size_t started_ = 0;                  // slots_ before this index are started
+    const Slot* wanted_ = nullptr;             // the slot Take waits for
+    int idle_ = 0;                             // workers waiting for work
     bool stop_ = false;
     std::vector<std::thread> threads_;
 };

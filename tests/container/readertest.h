@@ -1,6 +1,7 @@
 // Shared pieces of the reader tests.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,16 @@ private:
 };
 
 inline std::shared_ptr<plat::TMemoryStream> MemOf(const Bytes& b) { return std::make_shared<plat::TMemoryStream>(b); }
+
+// A target that accepts writes until a budget is used up, then takes nothing more.
+struct Budget : plat::TMemoryStream {
+    std::int64_t left = std::int64_t{1} << 40;
+    std::int32_t Write(const void* p, std::int32_t n) override {
+        std::int32_t k = static_cast<std::int32_t>(std::min<std::int64_t>(n, left));
+        left -= k;
+        return plat::TMemoryStream::Write(p, k);
+    }
+};
 
 // "Kind: message" of what parsing raises, or "OK".
 std::string ParseOutcome(const Bytes& file, std::int64_t base = 0);

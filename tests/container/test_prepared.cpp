@@ -52,15 +52,6 @@ struct CountingTarget : plat::TMemoryStream {
     }
 };
 
-struct Budget : plat::TMemoryStream {
-    std::int64_t left = std::int64_t{1} << 40;
-    std::int32_t Write(const void* p, std::int32_t n) override {
-        std::int32_t k = static_cast<std::int32_t>(std::min<std::int64_t>(n, left));
-        left -= k;
-        return plat::TMemoryStream::Write(p, k);
-    }
-};
-
 }  // namespace
 
 TEST(PreparedEntry, StoresTheBytesAddFileWrites) {

@@ -10,16 +10,6 @@ using namespace testutil;
 
 namespace {
 
-// Accepts writes until a budget is used up, then takes nothing more.
-struct Budget : plat::TMemoryStream {
-    std::int64_t left = std::int64_t{1} << 40;
-    std::int32_t Write(const void* p, std::int32_t n) override {
-        std::int32_t k = static_cast<std::int32_t>(std::min<std::int64_t>(n, left));
-        left -= k;
-        return plat::TMemoryStream::Write(p, k);
-    }
-};
-
 // Every write with the position it went to.
 struct Recorder : plat::TMemoryStream {
     std::vector<std::pair<std::int64_t, std::int32_t>> writes;

@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QImage>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,26 @@ maker::BuildJob JobFor(const std::string& folder, const TempDir& dir) {
     ::mkdir(job.WorkFolder.c_str(), 0700);
     ::mkdir((job.WorkFolder + "gif").c_str(), 0700);
     return job;
+}
+
+// Runs the worker to its end with its progress connected as Make connects
+// it; answers the values the GUI thread was given, in order.
+std::vector<int> RunShowingProgress(maker::TMyThread& thread, const std::function<void()>& onEach = {}) {
+    std::vector<int> shown;
+    QObject receiver;
+    QObject::connect(
+        &thread, &maker::TMyThread::Progress, &receiver,
+        [&](int p) {
+            if (onEach) onEach();
+            shown.push_back(p);
+        },
+        Qt::BlockingQueuedConnection);
+    QEventLoop loop;
+    QObject::connect(&thread, &QThread::finished, &loop, &QEventLoop::quit);
+    thread.start();
+    loop.exec();
+    thread.wait();
+    return shown;
 }
 
 }  // namespace
@@ -325,21 +346,10 @@ TEST(BuildThread, ReportsProgressOnTheGuiThreadAndEndsWithTheResult) {
     maker::BuildJob job = JobFor(d / "src/", d);
 
     maker::TMyThread thread(job);
-    std::vector<int> shown;
     bool onGuiThread = true;
-    QObject receiver;
-    QObject::connect(
-        &thread, &maker::TMyThread::Progress, &receiver,
-        [&](int p) {
-            onGuiThread = onGuiThread && QThread::currentThread() == QCoreApplication::instance()->thread();
-            shown.push_back(p);
-        },
-        Qt::BlockingQueuedConnection);
-    QEventLoop loop;
-    QObject::connect(&thread, &QThread::finished, &loop, &QEventLoop::quit);
-    thread.start();
-    loop.exec();
-    thread.wait();
+    const std::vector<int> shown = RunShowingProgress(thread, [&] {
+        onGuiThread = onGuiThread && QThread::currentThread() == QCoreApplication::instance()->thread();
+    });
 
     EXPECT_EQ(shown, (std::vector<int>{0, 50, 100}));
     EXPECT_TRUE(onGuiThread);
@@ -355,16 +365,7 @@ TEST(BuildThread, BlocksOnlyWhenTheShownPercentageChanges) {
     maker::BuildJob job = JobFor(d / "src/", d);
 
     maker::TMyThread thread(job);
-    std::vector<int> shown;
-    QObject receiver;
-    QObject::connect(
-        &thread, &maker::TMyThread::Progress, &receiver, [&](int p) { shown.push_back(p); },
-        Qt::BlockingQueuedConnection);
-    QEventLoop loop;
-    QObject::connect(&thread, &QThread::finished, &loop, &QEventLoop::quit);
-    thread.start();
-    loop.exec();
-    thread.wait();
+    const std::vector<int> shown = RunShowingProgress(thread);
 
     // Every value a call per file would show, each once and in order.
     std::vector<int> want;

@@ -2,6 +2,7 @@
 // and style-sheet links made explicit, the text always kept.
 #include <gtest/gtest.h>
 
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
@@ -151,6 +152,56 @@ TEST(PageMarkup, ALongWordIsSplitIntoParagraphsToo) {
     EXPECT_TRUE(got.simplified);
     EXPECT_GE(got.html.count("<div></div>"), 2);
     EXPECT_EQ(ShownText(got.html).remove(u'\n'), word);
+}
+
+TEST(PageMarkup, StyleSheetReferencesCountFromTheSheet) {
+    struct Sheet {
+        const char* css;
+        const char* link;
+        const char* out;
+    } sheets[] = {
+        {"@import url(\"default.css\"); a { }", "_static\\pydoctheme.css", "@import url(\"/_static/default.css\"); a { }"},
+        {"@import 'b.css' screen;", "s\\t\\a.css", "@import '/s/t/b.css' screen;"},
+        {"p { background: URL( ../img/x.png ) }", "css\\a.css", "p { background: URL( /css/../img/x.png) }"},
+        {"@import url(top.css);", "a.css", "@import url(/top.css);"},
+        // Kept: from the top already, with a scheme, a fragment, or unfinished.
+        {"@import url(/x.css); b { background: url(data:image/png;base64,AA) } c { fill: url(#g) }", "s\\a.css",
+         "@import url(/x.css); b { background: url(data:image/png;base64,AA) } c { fill: url(#g) }"},
+        {"a { background: url(http://x/y.png) } @import url(\"z.css", "s\\a.css",
+         "a { background: url(http://x/y.png) } @import url(\"z.css"},
+    };
+    for (const Sheet& c : sheets) EXPECT_EQ(PrepareStyleSheet(c.css, c.link).toStdString(), c.out) << c.css;
+}
+
+TEST(PageMarkup, MediaRulesAreSettledForADesktopScreen) {
+    struct Sheet {
+        const char* css;
+        const char* out;
+    } sheets[] = {
+        {"a{x:1}@media screen and (min-width: 600px){ .m {display: none;} }b{}", "a{x:1} .m {display: none;} b{}"},
+        {"@media screen and (max-width: 800px){ body {margin: 2px;} }a { color: #044a64 }", "a { color: #044a64 }"},
+        {"@media (max-width: 1023px) { div { x: 1 } p { y: 2 } }", ""},
+        {"@media (min-width: 40em) and (max-width: 80em) { p {} }", " p {} "},
+        {"@media print, (min-width: 10px) { p {} }", " p {} "},
+        {"@media (orientation: portrait) { p {} } q {}", " q {}"},
+        // Braces in comments and strings are no blocks; nested rules are settled too.
+        {"@media (min-width: 1px) { /* } */ p { content: \"}\" } @media (max-width: 1px) { q {} } }",
+         " /* } */ p { content: \"}\" }  "},
+        // Media types alone are the engine's.
+        {"@media print { p { color: red } }", "@media print { p { color: red } }"},
+        {"@media (min-width: 1px) { p {", " p {"},
+    };
+    for (const Sheet& c : sheets) EXPECT_EQ(PrepareStyleSheet(c.css, "s.css").toStdString(), c.out) << c.css;
+    // Settled, the engine reads the rest of the sheet.
+    QTextDocument doc;
+    doc.addResource(QTextDocument::StyleSheetResource, QUrl("s.css"),
+                    PrepareStyleSheet("@media screen and (max-width: 800px){ body {margin: 2px;} }\n"
+                                      "a { color: #044a64 }",
+                                      "s.css"));
+    doc.setHtml("<html><head><link rel=stylesheet type=text/css href=s.css></head><body><a href=x>link</a></body></html>");
+    QTextCursor c(&doc);
+    c.movePosition(QTextCursor::NextCharacter);
+    EXPECT_EQ(c.charFormat().foreground().color(), QColor("#044a64"));
 }
 
 TEST(PageMarkup, SurrogatePairsStayWhole) {

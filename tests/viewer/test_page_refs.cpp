@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "test_nav_support.h"
+#include "viewer/core/pageload_markup.h"
 
 namespace viewer::testing {
 namespace {
@@ -75,6 +76,28 @@ TEST_F(PageRefs, StyleSheetsWithoutATypeAreApplied) {
     EXPECT_GT(CountPixels(Main(), QColor(0, 255, 255)), 20);
     EXPECT_EQ(CountPixels(Main(), QColor(255, 255, 0)), 0);
     EXPECT_EQ(access.ReadsOf("user-data\\doc\\other.css"), 0);
+}
+
+TEST_F(PageRefs, AStyleSheetsImportsAreFoundBesideIt) {
+    FakeFile book = SampleBook();
+    book.Add("user-data\\_static\\theme.css", "@import url(\"base.css\");\n@import 'sub/more.css';\np.c { color: red }");
+    book.Add("user-data\\_static\\base.css", "p.a { background-color: #ff00ff }");
+    book.Add("user-data\\_static\\sub\\more.css", "p.b { background-color: #00ffff }");
+    // A chain of imports as long as the book likes is served only so far.
+    for (int i = 0; i < 300; ++i)
+        book.Add("user-data\\_static\\c" + std::to_string(i) + ".css",
+                 "@import url(c" + std::to_string(i + 1) + ".css);");
+    book.Add("user-data\\lib\\p.html",
+             Page("<link rel=\"stylesheet\" href=\"../_static/theme.css\"><link rel=\"stylesheet\" href=\"../_static/c0.css\">",
+                  "<p class=\"a\">first text first text</p><p class=\"b\">second text second</p>"));
+    OpenBook(book);
+    Show("lib\\p.html");
+    EXPECT_GT(CountPixels(Main(), QColor(255, 0, 255)), 20);
+    EXPECT_GT(CountPixels(Main(), QColor(0, 255, 255)), 20);
+    int chained = 0;
+    for (int i = 0; i < 300; ++i) chained += access.ReadsOf("user-data\\_static\\c" + std::to_string(i) + ".css");
+    EXPECT_GT(chained, 0);
+    EXPECT_LE(chained, kMaxStyleSheets);
 }
 
 TEST_F(PageRefs, DeclaredCharsetsAndUtf16WithoutAMark) {

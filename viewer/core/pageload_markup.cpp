@@ -1,6 +1,8 @@
 #include "pageload_markup.h"
 
 #include <QHash>
+
+#include "viewer/core/links.h"
 #include <QStringList>
 #include <cstdint>
 #include <vector>
@@ -463,5 +465,155 @@ private:
 }  // namespace
 
 TPreparedPage PreparePageHtml(const QString& html) { return Preparer(html).Run(); }
+
+namespace {
+
+// A reference that is kept as it stands: empty, from the top, a fragment,
+// or with a scheme ("http:", "data:").
+bool KeepReference(QStringView ref) {
+    if (ref.isEmpty() || ref.front() == u'/' || ref.front() == u'\\' || ref.front() == u'#') return true;
+    for (QChar c : ref) {
+        if (c == u':') return true;
+        if (c == u'/' || c == u'\\' || c == u'?' || c == u'#') return false;
+    }
+    return false;
+}
+
+// Where the text from `from` on stops being CSS that can hold a brace: past a
+// comment or a string that starts there; from itself otherwise.
+qsizetype SkipCommentOrString(const QString& css, qsizetype from) {
+    if (QStringView(css).mid(from, 2) == u"/*") {
+        const qsizetype e = css.indexOf(u"*/", from + 2);
+        return e < 0 ? css.size() : e + 2;
+    }
+    if (css[from] == u'"' || css[from] == u'\'') {
+        qsizetype e = from + 1;
+        while (e < css.size() && css[e] != css[from] && css[e] != u'\n') e += css[e] == u'\\' ? 2 : 1;
+        return std::min(e + 1, css.size());
+    }
+    return from;
+}
+
+// Just past the "}" that closes the block whose "{" is at open.
+qsizetype BlockEnd(const QString& css, qsizetype open) {
+    int depth = 0;
+    for (qsizetype i = open; i < css.size();) {
+        const qsizetype skipped = SkipCommentOrString(css, i);
+        if (skipped != i) {
+            i = skipped;
+            continue;
+        }
+        if (css[i] == u'{') ++depth;
+        else if (css[i] == u'}' && --depth == 0) return i + 1;
+        ++i;
+    }
+    return css.size();
+}
+
+// One feature, "(min-width: 600px)", on a desktop screen.
+bool FeatureHolds(QString feature) {
+    feature = feature.trimmed();
+    if (!feature.startsWith(u'(') || !feature.endsWith(u')')) return false;
+    feature = feature.mid(1, feature.size() - 2);
+    const qsizetype colon = feature.indexOf(u':');
+    if (colon < 0) return false;
+    const QString name = feature.left(colon).trimmed();
+    QString value = feature.mid(colon + 1).trimmed();
+    double scale = 1;
+    if (value.endsWith(u"rem")) value.chop(3), scale = 16;
+    else if (value.endsWith(u"em")) value.chop(2), scale = 16;
+    else if (value.endsWith(u"px")) value.chop(2);
+    bool ok = false;
+    const double width = value.toDouble(&ok) * scale;
+    if (!ok) return false;
+    if (name == u"min-width") return kDesktopWidth >= width;
+    if (name == u"max-width") return kDesktopWidth <= width;
+    return false;
+}
+
+bool MediaHolds(const QString& prelude) {
+    for (const QString& query : prelude.toLower().split(u',')) {
+        bool holds = true;
+        for (QString part : query.split(QStringLiteral(" and "))) {
+            part = part.trimmed();
+            if (part.startsWith(QStringLiteral("only "))) part = part.mid(5).trimmed();
+            if (part.isEmpty() || part == u"screen" || part == u"all") continue;
+            if (!FeatureHolds(part)) holds = false;
+        }
+        if (holds) return true;
+    }
+    return false;
+}
+
+// @media rules with features settled; every other @media is the engine's.
+QString SettleMediaRules(QString css) {
+    for (qsizetype i = 0; i < css.size();) {
+        const qsizetype skipped = SkipCommentOrString(css, i);
+        if (skipped != i) {
+            i = skipped;
+            continue;
+        }
+        if (css[i] != u'@' || QStringView(css).mid(i, 6).compare(u"@media", Qt::CaseInsensitive) != 0) {
+            ++i;
+            continue;
+        }
+        const qsizetype open = css.indexOf(u'{', i);
+        if (open < 0) break;
+        const QString prelude = css.mid(i + 6, open - i - 6);
+        if (!prelude.contains(u'(')) {
+            i = open + 1;
+            continue;
+        }
+        const qsizetype end = BlockEnd(css, open);
+        const qsizetype inner = end > open + 1 && css[end - 1] == u'}' ? end - 1 : end;
+        // Kept rules are looked at again: they may hold @media rules too.
+        css.replace(i, end - i, MediaHolds(prelude) ? css.mid(open + 1, inner - open - 1) : QString());
+    }
+    return css;
+}
+
+QString RebaseReferences(const QString& css, std::string_view sheetLink) {
+    const QString folder = QString::fromStdString(LinkFolder(sheetLink)).replace(u'\\', u'/');
+    QString out;
+    qsizetype copied = 0;
+    auto rebase = [&](qsizetype from, qsizetype to) {
+        QStringView ref = QStringView(css).mid(from, to - from).trimmed();
+        if (KeepReference(ref) || ref.contains(u'"') || ref.contains(u')')) return;
+        out.append(QStringView(css).mid(copied, from - copied));
+        out.append(u'/');
+        if (!folder.isEmpty()) out.append(folder + u'/');
+        out.append(ref);
+        copied = to;
+    };
+    for (qsizetype i = 0; i < css.size(); ++i) {
+        const bool url = css[i] == u'(' && i >= 3 && QStringView(css).mid(i - 3, 3).compare(u"url", Qt::CaseInsensitive) == 0;
+        const bool import = css[i] == u'@' && QStringView(css).mid(i, 7).compare(u"@import", Qt::CaseInsensitive) == 0;
+        if (!url && !import) continue;
+        qsizetype j = url ? i + 1 : i + 7;
+        while (j < css.size() && css[j].isSpace()) ++j;
+        if (j >= css.size()) break;
+        if (import && css[j] != u'"' && css[j] != u'\'') continue;  // url(...) comes on its own
+        if (css[j] == u'"' || css[j] == u'\'') {
+            const qsizetype end = css.indexOf(css[j], j + 1);
+            if (end < 0) break;
+            rebase(j + 1, end);
+            i = end;
+        } else {
+            const qsizetype end = css.indexOf(u')', j);
+            if (end < 0) break;
+            rebase(j, end);
+            i = end;
+        }
+    }
+    if (copied == 0) return css;
+    out.append(QStringView(css).mid(copied));
+    return out;
+}
+
+}  // namespace
+
+QString PrepareStyleSheet(const QString& css, std::string_view sheetLink) {
+    return RebaseReferences(SettleMediaRules(css), sheetLink);
+}
 
 }  // namespace viewer

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <string_view>
 
 namespace viewer {
 
@@ -28,5 +29,17 @@ struct TPreparedPage {
 // elements the engine does not know are closed. A page that needs none of
 // it comes back unchanged. The text itself is always kept.
 TPreparedPage PreparePageHtml(const QString& html);
+
+// A style sheet of the book made one the engine reads whole:
+// - it asks for what a sheet refers to (url(...), @import "...") as if the
+//   page had written it, so each relative reference becomes one from the
+//   book's top, "/" + the path of sheetLink's folder + the reference;
+// - it drops a whole sheet at an @media rule with features, so such a rule
+//   is settled here as a desktop browser settles it, for a screen of
+//   kDesktopWidth pixels: its rules are kept when it holds, dropped when not.
+QString PrepareStyleSheet(const QString& css, std::string_view sheetLink);
+inline constexpr int kDesktopWidth = 1024;
+// How many style sheets, imports included, one page is given at most.
+inline constexpr int kMaxStyleSheets = 64;
 
 }  // namespace viewer

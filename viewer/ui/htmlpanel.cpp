@@ -14,6 +14,7 @@ namespace viewer {
 void TSimpleHtml::LoadFromBytes(std::string_view bytes) {
     rawNames_.clear();
     images_.clear();
+    styleRequests_ = 0;
     imageSources_.clear();
     styleSheetRequests_.clear();
     TPreparedPage page = PreparePageHtml(DecodePageBytes(bytes));
@@ -48,7 +49,9 @@ QVariant TSimpleHtml::loadResource(int type, const QUrl& name) {
     }
     if (type == QTextDocument::StyleSheetResource) {
         styleSheetRequests_ << src;
-        return OnGetStyleSheet ? OnGetStyleSheet(*this, src) : QString();
+        // Imports chain one sheet to the next: a page gets only so many.
+        if (!OnGetStyleSheet || ++styleRequests_ > kMaxStyleSheets) return QString();
+        return OnGetStyleSheet(*this, src);
     }
     return {};
 }

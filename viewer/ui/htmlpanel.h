@@ -65,6 +65,7 @@ private:
     QStringList styleSheetRequests_;
     int imageRequests_ = 0;
     bool simplified_ = false;
+    int styleRequests_ = 0;
 };
 
 class HtmlPanel : public QTextBrowser {

@@ -28,6 +28,7 @@
 #include "platform/text.h"
 #include "viewer/core/charset.h"
 #include "viewer/core/pageload_image.h"
+#include "viewer/core/pageload_markup.h"
 #include "viewer/core/textpage.h"
 
 namespace viewer {
@@ -929,7 +930,7 @@ QString TForm1::HTMLGetStyleSheet(TSimpleHtml& document, const QString& href) {
         if (!reader) return {};
         FoundLink found = FindPageLink(*reader, ReferenceCandidates(S(href), document.PageLink));
         if (!found.exists) return {};
-        return DecodePageBytes(reader->ReadEntry(ContentEntry(found.link)), false);
+        return PrepareStyleSheet(DecodePageBytes(reader->ReadEntry(ContentEntry(found.link)), false), found.link);
     } catch (...) {
         return {};
     }
