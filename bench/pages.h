@@ -53,6 +53,13 @@ inline std::string TextLines(std::size_t size) {
     return t;
 }
 
+// A style sheet of @media rules that hold on a desktop screen nested depth
+// deep, with one that does not hold and one rule inside.
+inline std::string NestedMediaSheet(std::size_t depth) {
+    return Repeat("@media (min-width: 1px) {", depth) + "@media (max-width: 1px) { q {} } p { color: red }" +
+           Repeat("}", depth);
+}
+
 // A page: the shape inside a body, titled.
 inline std::string HtmlPage(const std::string& title, const std::string& body) {
     return "<html><head><title>" + title + "</title></head><body>" + body + "</body></html>";

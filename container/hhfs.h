@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -50,6 +51,7 @@ enum Id {
     hhfsnoseek,
     hhfswriteerrornostream,
     hhfswriteerrorclosed,
+    hhfsentrytoolarge,
     hhfsMessageCount
 };
 // The message text, as kept in the one table.
@@ -75,6 +77,11 @@ public:
     using EHHFSException::EHHFSException;
 };
 class EHHFSDecompressionError : public EHHFSException {
+public:
+    using EHHFSException::EHHFSException;
+};
+// An entry too large to be read into memory whole (HHFS_ReadEntryBytes).
+class EHHFSEntryTooLarge : public EHHFSException {
 public:
     using EHHFSException::EHHFSException;
 };
@@ -595,6 +602,49 @@ public:
 
 class THHFSCustomReader;
 
+// The opened file a reader reads, as the system tells it.
+struct THHFSFileIdentity {
+    std::uint64_t Device = 0, Inode = 0;
+    std::int64_t Size = 0, ModifiedSeconds = 0, ModifiedNanoseconds = 0;
+    bool operator==(const THHFSFileIdentity&) const = default;
+};
+
+// What a parsed entry table is known by: the file it was read from and what
+// the header says of the table, and how its names were read.
+struct THHFSTableKey {
+    THHFSFileIdentity File;
+    std::int64_t BaseOffset = 0, TableStart = 0, TableEnd = 0;
+    std::int32_t EntryCount = 0;
+    std::uint8_t TableFormat = 0;
+    TMD5Digest TableMD5{};
+    bool UniqueNames = false;
+    std::uint8_t NameMode = 0;
+    bool operator==(const THHFSTableKey&) const = default;
+};
+
+// Parsed entry tables kept for the next reader of the same file, so that a
+// program that opens a fresh reader for every action parses a big table
+// once. A table is handed out only for a key equal in every field: the same
+// device, inode, size and modification time, and the same table in the
+// header. Holds the last few tables; safe to share between threads.
+class THHFSTableCache {
+public:
+    explicit THHFSTableCache(std::size_t capacity = 2) : capacity_(capacity) {}
+    bool Find(const THHFSTableKey& key, THHFS_FileEntrys& entries, std::int64_t& totalSize);
+    void Store(const THHFSTableKey& key, const THHFS_FileEntrys& entries, std::int64_t totalSize);
+    void Clear();
+
+private:
+    struct Item {
+        THHFSTableKey Key;
+        THHFS_FileEntrys Entries;
+        std::int64_t TotalSize = 0;
+    };
+    std::mutex mutex_;
+    std::size_t capacity_;
+    std::deque<Item> items_;  // the last used first
+};
+
 // MD5 of a stream from its position on, in 32768-byte reads.
 void HHFS_StreamMD5(TStream& stream, TMD5Digest& digest);
 
@@ -704,12 +754,17 @@ public:
     THHFSFileExtraInfoList ExtraInfo;
     bool UniqueNames = false;
     std::uint8_t NameMode = 0;
+    // Set only while the constructor parses: where a table of the same file
+    // may be taken from and is kept, and the file's identity.
+    THHFSTableCache* TableCache = nullptr;
+    const THHFSFileIdentity* SourceIdentity = nullptr;
 
 protected:
     // For descendants that know their file name before the parse names it.
     THHFSCustomReader(const std::string& fileName, TStream* SourceStream, std::int64_t Offset, const TGUID* FormatID,
                       THHFSFormatIDCheck FormatIDCheck, const THHFSEntryEvent& OnEntry, bool UniqueNames,
-                      std::uint8_t NameMode);
+                      std::uint8_t NameMode, THHFSTableCache* Cache = nullptr,
+                      const THHFSFileIdentity* Identity = nullptr);
     void ReadHeader();
 
 private:
@@ -724,6 +779,7 @@ namespace detail {
 struct FileReaderHolder {
     explicit FileReaderHolder(const std::string& fileName);
     std::unique_ptr<plat::TFileStream> file;
+    THHFSFileIdentity identity;  // of the file as opened
 };
 }  // namespace detail
 
@@ -735,6 +791,9 @@ public:
     explicit THHFSFileReader(const std::string& FileName, std::int64_t Offset = 0, const TGUID* FormatID = nullptr,
                              THHFSFormatIDCheck FormatIDCheck = nullptr, const THHFSEntryEvent& OnEntry = {},
                              bool UniqueNames = false, std::uint8_t NameMode = 0);
+    // Takes the entry table from cache when the file is provably the one it
+    // was parsed from, and leaves its own table there otherwise.
+    THHFSFileReader(const std::string& FileName, std::int64_t Offset, THHFSTableCache& Cache);
     ~THHFSFileReader() override;
 
     // Kind 1: for every call a read-only window [Start, End) on the file the
@@ -743,6 +802,20 @@ public:
     std::unique_ptr<TStream> CreateDataStream(std::uint8_t& Kind, std::int64_t Start, std::int64_t End) override;
     plat::TFileStream& FileStream() { return *file; }
 };
+
+// What the programs read into memory whole is capped: the book's internal
+// entries are kilobytes to a few megabytes, a page or a searched entry may
+// be larger. Beyond its cap an entry is refused, never read.
+inline constexpr std::int64_t HHFS_InternalEntryLimit = std::int64_t{64} << 20;
+inline constexpr std::int64_t HHFS_PageEntryLimit = std::int64_t{256} << 20;
+
+// Raises EHHFSEntryTooLarge (hhfsentrytoolarge, naming the entry and the
+// container) when the entry's size is above limit.
+void HHFS_CheckEntrySize(const THHFSCustomReader& reader, const HHFS_FileEntryRecord& entry, std::int64_t limit);
+// The entry's bytes, whole and checked against its MD5 as extraction checks
+// them. A missing entry raises hhfsfileentrynotfound; one above limit is
+// refused before anything of it is read.
+std::string HHFS_ReadEntryBytes(THHFSCustomReader& reader, const std::string& name, std::int64_t limit);
 
 // ------------------------------------------------------------- detection
 

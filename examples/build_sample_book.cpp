@@ -63,6 +63,7 @@ public:
         failed = true;
         Report("error: ", text);
     }
+    bool Question(QWidget*, const QString&) override { return false; }
     bool InputQuery(QWidget*, const QString&, const QString&, QString&) override { return false; }
     QString OpenFile(QWidget*, const maker::TFileDialogSpec&) override { return s_.indexFile; }
     QString SaveFile(QWidget*, const maker::TFileDialogSpec&) override { return s_.book; }

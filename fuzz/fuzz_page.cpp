@@ -1,5 +1,6 @@
 // libFuzzer target: what a page's bytes and references go through before any
-// window sees them: charset, markup bounds, text pages, link resolution. Input: the page's link, NUL, a reference written in it,
+// window sees them: charset, markup bounds, style sheets, text pages, link
+// resolution. Input: the page's link, NUL, a reference written in it,
 // NUL, the page's bytes.
 #include <QByteArray>
 #include <QString>
@@ -191,6 +192,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     References(currentFile, reference, size > 0 ? data[0] : 0);
     Decoding(bytes);
-    TextPage(LinkFileName(ContentEntry(currentFile)), Utf8(DecodePageBytes(bytes, false)));
+    const QString text = DecodePageBytes(bytes, false);
+    TextPage(LinkFileName(ContentEntry(currentFile)), Utf8(text));
+    // The page's bytes as a style sheet at the page's place: each reference
+    // gains at most its sheet's folder.
+    const QString sheet = PrepareStyleSheet(text, currentFile);
+    const qsizetype folder = static_cast<qsizetype>(LinkFolder(currentFile).size());
+    Check(sheet.size() <= (text.size() + 1) * (folder + 3) + 64, "prepared style sheet grew out of bounds");
     return 0;
 }

@@ -51,6 +51,12 @@ void EmptyFolder(const std::string& path) {
     }
 }
 
+bool ListingOrderLess(const std::string& a, const std::string& b) {
+    std::string la = AsciiLowerCase(a), lb = AsciiLowerCase(b);
+    if (la != lb) return la < lb;
+    return a < b;
+}
+
 std::vector<TFolderEntry> ListFolder(const std::string& path) {
     std::vector<TFolderEntry> out;
     std::error_code ec;
@@ -63,11 +69,8 @@ std::vector<TFolderEntry> ListFolder(const std::string& path) {
         if (fs::is_directory(st)) out.push_back({name, true});
         else if (fs::is_regular_file(st)) out.push_back({name, false});
     }
-    std::sort(out.begin(), out.end(), [](const TFolderEntry& a, const TFolderEntry& b) {
-        std::string la = AsciiLowerCase(a.Name), lb = AsciiLowerCase(b.Name);
-        if (la != lb) return la < lb;
-        return a.Name < b.Name;
-    });
+    std::sort(out.begin(), out.end(),
+              [](const TFolderEntry& a, const TFolderEntry& b) { return ListingOrderLess(a.Name, b.Name); });
     return out;
 }
 

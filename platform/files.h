@@ -26,6 +26,9 @@ struct TFolderEntry {
     bool IsDirectory = false;
 };
 
+// The order of a folder listing: by name with case folded, then by exact name.
+bool ListingOrderLess(const std::string& a, const std::string& b);
+
 // The folder's regular files and sub-folders, sorted by name with case folded,
 // then by exact name. Hidden entries (a name starting with ".") and FIFOs,
 // devices and sockets are left out; symbolic links count as what they point to.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <string_view>
 
 #include "exceptions.h"
 #include "format.h"
@@ -67,7 +68,66 @@ private:
     std::int64_t pos_ = 0;
 };
 
+// Opens the folders of path one name at a time and leaves the last name in
+// leaf; AT_FDCWD stands for the current folder.
+int OpenParentByParts(const std::string& path, std::string& leaf) {
+    int dir = AT_FDCWD;
+    std::size_t pos = 0;
+    if (!path.empty() && path[0] == '/') {
+        dir = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (dir < 0) return -1;
+    }
+    const std::size_t end = path.find_last_of('/');
+    const std::string_view last = end == std::string::npos ? std::string_view(path) : std::string_view(path).substr(end + 1);
+    leaf.assign(last.empty() ? std::string_view(".") : last);
+    if (end == std::string::npos) return dir;
+    while (pos < end) {
+        std::size_t slash = path.find('/', pos);
+        if (slash == pos) {
+            ++pos;
+            continue;
+        }
+        std::string name = path.substr(pos, slash - pos);
+        int next = ::openat(dir, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        int err = errno;
+        if (dir != AT_FDCWD) ::close(dir);
+        if (next < 0) {
+            errno = err;
+            return -1;
+        }
+        dir = next;
+        pos = slash + 1;
+    }
+    return dir;
+}
+
 }  // namespace
+
+int OpenPath(const std::string& path, int flags, unsigned mode) {
+    int fd = ::open(path.c_str(), flags, static_cast<mode_t>(mode));
+    if (fd >= 0 || errno != ENAMETOOLONG) return fd;
+    std::string leaf;
+    int dir = OpenParentByParts(path, leaf);
+    if (dir == -1) return -1;
+    fd = ::openat(dir, leaf.c_str(), flags, static_cast<mode_t>(mode));
+    int err = errno;
+    if (dir != AT_FDCWD) ::close(dir);
+    errno = err;
+    return fd;
+}
+
+bool StatPath(const std::string& path, struct stat& st) {
+    if (::stat(path.c_str(), &st) == 0) return true;
+    if (errno != ENAMETOOLONG) return false;
+    std::string leaf;
+    int dir = OpenParentByParts(path, leaf);
+    if (dir == -1) return false;
+    int rc = ::fstatat(dir, leaf.c_str(), &st, 0);
+    int err = errno;
+    if (dir != AT_FDCWD) ::close(dir);
+    errno = err;
+    return rc == 0;
+}
 
 TFileStream::TFileStream(int fd, const std::string& fileName) : fileName_(fileName), fd_(fd) {}
 
@@ -91,7 +151,7 @@ TFileStream::TFileStream(const std::string& fileName, FileMode mode) : fileName_
     }
     int fd;
     do {
-        fd = ::open(fileName.c_str(), flags, 0666);
+        fd = OpenPath(fileName, flags, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) Fail(mode, fileName);
 
@@ -175,12 +235,12 @@ void TFileStream::Flush() {
 
 bool FileExists(const std::string& fileName) {
     struct stat st {};
-    return !fileName.empty() && ::stat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return !fileName.empty() && StatPath(fileName, st) && S_ISREG(st.st_mode);
 }
 
 bool DirectoryExists(const std::string& dirName) {
     struct stat st {};
-    return !dirName.empty() && ::stat(dirName.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return !dirName.empty() && StatPath(dirName, st) && S_ISDIR(st.st_mode);
 }
 
 }  // namespace plat

@@ -1,6 +1,8 @@
 // File streams on POSIX descriptors with share modes on flock.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <string>
 
@@ -35,6 +37,7 @@ public:
     void SetSize(std::int64_t newSize) override;
 
     const std::string& FileName() const { return fileName_; }
+    int Descriptor() const { return fd_; }
     // Flushes written data to the disk; raises EWriteError on failure.
     void Flush();
     // The bytes [start, end) of this file, read only, through a duplicate of
@@ -50,5 +53,11 @@ private:
 
 bool FileExists(const std::string& fileName);       // a regular file
 bool DirectoryExists(const std::string& dirName);
+
+// open(2) and stat(2) (following links) for paths of any length: a path the
+// system refuses as too long is resolved one folder at a time. -1 or false
+// with errno set on failure.
+int OpenPath(const std::string& path, int flags, unsigned mode = 0);
+bool StatPath(const std::string& path, struct stat& st);
 
 }  // namespace plat

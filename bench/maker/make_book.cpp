@@ -1,10 +1,16 @@
 // make-book SOURCE BOOK: builds a book the way Make's worker does, with the
 // default settings (no title, homepage "Blank", "No Index", no about text).
+// With MAKE_BOOK_TIMES set it prints the build's wall time, the CPU time of
+// the whole process and that of the writing thread alone (the part that
+// more cores cannot shorten).
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -39,7 +45,20 @@ int main(int argc, char** argv) {
         job.WorkFolder = work;
         maker::TakeConverterPlaces(job);
 
+        QElapsedTimer clock;
+        clock.start();
         maker::BuildResult r = maker::WriteBook(job, {});
+        if (std::getenv("MAKE_BOOK_TIMES")) {
+            auto seconds = [](const rusage& u) {
+                return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+                       static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+            };
+            rusage self{}, thread{};
+            ::getrusage(RUSAGE_SELF, &self);
+            ::getrusage(RUSAGE_THREAD, &thread);
+            std::fprintf(stderr, "build %.3f s wall; cpu %.3f s, of which the writing thread %.3f s\n",
+                         static_cast<double>(clock.nsecsElapsed()) / 1e9, seconds(self), seconds(thread));
+        }
         std::vector<std::string> messages = maker::BuildMessages(r, job.MakerFolder);
         if (messages.size() > 1 || !r.Ok)
             for (const std::string& m : messages) std::fprintf(stderr, "%s\n", m.c_str());

@@ -28,6 +28,7 @@ public:
         failed = true;
         Shown(text);
     }
+    bool Question(QWidget*, const QString&) override { return false; }
     bool InputQuery(QWidget*, const QString&, const QString&, QString&) override { return false; }
     QString OpenFile(QWidget*, const maker::TFileDialogSpec&) override { return {}; }
     QString SaveFile(QWidget*, const maker::TFileDialogSpec&) override { return book_; }

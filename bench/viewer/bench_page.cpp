@@ -1,7 +1,8 @@
 // The cost of showing a page: the viewer's page preparation, the parse and
 // the layout in a page panel the size of the viewer's, then painting it at
 // its top and at its end. Pages that once crashed or froze the viewer, an
-// ordinary 10 MB page, and text pages of 1 and 10 MB.
+// ordinary 10 MB page, and text pages of 1 and 10 MB; style sheets of
+// nested @media rules.
 #include <benchmark/benchmark.h>
 
 #include <QAbstractTextDocumentLayout>
@@ -56,6 +57,12 @@ void BM_Preparation(benchmark::State& state, std::string body) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * html.size() * 2));
 }
 
+void BM_StyleSheet(benchmark::State& state) {
+    const QString css = QString::fromStdString(bench::NestedMediaSheet(static_cast<std::size_t>(state.range(0))));
+    for (auto _ : state) benchmark::DoNotOptimize(viewer::PrepareStyleSheet(css, "a\\b.css"));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * css.size() * 2));
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(BM_Page, tables_5000, bench::NestedTables(5000))->Unit(benchmark::kMillisecond);
@@ -70,6 +77,8 @@ BENCHMARK_CAPTURE(BM_Page, paragraphs_10mb, bench::Paragraphs(10 * MB))->Unit(be
 BENCHMARK(BM_TextPageConversion)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextPageShown)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Preparation, paragraphs_10mb, bench::Paragraphs(10 * MB))->Unit(benchmark::kMillisecond);
+// Nested @media rules: each level once, not the rest of the sheet once per level.
+BENCHMARK(BM_StyleSheet)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -27,6 +27,7 @@ const std::string kTexts[hhfsMessageCount] = {
     "Invalid stream operation. Cannot seek in a write-only stream.",
     "Can't write data to HHFS file, because no stream is open.",
     "Can't write data to HHFS file, because the stream was closed.",
+    "The entry \"%s\" of this HHFS file is too large to be read (%s bytes, at most %s):\r\n\"%s\"",
 };
 }  // namespace
 

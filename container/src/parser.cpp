@@ -231,15 +231,19 @@ void THHFSCustomStreamParser::Parse(THHFSFileExtraInfoList* ExtraInfo, THHFS_Fil
     if (MetadataOffset < 0 || __builtin_add_overflow(BaseOffset, MetadataOffset, &metaAt))
         throw plat::EReadError(plat::SReadError);
     s.Seek(metaAt, SeekOrigin::Beginning);
-    HeaderText1 = HHFS_ReadString(s);
-    HeaderText2 = HHFS_ReadString(s);
-    HeaderText3 = HHFS_ReadString(s);
-    HeaderNumber1 = HHFS_ReadInteger(s);
-    HeaderText4 = HHFS_ReadString(s);
-    HeaderNumber2 = HHFS_ReadInteger(s);
-    HeaderText5 = HHFS_ReadString(s);
-    HeaderText6 = HHFS_ReadString(s);
-    if (ExtraInfo) ExtraInfo->ReadFromStream(s);
+    {
+        // Buffered like the table: a long extra-info list is many small values.
+        TTableReader m(s, INT64_MAX, [] {});
+        HeaderText1 = HHFS_ReadString(m);
+        HeaderText2 = HHFS_ReadString(m);
+        HeaderText3 = HHFS_ReadString(m);
+        HeaderNumber1 = HHFS_ReadInteger(m);
+        HeaderText4 = HHFS_ReadString(m);
+        HeaderNumber2 = HHFS_ReadInteger(m);
+        HeaderText5 = HHFS_ReadString(m);
+        HeaderText6 = HHFS_ReadString(m);
+        if (ExtraInfo) ExtraInfo->ReadFromStream(m);
+    }
 
     std::int64_t tableAt, tableEndAt;
     if (TableStart < 0 || TableEnd < TableStart || __builtin_add_overflow(BaseOffset, TableStart, &tableAt) ||
@@ -247,8 +251,31 @@ void THHFSCustomStreamParser::Parse(THHFSFileExtraInfoList* ExtraInfo, THHFS_Fil
         Fail(hhfs_consts::hhfsincomplete);
     if (s.Seek(tableAt, SeekOrigin::Beginning) != tableAt) Fail(hhfs_consts::hhfsincomplete);
 
+    // A table parsed before from this very file is taken as it was; only
+    // the header and the metadata above were read again.
+    THHFSTableKey key;
+    THHFSTableCache* cache = Owner && Owner->TableCache && Owner->SourceIdentity && Entries && Entries->Count() == 0 &&
+                                     !Owner->OnEntry
+                                 ? Owner->TableCache
+                                 : nullptr;
+    if (cache) {
+        key.File = *Owner->SourceIdentity;
+        key.BaseOffset = BaseOffset;
+        key.TableStart = TableStart;
+        key.TableEnd = TableEnd;
+        key.EntryCount = EntryCount;
+        key.TableFormat = TableFormat;
+        key.TableMD5 = TableMD5;
+        key.UniqueNames = UniqueNames;
+        key.NameMode = NameMode;
+        if (cache->Find(key, *Entries, TotalSize)) return;
+    }
+
     const std::int64_t stored = TableEnd - TableStart;
-    std::int64_t limit = stored;
+    // Memory is sized by the table bytes the file really holds, never by
+    // an end the header puts past the file.
+    const std::int64_t held = std::clamp<std::int64_t>(fileSize - tableAt, 0, stored);
+    std::int64_t limit = held;
     std::unique_ptr<TStream> table = std::make_unique<TSelectiveStream>(SourceStream, tableAt, tableEndAt, false);
     if (TableFormat != 0) {
         const HHFS_CompressionFormatItem* fmt = HHFS_FindCompressionFormat(TableFormat);
@@ -257,7 +284,7 @@ void THHFSCustomStreamParser::Parse(THHFSFileExtraInfoList* ExtraInfo, THHFS_Fil
             throw EHHFSDecompressionError(
                 plat::Format(hhfs_consts::Text(hhfs_consts::hhfsunknowncompressionformat), {Hex3(TableFormat)}));
         }
-        limit = stored > (INT64_MAX / kTableInflateRatio) ? INT64_MAX : stored * kTableInflateRatio;
+        limit = held > (INT64_MAX / kTableInflateRatio) ? INT64_MAX : held * kTableInflateRatio;
         limit = std::max(limit, kTableInflateFloor);
         // Records that cannot fit in what the table may inflate to: refused
         // before anything is inflated.
@@ -296,6 +323,7 @@ void THHFSCustomStreamParser::Parse(THHFSFileExtraInfoList* ExtraInfo, THHFS_Fil
     if (digest != TableMD5) Fail(hhfs_consts::hhfsentrycorrupted);
     if (recordFault) std::rethrow_exception(recordFault);
     list->ShrinkToFit();
+    if (cache) cache->Store(key, *Entries, TotalSize);
 
     if (Owner && Owner->OnEntry) {
         for (std::int32_t i = first; i < list->Count(); ++i)

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <new>
@@ -107,10 +108,15 @@ THHFSCustomReader::THHFSCustomReader(TStream* source, std::int64_t offset, const
 
 THHFSCustomReader::THHFSCustomReader(const std::string& fileName, TStream* source, std::int64_t offset,
                                      const TGUID* formatID, THHFSFormatIDCheck formatIDCheck,
-                                     const THHFSEntryEvent& onEntry, bool uniqueNames, std::uint8_t nameMode)
+                                     const THHFSEntryEvent& onEntry, bool uniqueNames, std::uint8_t nameMode,
+                                     THHFSTableCache* cache, const THHFSFileIdentity* identity)
     : THHFSCustomSource(source, offset) {
     FileName = fileName;
+    TableCache = cache;
+    SourceIdentity = identity;
     Construct(offset, formatID, formatIDCheck, onEntry, uniqueNames, nameMode);
+    TableCache = nullptr;
+    SourceIdentity = nullptr;
 }
 
 void THHFSCustomReader::Construct(std::int64_t offset, const TGUID* formatID, THHFSFormatIDCheck formatIDCheck,
@@ -307,16 +313,103 @@ std::int32_t THHFSCustomReader::ExtractEntry(std::int32_t Index, const std::stri
     return hhfsOK;
 }
 
+namespace {
+
+// Collects an entry's bytes in a string.
+class StringSink : public TStream {
+public:
+    explicit StringSink(std::string& out) : out_(out) {}
+    std::int32_t Read(void*, std::int32_t) override {
+        throw EHHFSInvalidStreamOperation(hhfs_consts::Text(hhfs_consts::hhfswriteonly));
+    }
+    std::int32_t Write(const void* buffer, std::int32_t count) override {
+        if (count > 0) out_.append(static_cast<const char*>(buffer), static_cast<std::size_t>(count));
+        return count;
+    }
+    std::int64_t Seek(std::int64_t, SeekOrigin) override { return static_cast<std::int64_t>(out_.size()); }
+
+private:
+    std::string& out_;
+};
+
+}  // namespace
+
+void HHFS_CheckEntrySize(const THHFSCustomReader& reader, const HHFS_FileEntryRecord& entry, std::int64_t limit) {
+    if (entry.Size <= limit) return;
+    throw EHHFSEntryTooLarge(plat::Format(hhfs_consts::Text(hhfs_consts::hhfsentrytoolarge),
+                                          {entry.FileName, std::to_string(entry.Size), std::to_string(limit),
+                                           reader.FileName}));
+}
+
+std::string HHFS_ReadEntryBytes(THHFSCustomReader& reader, const std::string& name, std::int64_t limit) {
+    std::int32_t index = reader.Entries.IndexOfEntry(name);
+    if (index < 0) RaiseNotFound();
+    HHFS_CheckEntrySize(reader, reader.Entries.GetEntry(index), limit);
+    std::string bytes;
+    // The declared size is only a claim: room grows with what really arrives.
+    bytes.reserve(static_cast<std::size_t>(std::min<std::int64_t>(reader.Entries.GetEntry(index).Size, 1 << 24)));
+    StringSink sink(bytes);
+    reader.ExtractEntry(index, std::string(), &sink, false, false, {}, true);
+    return bytes;
+}
+
 namespace detail {
 FileReaderHolder::FileReaderHolder(const std::string& fileName)
-    : file(std::make_unique<plat::TFileStream>(fileName, plat::FileMode::OpenRead)) {}
+    : file(std::make_unique<plat::TFileStream>(fileName, plat::FileMode::OpenRead)) {
+    struct stat st {};
+    if (::fstat(file->Descriptor(), &st) == 0) {
+        identity.Device = static_cast<std::uint64_t>(st.st_dev);
+        identity.Inode = static_cast<std::uint64_t>(st.st_ino);
+        identity.Size = static_cast<std::int64_t>(st.st_size);
+        identity.ModifiedSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+        identity.ModifiedNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    }
+}
 }  // namespace detail
+
+bool THHFSTableCache::Find(const THHFSTableKey& key, THHFS_FileEntrys& entries, std::int64_t& totalSize) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = items_.begin(); it != items_.end(); ++it) {
+        if (!(it->Key == key)) continue;
+        entries = it->Entries;
+        totalSize = it->TotalSize;
+        if (it != items_.begin()) {
+            Item item = std::move(*it);
+            items_.erase(it);
+            items_.push_front(std::move(item));
+        }
+        return true;
+    }
+    return false;
+}
+
+void THHFSTableCache::Store(const THHFSTableKey& key, const THHFS_FileEntrys& entries, std::int64_t totalSize) {
+    if (capacity_ == 0) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = items_.begin(); it != items_.end(); ++it) {
+        if (it->Key == key) {
+            items_.erase(it);
+            break;
+        }
+    }
+    items_.push_front({key, entries, totalSize});
+    while (items_.size() > capacity_) items_.pop_back();
+}
+
+void THHFSTableCache::Clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    items_.clear();
+}
 
 THHFSFileReader::THHFSFileReader(const std::string& fileName, std::int64_t offset, const TGUID* formatID,
                                  THHFSFormatIDCheck formatIDCheck, const THHFSEntryEvent& onEntry, bool uniqueNames,
                                  std::uint8_t nameMode)
     : detail::FileReaderHolder(fileName),
       THHFSCustomReader(fileName, file.get(), offset, formatID, formatIDCheck, onEntry, uniqueNames, nameMode) {}
+
+THHFSFileReader::THHFSFileReader(const std::string& fileName, std::int64_t offset, THHFSTableCache& cache)
+    : detail::FileReaderHolder(fileName),
+      THHFSCustomReader(fileName, file.get(), offset, nullptr, nullptr, {}, false, 0, &cache, &identity) {}
 
 THHFSFileReader::~THHFSFileReader() = default;
 

@@ -1,9 +1,6 @@
 #include "build.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <fnmatch.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,17 +15,18 @@
 #include <memory>
 #include <new>
 #include <optional>
-#include <random>
 #include <set>
 #include <utility>
 
 #include "container/hhfs.h"
 #include "compresspool.h"
 #include "gifconvert.h"
+#include "sourcewalk.h"
 #include "platform/exceptions.h"
 #include "platform/files.h"
 #include "platform/filestream.h"
 #include "platform/format.h"
+#include "platform/savefile.h"
 #include "platform/text.h"
 
 namespace maker {
@@ -55,117 +53,42 @@ std::string FolderOf(const std::string& path) {
     return path.substr(0, slash + 1);
 }
 
-std::string NamePart(const std::string& path) {
-    std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-struct Entry {
-    std::string name;
-    bool dir;
-};
-
-// Regular files and folders of one folder, hidden ones included, sorted as
-// plat::ListFolder sorts (case folded, then exact) so builds are repeatable.
-std::vector<Entry> ListAll(const std::string& folder) {
-    std::vector<Entry> out;
-    DIR* d = ::opendir(folder.c_str());
-    if (!d) return out;
-    while (dirent* e = ::readdir(d)) {
-        std::string name = e->d_name;
-        if (name == "." || name == "..") continue;
-        struct stat st {};
-        if (::stat((folder + name).c_str(), &st) != 0) continue;
-        if (S_ISDIR(st.st_mode)) out.push_back({name, true});
-        else if (S_ISREG(st.st_mode)) out.push_back({name, false});
-    }
-    ::closedir(d);
-    std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) {
-        std::string la = plat::AsciiLowerCase(a.name), lb = plat::AsciiLowerCase(b.name);
-        if (la != lb) return la < lb;
-        return a.name < b.name;
-    });
-    return out;
-}
-
-void ListInto(std::vector<std::string>& list, const std::string& folder, const std::string& mask,
-              std::set<FileId>& seen) {
-    std::vector<Entry> entries = ListAll(folder);
-    for (const Entry& e : entries)
-        if (!e.dir && ::fnmatch(mask.c_str(), e.name.c_str(), 0) == 0) list.push_back(folder + e.name);
-    for (const Entry& e : entries) {
-        if (!e.dir || e.name[0] == '.') continue;
-        std::string sub = folder + e.name + "/";
-        FileId id;
-        if (!StatId(sub, id) || !seen.insert(id).second) continue;  // excluded, or a link loop
-        ListInto(list, sub, mask, seen);
+void ListInto(std::vector<std::string>& list, TWalkFolder& folder, const std::string& mask) {
+    for (const TSourceEntry& e : folder.Entries())
+        if (!e.IsDirectory && ::fnmatch(mask.c_str(), e.Name.c_str(), 0) == 0) list.push_back(folder.Path() + e.Name);
+    for (const TSourceEntry& e : folder.Entries()) {
+        if (!e.IsDirectory || e.Name[0] == '.') continue;
+        if (std::unique_ptr<TWalkFolder> sub = folder.Enter(e.Name)) ListInto(list, *sub, mask);
     }
 }
 
-// The temporary file beside the book: created here (exclusive, so never
-// someone else's file), with the usual permissions under the umask.
-std::string CreateTempBeside(const std::string& bookPath) {
-    std::string base = FolderOf(bookPath) + "." + NamePart(bookPath) + ".";
-    std::random_device rd;
-    std::mt19937 gen(rd());
-    const char* alphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = base;
-        for (int i = 0; i < 8; ++i) name += alphabet[gen() % 36];
-        name += ".tmp";
-        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            return name;
-        }
-        if (errno != EEXIST) break;
-    }
-    throw plat::EFCreateError(plat::Format(plat::SFCreateError, {bookPath}));
+// The message naming what was left out: its first lines, then how many more.
+std::string NamedList(const std::string& heading, const std::vector<std::string>& names) {
+    std::string text = heading;
+    const std::size_t shown = std::min(names.size(), kMaxNamesInMessage);
+    for (std::size_t i = 0; i < shown; ++i) text += "\r" + names[i];
+    if (names.size() > shown) text += "\rand " + std::to_string(names.size() - shown) + " more.";
+    return text;
 }
 
-void SyncFolder(const std::string& folder) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-// An existing book that a reader has open is not replaced, as creating it
-// would have been refused. The lock is held until the rename is done.
-class BookLock {
-public:
-    explicit BookLock(const std::string& bookPath) {
-        fd_ = ::open(bookPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd_ < 0) return;  // no earlier book
-        struct stat st {};
-        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            ::close(fd_);
-            fd_ = -1;
-            throw plat::EFCreateError(plat::Format(plat::SFCreateError, {bookPath}));
-        }
-    }
-    ~BookLock() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    BookLock(const BookLock&) = delete;
-    BookLock& operator=(const BookLock&) = delete;
-
-private:
-    int fd_ = -1;
-};
+// How long the final rename waits for a reader of the earlier book (the
+// viewer opens it for each page) to let go.
+constexpr int kBookLockWaitMs = 2000;
 
 // Larger files are compressed by the writer's own thread, as they are read,
 // so the pool never holds more than a few of these per thread.
 constexpr std::int64_t kPoolEntryLimit = std::int64_t{4} << 20;
+// The pool holds at most two entries per thread: with this many threads,
+// 128 MiB at the very most.
+constexpr int kPoolMaxThreads = 16;
 
-void AddStored(hhfs::THHFSFileWriter& writer, const std::string& file, const std::string& staged,
+void AddStored(hhfs::THHFSCustomWriter& writer, const std::string& file, const std::string& staged,
                std::int64_t& count) {
     writer.AddFile(file, std::string(InternalPrefix) + staged, {}, 0, 0, 0, 0, {}, 0, true);
     ++count;
 }
 
-void AddCompressed(hhfs::THHFSFileWriter& writer, const std::string& file, const std::string& rel,
+void AddCompressed(hhfs::THHFSCustomWriter& writer, const std::string& file, const std::string& rel,
                    std::int64_t& count) {
     writer.AddFile(file, std::string(UserDataPrefix) + rel, {}, 0, 1, 2, 0, {}, 0, true);
     ++count;
@@ -184,9 +107,13 @@ public:
             std::free(real);
         }
     }
-    bool Excluded(const std::string& path) {
+    bool Excluded(const std::string& path) { return IsBookFile(path) || InWorkFolder(path); }
+    // The book or its temporary file under any name; safe on any thread.
+    bool IsBookFile(const std::string& path) const {
         FileId id;
-        if (StatId(path, id) && files_.count(id)) return true;
+        return StatId(path, id) && files_.count(id);
+    }
+    bool InWorkFolder(const std::string& path) {
         if (work_.empty()) return false;
         // Files come folder by folder: resolve each folder once.
         std::string dir = FolderOf(path);
@@ -206,13 +133,14 @@ private:
     bool lastInside_ = false;
 };
 
-void WriteBookInto(const BuildJob& job, const std::string& tempPath, const std::function<void(int)>& progress,
+void WriteBookInto(const BuildJob& job, plat::TSaveFile& book, const std::function<void(int)>& progress,
                    BuildResult& result) {
     const std::string work = WithSlash(job.WorkFolder);
     const std::string source = SourceFolderWithSeparator(job.SourceFolder);
-    Exclusions exclusions(job.BookPath, tempPath, work);
+    Exclusions exclusions(job.BookPath, book.TempPath(), work);
 
-    hhfs::THHFSFileWriter writer(tempPath);
+    hhfs::THHFSCustomWriter writer(&book.Stream());
+    writer.FileName = book.TempPath();
     try {
         auto staged = [&](const char* name) { return work + name; };
         auto addIfExists = [&](const char* name) {
@@ -245,20 +173,23 @@ void WriteBookInto(const BuildJob& job, const std::string& tempPath, const std::
 
         // Content files are compressed on a pool ahead of the writer, which
         // still adds every entry in list order; GIFs are converted in order here.
-        const int threads = job.Threads > 0 ? job.Threads : UsableCores();
+        const int threads = std::min(job.Threads > 0 ? job.Threads : UsableCores(), kPoolMaxThreads);
         std::optional<TCompressPool> pool;
         if (threads > 1 && n > 1)
-            pool.emplace(threads, static_cast<std::size_t>(2 * threads), kPoolEntryLimit, 1, 2, 0);
+            pool.emplace(threads, static_cast<std::size_t>(2 * threads), kPoolEntryLimit, 1, 2, 0,
+                         [&exclusions](const std::string& f) { return exclusions.IsBookFile(f); });
         enum Kind : std::uint8_t { Skip, Content, Gif };
         std::vector<Kind> kinds(static_cast<std::size_t>(n));
         std::int64_t ahead = 0;  // files before this one are sorted out (and given to the pool)
         hhfs::THHFSPreparedEntry prepared;
 
+        // The pool tells a content file that is the book itself; the others are told here.
         auto sortOut = [&] {
             const std::string& f = fileAt(ahead);
-            Kind k = exclusions.Excluded(f) ? Skip : IsGifPath(f) ? Gif : Content;
-            kinds[static_cast<std::size_t>(ahead++)] = k;
+            Kind k = exclusions.InWorkFolder(f) ? Skip : IsGifPath(f) ? Gif : Content;
             if (k == Content && pool) pool->Give(f, std::string(UserDataPrefix) + RelativeLink(f, source));
+            else if (k != Skip && exclusions.IsBookFile(f)) k = Skip;
+            kinds[static_cast<std::size_t>(ahead++)] = k;
         };
         for (std::int64_t i = 0; i < n; ++i) {
             if (ahead <= i) sortOut();
@@ -273,10 +204,11 @@ void WriteBookInto(const BuildJob& job, const std::string& tempPath, const std::
             if (kind == Skip) continue;
             std::string rel = RelativeLink(file, source);
             if (kind == Content) {
-                if (pool && pool->Take(prepared)) {
+                const TCompressPool::Taken taken = pool ? pool->Take(prepared) : TCompressPool::Taken::TooBig;
+                if (taken == TCompressPool::Taken::Entry) {
                     writer.AddPrepared(prepared);
                     ++result.EntriesWritten;
-                } else {
+                } else if (taken == TCompressPool::Taken::TooBig) {
                     AddCompressed(writer, file, rel, result.EntriesWritten);
                 }
                 continue;
@@ -298,7 +230,6 @@ void WriteBookInto(const BuildJob& job, const std::string& tempPath, const std::
             }
         }
         writer.Close();
-        writer.Flush();
     } catch (...) {
         writer.Abandon();
         throw;
@@ -310,17 +241,13 @@ void WriteBookInto(const BuildJob& job, const std::string& tempPath, const std::
 bool IsValidSourceFolder(const std::string& text) { return !text.empty() && plat::DirectoryExists(text); }
 
 void ListFilesRecursive(std::vector<std::string>& list, const std::string& folder, const std::string& mask,
-                        const std::vector<std::string>& excludedFolders) {
-    if (!plat::DirectoryExists(folder)) return;
-    std::set<FileId> seen;
-    for (const std::string& ex : excludedFolders) {
-        FileId id;
-        if (StatId(ex, id)) seen.insert(id);
-    }
-    std::string start = WithSlash(folder);
-    FileId id;
-    if (!StatId(start, id) || !seen.insert(id).second) return;
-    ListInto(list, start, mask, seen);
+                        const std::vector<std::string>& excludedFolders, std::vector<std::string>* leftOut) {
+    if (folder.empty()) return;
+    TWalkFolder top(folder, excludedFolders);
+    if (!top.Opened()) return;
+    ListInto(list, top, mask);
+    if (leftOut)
+        for (const std::string& rel : top.LeftOut()) leftOut->push_back(RelativeLink(rel, ""));
 }
 
 std::string SourceFolderWithSeparator(const std::string& folderText) { return WithSlash(folderText); }
@@ -332,15 +259,14 @@ std::string RelativeLink(const std::string& fullPath, const std::string& sourceF
         std::size_t at = fullPath.find(folder);
         if (at != std::string::npos) rel = fullPath.substr(0, at) + fullPath.substr(at + folder.size());
     }
+    rel = PathText(rel);
     std::replace(rel.begin(), rel.end(), '/', '\\');
     return rel;
 }
 
 void WriteTextListFile(const std::string& path, const std::vector<std::string>& lines) {
     ::unlink(path.c_str());
-    std::string text = plat::JoinTextList(lines);
-    plat::TFileStream out(path, plat::FileMode::Create);
-    out.WriteBuffer(text.data(), static_cast<std::int64_t>(text.size()));
+    plat::SaveFile(path, plat::JoinTextList(lines), false);
 }
 
 void StageTextFiles(const std::string& workFolder, const std::vector<std::string>& mainlinkLines,
@@ -367,16 +293,18 @@ void TakeConverterPlaces(BuildJob& job) {
 
 BuildResult WriteBook(const BuildJob& job, const std::function<void(int)>& progress) {
     BuildResult result;
-    std::string tempPath;
+    result.LeftOut = job.LeftOut;
     try {
         if (job.BookPath.empty()) throw plat::EFCreateError(plat::Format(plat::SFCreateError, {job.BookPath}));
-        BookLock lock(job.BookPath);
-        tempPath = CreateTempBeside(job.BookPath);
-        WriteBookInto(job, tempPath, progress, result);
-        if (::rename(tempPath.c_str(), job.BookPath.c_str()) != 0)
+        // Beside the book, or beside its target when the book is a link of
+        // ours. The earlier book stays untouched and readable until the rename.
+        plat::TSaveFile book(job.BookPath);
+        // Half books of builds that were killed go; a live one is another
+        // build of this book, and only one of them may replace it.
+        if (plat::RemoveStaleTemps(book.FolderFd(), book.Name(), book.TempName()) > 0)
             throw plat::EFCreateError(plat::Format(plat::SFCreateError, {job.BookPath}));
-        tempPath.clear();
-        SyncFolder(FolderOf(job.BookPath));
+        WriteBookInto(job, book, progress, result);
+        book.Commit(kBookLockWaitMs);
         result.Ok = true;
     } catch (const std::bad_alloc&) {
         result.ErrorMessage = "Out of memory";
@@ -385,7 +313,6 @@ BuildResult WriteBook(const BuildJob& job, const std::function<void(int)>& progr
     } catch (...) {
         result.ErrorMessage = "Unknown error";
     }
-    if (!tempPath.empty()) ::unlink(tempPath.c_str());
     return result;
 }
 
@@ -393,16 +320,16 @@ std::vector<std::string> BuildMessages(const BuildResult& result, const std::str
     std::vector<std::string> out;
     out.push_back(result.Ok ? std::string(SBuildOK) : result.ErrorMessage);
     if (result.GifConverterMissing) out.push_back(ConverterNote(makerFolder));
-    if (!result.GifsNotConverted.empty()) {
-        std::string text = "These GIF files could not be converted to PNG and were left out of the book:";
-        for (const std::string& g : result.GifsNotConverted) text += "\r" + g;
-        out.push_back(text);
-    }
-    if (!result.GifsPngExists.empty()) {
-        std::string text = "These GIF files were left out of the book, because a PNG file of the same name exists:";
-        for (const std::string& g : result.GifsPngExists) text += "\r" + g;
-        out.push_back(text);
-    }
+    if (result.Ok && !result.LeftOut.empty())
+        out.push_back(NamedList("These files and folders could not be read and were left out of the book:",
+                                result.LeftOut));
+    if (!result.GifsNotConverted.empty())
+        out.push_back(NamedList("These GIF files could not be converted to PNG and were left out of the book:",
+                                result.GifsNotConverted));
+    if (!result.GifsPngExists.empty())
+        out.push_back(NamedList(
+            "These GIF files were left out of the book, because a PNG file of the same name exists:",
+            result.GifsPngExists));
     return out;
 }
 

@@ -2,6 +2,7 @@
 // that writes the book from values copied when Make started it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -28,23 +29,29 @@ inline constexpr const char* StagedAbout = "about";
 inline constexpr int HomepageFirstLink = 3;
 inline constexpr int IndexChoiceSet = 1;
 inline constexpr int DefaultConverterTimeoutMs = 120000;
+// A message naming files lists this many, then says how many more.
+inline constexpr std::size_t kMaxNamesInMessage = 20;
 
 // True when text names an existing folder (and is not empty).
 bool IsValidSourceFolder(const std::string& text);
 
 // Appends the full path of every regular file below folder: first the files
 // of a folder (hidden ones too) matching mask, then each sub-folder not
-// starting with "." the same way. Folders in excludedFolders, and folders
-// seen before through a symbolic link, are not entered. A missing folder adds
-// nothing.
+// starting with "." the same way. Sub-folders are entered as the contents
+// tree enters them (TWalkFolder): through symbolic links, but never a loop
+// back up nor a folder in excludedFolders. What could not be read is added
+// to leftOut as "\"-separated paths below folder, a folder with a trailing
+// "\". A missing folder adds nothing.
 void ListFilesRecursive(std::vector<std::string>& list, const std::string& folder, const std::string& mask,
-                        const std::vector<std::string>& excludedFolders = {});
+                        const std::vector<std::string>& excludedFolders = {},
+                        std::vector<std::string>* leftOut = nullptr);
 
 // The folder text with one trailing "/", against which relative paths are formed.
 std::string SourceFolderWithSeparator(const std::string& folderText);
 
 // A file's path relative to the source folder, "\"-separated: the first
-// occurrence of the folder (with its trailing separator) removed.
+// occurrence of the folder (with its trailing separator) removed, and each
+// name as NameText gives it, so that it equals the tree's NodeLink.
 std::string RelativeLink(const std::string& fullPath, const std::string& sourceFolder);
 
 // Deletes path, then writes lines to it as a CR LF text list. Raises on failure.
@@ -61,6 +68,7 @@ int ProgressPercent(std::int64_t i, std::int64_t n);
 // Everything the worker needs, copied on the GUI thread when Make starts.
 struct BuildJob {
     std::vector<std::string> Files;   // full paths, in packing order
+    std::vector<std::string> LeftOut; // what the listing could not read (ListFilesRecursive)
     std::string SourceFolder;         // the folder text as shown
     std::string BookPath;
     std::string Title;
@@ -82,17 +90,25 @@ struct BuildResult {
     bool GifConverterMissing = false;
     std::vector<std::string> GifsNotConverted;  // relative paths: the converter gave no PNG
     std::vector<std::string> GifsPngExists;     // relative paths: their ".png" is packed already
+    std::vector<std::string> LeftOut;           // the job's LeftOut
     std::int64_t EntriesWritten = 0;
 };
 
-// Writes the book to a temporary file beside BookPath and renames it over the
-// book only once it is complete and on disk. Never throws: every failure is
-// the result's message, the earlier book stays as it was and the temporary
-// file is removed. progress (may be empty) runs before every file.
+// Writes the book to a temporary file beside BookPath (beside its target
+// when BookPath is a symbolic link of ours) and renames it over the book only
+// once it is complete and on disk, with the earlier book's mode. The earlier
+// book stays readable throughout; it is locked only for the rename. Stale
+// temporary files of killed builds of this book are removed first; a live
+// one (another build of the same book) refuses this build. Never throws:
+// every failure is the result's message, the earlier book stays as it was
+// and the temporary file is removed. progress (may be empty) runs before
+// every file.
 BuildResult WriteBook(const BuildJob& job, const std::function<void(int)>& progress);
 
 // The termination texts, in the order they are shown: "OK" or the error,
-// the converter note when the converter was missing, then the GIFs left out.
+// the converter note when the converter was missing, what the listing left
+// out (after "OK" only), then the GIFs left out. Lists name their first
+// kMaxNamesInMessage entries and count the rest.
 std::vector<std::string> BuildMessages(const BuildResult& result, const std::string& makerFolder);
 
 }  // namespace maker

@@ -19,12 +19,13 @@ int UsableCores() {
 }
 
 TCompressPool::TCompressPool(int threads, std::size_t window, std::int64_t maxEntrySize, std::uint8_t format,
-                             std::uint8_t level, std::uint8_t strategy)
+                             std::uint8_t level, std::uint8_t strategy, std::function<bool(const std::string&)> skip)
     : window_(window > 0 ? window : 1),
       maxEntrySize_(maxEntrySize),
       format_(format),
       level_(level),
-      strategy_(strategy) {
+      strategy_(strategy),
+      skip_(std::move(skip)) {
     try {
         for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
     } catch (...) {
@@ -69,7 +70,7 @@ void TCompressPool::Start() {
     if (wake) work_.notify_all();
 }
 
-bool TCompressPool::Take(hhfs::THHFSPreparedEntry& entry) {
+TCompressPool::Taken TCompressPool::Take(hhfs::THHFSPreparedEntry& entry) {
     Start();
     std::unique_ptr<Slot> slot;
     {
@@ -83,8 +84,10 @@ bool TCompressPool::Take(hhfs::THHFSPreparedEntry& entry) {
         --started_;
     }
     if (slot->error) std::rethrow_exception(slot->error);
+    if (slot->skipped) return Taken::Skipped;
+    if (!slot->fits) return Taken::TooBig;
     entry = std::move(slot->entry);
-    return slot->fits;
+    return Taken::Entry;
 }
 
 void TCompressPool::Work() {
@@ -100,8 +103,10 @@ void TCompressPool::Work() {
         }
         // The slot stays in slots_ until it is done, so it outlives this work.
         try {
-            slot->fits = hhfs::HHFS_PrepareFile(slot->file, slot->streamName, format_, level_, strategy_,
-                                                maxEntrySize_, slot->entry);
+            slot->skipped = skip_ && skip_(slot->file);
+            if (!slot->skipped)
+                slot->fits = hhfs::HHFS_PrepareFile(slot->file, slot->streamName, format_, level_, strategy_,
+                                                    maxEntrySize_, slot->entry);
         } catch (...) {
             slot->error = std::current_exception();
         }

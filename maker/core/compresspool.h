@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,9 +26,11 @@ public:
     // threads workers; at most window files given and not yet taken, each at
     // most maxEntrySize bytes in memory (larger ones are handed back untouched),
     // which bounds what the pool holds. Entries are compressed with format,
-    // level and strategy as HHFS_PrepareFile takes them.
+    // level and strategy as HHFS_PrepareFile takes them. A file for which skip
+    // (called on the workers, so it must be safe there) is true is not read.
     TCompressPool(int threads, std::size_t window, std::int64_t maxEntrySize, std::uint8_t format,
-                  std::uint8_t level, std::uint8_t strategy);
+                  std::uint8_t level, std::uint8_t strategy,
+                  std::function<bool(const std::string&)> skip = {});
     // Drops what was not started and waits for what runs.
     ~TCompressPool();
     TCompressPool(const TCompressPool&) = delete;
@@ -41,14 +44,16 @@ public:
     void Give(const std::string& file, const std::string& streamName);
     void Start();
     // The oldest given file, waiting for it. Raises what preparing it raised.
-    // False for a file too big for the pool: the caller adds it itself.
-    bool Take(hhfs::THHFSPreparedEntry& entry);
+    // TooBig: the caller adds the file itself.
+    enum class Taken { Entry, TooBig, Skipped };
+    Taken Take(hhfs::THHFSPreparedEntry& entry);
 
 private:
     struct Slot {
         std::string file, streamName;
         hhfs::THHFSPreparedEntry entry;
         bool fits = false;
+        bool skipped = false;
         bool done = false;
         std::exception_ptr error;
     };
@@ -57,6 +62,7 @@ private:
     const std::size_t window_;
     const std::int64_t maxEntrySize_;
     const std::uint8_t format_, level_, strategy_;
+    const std::function<bool(const std::string&)> skip_;
     mutable std::mutex mutex_;
     std::condition_variable work_;  // a slot to start, or stop
     std::condition_variable done_;  // a slot finished

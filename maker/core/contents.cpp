@@ -1,44 +1,28 @@
 #include "maker/core/contents.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <utility>
+#include <memory>
 
-#include "platform/component.h"
-#include "platform/files.h"
-#include "platform/text.h"
+#include "maker/core/sourcewalk.h"
 
 namespace maker {
 
 namespace {
 
-struct FolderId {
-    dev_t Device;
-    ino_t Inode;
-    bool operator==(const FolderId&) const = default;
-};
-
-void Scan(const std::string& folder, const std::string& linkPrefix, bool includeFiles, int depth,
-          std::vector<FolderId>& path, std::vector<TScanNode>& nodes) {
-    for (const plat::TFolderEntry& entry : plat::ListFolder(folder)) {
+void Scan(TWalkFolder& folder, const std::string& linkPrefix, bool includeFiles, std::vector<TScanNode>& nodes) {
+    for (const TSourceEntry& entry : folder.Entries()) {
         if (entry.Name.empty() || entry.Name[0] == '.') continue;
         // The tree's links become text-list lines: a name holding a line
         // break gets no node (the build still packs the file).
         if (entry.Name.find_first_of("\r\n") != std::string::npos) continue;
-        std::string full = folder + entry.Name;
-        std::string link = linkPrefix + entry.Name;
+        std::string caption = NameText(entry.Name);
+        std::string link = linkPrefix + caption;
         if (entry.IsDirectory) {
-            nodes.push_back({entry.Name, link, true, {}});
-            struct stat st {};
-            if (depth >= plat::kMaxTreeDepth || ::stat(full.c_str(), &st) != 0) continue;
-            FolderId id{st.st_dev, st.st_ino};
-            if (std::find(path.begin(), path.end(), id) != path.end()) continue;
-            path.push_back(id);
-            Scan(full + "/", link + "\\", includeFiles, depth + 1, path, nodes.back().Children);
-            path.pop_back();
-        } else if (includeFiles && IsPageName(entry.Name)) {
-            nodes.push_back({entry.Name, link, false, {}});
+            nodes.push_back({caption, link, true, {}});
+            if (std::unique_ptr<TWalkFolder> sub = folder.Enter(entry.Name))
+                Scan(*sub, link + "\\", includeFiles, nodes.back().Children);
+        } else if (includeFiles && IsPageName(caption)) {
+            nodes.push_back({caption, link, false, {}});
         }
     }
 }
@@ -54,13 +38,10 @@ bool IsPageName(const std::string& name) {
     return upper.find(".HTM") != std::string::npos || upper.find(".TXT") != std::string::npos;
 }
 
-void ScanFolder(const std::string& folder, bool includeFiles, std::vector<TScanNode>& nodes) {
-    std::string dir = folder;
-    if (dir.empty() || dir.back() != '/') dir += '/';
-    std::vector<FolderId> path;
-    struct stat st {};
-    if (::stat(dir.c_str(), &st) == 0) path.push_back({st.st_dev, st.st_ino});
-    Scan(dir, "", includeFiles, 1, path, nodes);
+void ScanFolder(const std::string& folder, bool includeFiles, std::vector<TScanNode>& nodes,
+                const std::vector<std::string>& excludedFolders) {
+    TWalkFolder top(folder, excludedFolders);
+    Scan(top, "", includeFiles, nodes);
 }
 
 int RevCustomSortProc(const TScanNode& node1, const TScanNode& node2) {

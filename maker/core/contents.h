@@ -24,12 +24,13 @@ struct TScanNode {
 bool IsPageName(const std::string& name);
 
 // Appends the folders and pages below folder to nodes, recursively, in
-// listing order (plat::ListFolder). Links are formed against folder, so they
-// never start with "\". A folder already on the path being scanned (a link
-// back up) is shown but not entered again, and folders nested deeper than a
-// book's tree can hold are not entered. On an exception the nodes added so
-// far stay in nodes.
-void ScanFolder(const std::string& folder, bool includeFiles, std::vector<TScanNode>& nodes);
+// listing order, walking as TWalkFolder walks: a folder it does not enter (a
+// link back up, an excluded folder, one too deep) is shown without children.
+// Captions and links hold the names as NameText gives them; links are formed
+// against folder, so they never start with "\". On an exception the nodes
+// added so far stay in nodes.
+void ScanFolder(const std::string& folder, bool includeFiles, std::vector<TScanNode>& nodes,
+                const std::vector<std::string>& excludedFolders = {});
 
 // The two sort orders; negative, zero or positive. Rev puts nodes with
 // children first (DirFirst), Ver puts them last (FileFirst). Captions are

@@ -107,8 +107,7 @@ GifConvertResult ConvertGifToPng(const std::string& gifPath, const std::string& 
     process.start();
     if (!process.waitForStarted(-1)) {
         std::string commandLine = "\"" + converter + "\" \"" + copy + "\"";
-        throw plat::Exception(
-            plat::Format("Failed to execute %s : %s", {commandLine, std::to_string(static_cast<int>(process.error()))}));
+        throw plat::Exception(plat::Format("Failed to execute %s : %s", {commandLine, process.errorString().toStdString()}));
     }
     if (!process.waitForFinished(timeoutMs)) {
         process.kill();

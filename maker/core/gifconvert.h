@@ -26,7 +26,8 @@ struct GifConvertResult {
 // Empties gifFolder, copies the GIF there, runs the converter with the copy's
 // absolute path as its one argument (no shell, output discarded, killed after
 // timeoutMs) and takes the PNG it wrote beside the copy. A converter that
-// cannot be started raises "Failed to execute %s : %d".
+// cannot be started raises "Failed to execute %s : %s" with the command line
+// and the system's reason.
 GifConvertResult ConvertGifToPng(const std::string& gifPath, const std::string& gifFolder,
                                  const std::string& converter, int timeoutMs);
 

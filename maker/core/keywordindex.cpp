@@ -57,6 +57,7 @@ std::vector<TIndexRow> IndexRowsFromTree(const std::vector<TIndexNode>& nodes, c
     std::vector<TIndexRow> rows;
     rows.reserve(nodes.size());
     for (const TIndexNode& node : nodes) {
+        if (node.IsFolder) continue;
         QString path = folder + QString(node.Link).replace('\\', '/');
         if (plat::DirectoryExists(path.toStdString())) continue;
         rows.push_back({WithoutExtension(node.Caption), node.Link});
@@ -156,8 +157,8 @@ void StageIndex(const QString& workFolder, const QStringList& keywords, const QS
     const QString work = WithTrailingSlash(workFolder);
     RemoveStagedIndex(work);
     try {
-        SaveTextListFile(work + StagedIndexFile, keywords);
-        SaveTextListFile(work + StagedIndexLinksFile, links);
+        SaveTextListFile(work + StagedIndexFile, keywords, false);
+        SaveTextListFile(work + StagedIndexLinksFile, links, false);
     } catch (...) {
         RemoveStagedIndex(work);
         throw;

@@ -15,6 +15,9 @@ inline constexpr const char* SUnableToLoadFile = "unable to load file";
 inline constexpr const char* SIndexFileSaved = "File Saved.\rNote: Name and Link is separated by tab character (#9)";
 inline constexpr const char* SIndexKeywordTitle = "Index [Keyword edit]";
 inline constexpr const char* SIndexLinkTitle = "File link [Do not edit]";
+// The most rows the editor's grid takes; Insert Row refuses more.
+inline constexpr int kMaxIndexRows = 1000000;
+inline constexpr const char* SIndexTooManyRows = "The index can hold at most 1000000 rows.";
 inline constexpr const char* StagedIndexFile = "index";
 inline constexpr const char* StagedIndexLinksFile = "indexlinks";
 
@@ -28,11 +31,14 @@ struct TIndexRow {
 struct TIndexNode {
     QString Caption;
     QString Link;
+    // A folder node: its link names no page, even when the name on disk
+    // differs from the link's text.
+    bool IsFolder = false;
 };
 
-// One row per node that is not a folder below sourceFolder (with trailing
-// "/"): the caption without its extension and the node's link, sorted by
-// keyword + "#" + link, case ignored, in locale.
+// One row per node that is neither a folder node nor a folder below
+// sourceFolder (with trailing "/"): the caption without its extension and
+// the node's link, sorted by keyword + "#" + link, case ignored, in locale.
 std::vector<TIndexRow> IndexRowsFromTree(const std::vector<TIndexNode>& nodes, const QString& sourceFolder,
                                          const QLocale& locale);
 

@@ -3,14 +3,15 @@
 #include <QCollator>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 
 #include "maker/core/build.h"
 #include "maker/core/contents.h"
+#include "maker/core/sourcewalk.h"
 #include "maker/core/urlencode.h"
 #include "platform/exceptions.h"
 #include "platform/format.h"
+#include "platform/savefile.h"
 
 namespace maker {
 
@@ -109,11 +110,13 @@ QString StartPageCaption(int pageCount) { return QString::number(pageCount - 1) 
 int SaveStartPage(const TStartPageSettings& settings, const QString& folderText, const QString& target,
                   const QLocale& locale) {
     QString folder = WithTrailingSlash(QDir(folderText).absolutePath());
+    const std::string top = folder.toStdString();
     std::vector<std::string> listed;
-    ListFilesRecursive(listed, folder.toStdString(), "*");
+    ListFilesRecursive(listed, top, "*");
     std::vector<QString> files;
     files.reserve(listed.size() + 1);
-    for (const std::string& f : listed) files.push_back(QString::fromStdString(f));
+    // The links name the pages as the book's entries do.
+    for (const std::string& f : listed) files.push_back(QString::fromStdString(top + PathText(f.substr(top.size()))));
     // The page does not exist yet while the folder is listed; it lists itself
     // when it is saved below the folder.
     QString self = QFileInfo(target).absoluteFilePath();
@@ -125,20 +128,14 @@ int SaveStartPage(const TStartPageSettings& settings, const QString& folderText,
     return page.PageCount;
 }
 
-void SaveTextListFile(const QString& path, const QStringList& lines) {
+void SaveTextListFile(const QString& path, const QStringList& lines, bool durable) {
     QByteArray bytes;
     for (const QString& line : lines) {
         bytes += line.toUtf8();
         bytes += "\r\n";
     }
-    const std::string name = path.toStdString();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) throw plat::EFCreateError(plat::Format(plat::SFCreateError, {name}));
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        throw plat::EWriteError(plat::SWriteError);
-    }
-    if (!file.commit()) throw plat::EFCreateError(plat::Format(plat::SFCreateError, {name}));
+    plat::SaveFile(path.toStdString(), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                   durable);
 }
 
 }  // namespace maker

@@ -62,9 +62,11 @@ QString StartPageCaption(int pageCount);
 int SaveStartPage(const TStartPageSettings& settings, const QString& folderText, const QString& target,
                   const QLocale& locale);
 
-// Writes lines, each ended by CR LF, as UTF-8 to path through a temporary
-// file in the same folder and a rename. Raises plat::EFCreateError or
-// plat::EWriteError; the earlier file then stays as it was.
-void SaveTextListFile(const QString& path, const QStringList& lines);
+// Writes lines, each ended by CR LF, as UTF-8 to path through the save
+// helper (plat::SaveFile). Raises plat::EWriteError when the bytes do not
+// reach the disk, plat::EFCreateError (plat::ENotOurFile for a link of
+// another user) when the file cannot be replaced; the earlier file then
+// stays as it was. durable false skips the flush, for the work folder.
+void SaveTextListFile(const QString& path, const QStringList& lines, bool durable = true);
 
 }  // namespace maker

@@ -16,8 +16,10 @@
 #include <QTextCursor>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <climits>
 
+#include "maker/core/contents.h"
 #include "maker/ui/homepage.h"
 #include "maker/ui/unit1.h"
 #include "maker/ui/widgets.h"
@@ -176,7 +178,11 @@ void TForm3Index::Fill(const std::vector<TIndexRow>& rows) {
 
 std::vector<bool> TForm3Index::SelectedRows() const {
     std::vector<bool> selected(static_cast<std::size_t>(StringGrid1->rowCount()));
-    for (int r = 0; r < StringGrid1->rowCount(); ++r) selected[static_cast<std::size_t>(r)] = IsCellSelected(*StringGrid1, 0, r);
+    for (const QTableWidgetSelectionRange& r : StringGrid1->selectedRanges()) {
+        if (r.leftColumn() > 0 || r.rightColumn() < 0) continue;
+        const int bottom = std::min(r.bottomRow(), StringGrid1->rowCount() - 1);
+        for (int row = std::max(r.topRow(), 0); row <= bottom; ++row) selected[static_cast<std::size_t>(row)] = true;
+    }
     return selected;
 }
 
@@ -184,13 +190,13 @@ void TForm3Index::BitBtn2Click() {
     Guard(prompts_, this, [this] {
         const int n = SpinEdit1->value();
         if (n <= 0) return;
+        if (n > kMaxIndexRows - StringGrid1->rowCount()) {
+            prompts_.Message(this, SIndexTooManyRows);
+            return;
+        }
         const int at = IndexInsertPoint(SelectedRows(), StringGrid1->rowCount());
         HeldRepaints held(StringGrid1);
-        for (int i = 0; i < n; ++i) {
-            StringGrid1->insertRow(at);
-            StringGrid1->setItem(at, 0, new QTableWidgetItem);
-            StringGrid1->setItem(at, 1, new QTableWidgetItem);
-        }
+        StringGrid1->model()->insertRows(at, n);
     });
 }
 
@@ -298,7 +304,7 @@ void TForm1::ComboBox1Select() {
         editor.BaseFolder = folder;
         std::vector<TIndexNode> nodes;
         for (QTreeWidgetItem* node : PreOrderNodes(*TreeView1))
-            nodes.push_back({node->text(0), QString::fromUtf8(NodeLink(node))});
+            nodes.push_back({node->text(0), QString::fromUtf8(NodeLink(node)), NodeImageIndex(node) == FolderImageIndex});
         editor.Fill(IndexRowsFromTree(nodes, folder, editor.SortLocale));
 
         if (prompts_.ShowWindow(editor) == QDialog::Accepted) {

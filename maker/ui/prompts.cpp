@@ -80,6 +80,12 @@ void QtPrompts::Error(QWidget* parent, const QString& text) {
     box.exec();
 }
 
+bool QtPrompts::Question(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Question, Caption(), DisplayText(text), QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 bool QtPrompts::InputQuery(QWidget* parent, const QString& caption, const QString& prompt, QString& value) {
     QInputDialog dialog(parent);
     dialog.setWindowTitle(caption);

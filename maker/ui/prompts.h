@@ -33,6 +33,8 @@ public:
     virtual void Message(QWidget* parent, const QString& text) = 0;
     virtual void Warning(QWidget* parent, const QString& text) = 0;
     virtual void Error(QWidget* parent, const QString& text) = 0;
+    // A Yes/No question; true for Yes. No is the default.
+    virtual bool Question(QWidget* parent, const QString& text) = 0;
     // False when cancelled; value holds the initial text and takes the answer.
     virtual bool InputQuery(QWidget* parent, const QString& caption, const QString& prompt, QString& value) = 0;
     // Empty when cancelled.
@@ -58,6 +60,7 @@ public:
     void Message(QWidget* parent, const QString& text) override;
     void Warning(QWidget* parent, const QString& text) override;
     void Error(QWidget* parent, const QString& text) override;
+    bool Question(QWidget* parent, const QString& text) override;
     bool InputQuery(QWidget* parent, const QString& caption, const QString& prompt, QString& value) override;
     QString OpenFile(QWidget* parent, const TFileDialogSpec& dialog) override;
     QString SaveFile(QWidget* parent, const TFileDialogSpec& dialog) override;

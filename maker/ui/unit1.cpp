@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -34,10 +35,12 @@
 #include "maker/core/build.h"
 #include "maker/core/contents.h"
 #include "maker/core/icons.h"
+#include "maker/core/keywordindex.h"
 #include "maker/core/workfolder.h"
 #include "platform/exceptions.h"
 #include "platform/filestream.h"
 #include "platform/format.h"
+#include "platform/savefile.h"
 #include "maker/ui/widgets.h"
 
 namespace maker {
@@ -129,6 +132,15 @@ plat::TTreeNodeData NodeData(const QTreeWidgetItem* node) {
     d.Children.reserve(static_cast<std::size_t>(node->childCount()));
     for (int i = 0; i < node->childCount(); ++i) d.Children.push_back(NodeData(node->child(i)));
     return d;
+}
+
+// One folder whatever the spelling (a trailing "/", "." parts, a link to it).
+bool SameFolder(const QString& a, const QString& b) {
+    if (a.isEmpty() || b.isEmpty()) return a.isEmpty() && b.isEmpty();
+    const QFileInfo fa(a), fb(b);
+    const QString ca = fa.canonicalFilePath(), cb = fb.canonicalFilePath();
+    if (!ca.isEmpty() && !cb.isEmpty()) return ca == cb;
+    return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());
 }
 
 class OverrideCursor {
@@ -470,7 +482,7 @@ void TForm1::GetDirectories(QTreeWidget* tree, const QString& folder, QTreeWidge
     std::vector<TScanNode> nodes;
     auto decorate = [this](QTreeWidgetItem* n) { ApplyIcon(n); };
     try {
-        ScanFolder(folder.toStdString(), includeFiles, nodes);
+        ScanFolder(folder.toStdString(), includeFiles, nodes, {WorkFolder.toStdString()});
     } catch (...) {
         AddNodes(tree, parentNode, nodes, decorate);
         throw;
@@ -485,8 +497,10 @@ void TForm1::LoadTree(const QString& folder, bool dirFirst) {
         OverrideCursor hourglass;
         TreeView1->setUpdatesEnabled(false);
         TreeView1->clear();
+        TreeFolder = folder;
+        TreeEdited = false;
         try {
-            ScanFolder(folder.toStdString(), true, nodes);
+            ScanFolder(folder.toStdString(), true, nodes, {WorkFolder.toStdString()});
         } catch (...) {
             failure = std::current_exception();
         }
@@ -533,7 +547,7 @@ void TForm1::BitBtn1Click() {
         BitBtn5Click();
         bool refresh = MenuItem1->isChecked();
         if (refresh) hide();
-        LoadTree(folder, !RadioButton1->isChecked());
+        LoadFolder(folder);
         if (refresh) {
             show();
             QCoreApplication::processEvents();
@@ -552,8 +566,24 @@ void TForm1::BitBtn3Click() {
             prompts_.Message(this, SSelectDirectoryFirst);
             return;
         }
-        LoadTree(folder, !RadioButton1->isChecked());
+        if (TreeEdited && !prompts_.Question(this, SReloadDiscardsEdits)) return;
+        LoadFolder(folder);
     });
+}
+
+void TForm1::LoadFolder(const QString& folder) {
+    if (!SameFolder(TreeFolder, folder)) DropFolderSettings();
+    LoadTree(folder, !RadioButton1->isChecked());
+}
+
+void TForm1::DropFolderSettings() {
+    RemoveStagedIndex(WorkFolder);
+    IndexKeywords.clear();
+    IndexLinks.clear();
+    ResetIndexChoice();
+    ComboBox1->setToolTip(ComboBox1->currentText());
+    ResetHomepageChoice();
+    ComboBox2->setToolTip(QString());
 }
 
 void TForm1::MenuItem1Click() {
@@ -612,6 +642,7 @@ void TForm1::Edit1KeyPress(QChar& key) {
     if (!node) return;
     key = QChar();
     node->setText(0, Edit1->text());
+    TreeEdited = true;
     Edit1->clear();
     TreeView1->setFocus();
 }
@@ -623,6 +654,7 @@ void TForm1::SpeedButtonMoveUpClick() {
         int index = IndexInParent(TreeView1, node);
         if (index <= 0) return;
         MoveInFrontOf(TreeView1, node, index - 1);
+        TreeEdited = true;
         TreeView1->setCurrentItem(node);
         TreeView1->setFocus();
     });
@@ -635,6 +667,7 @@ void TForm1::SpeedButton2MoveDownClick() {
         int index = IndexInParent(TreeView1, node);
         if (index + 1 >= SiblingCount(TreeView1, node)) return;
         MoveInFrontOf(TreeView1, SiblingAt(TreeView1, node, index + 1), index);
+        TreeEdited = true;
         TreeView1->setCurrentItem(node);
         TreeView1->setFocus();
     });
@@ -642,15 +675,21 @@ void TForm1::SpeedButton2MoveDownClick() {
 
 void TForm1::SpeedButton3Click() {
     Run([this] {
-        if (QTreeWidgetItem* node = SelectedNode()) delete node;
+        if (QTreeWidgetItem* node = SelectedNode()) {
+            delete node;
+            TreeEdited = true;
+        }
     });
 }
 
 void TForm1::SpeedButton1Click() {
     Run([this] {
-        EachNode(TreeView1, [](QTreeWidgetItem* n) {
-            if (NodeImageIndex(n) == PageImageIndex)
-                n->setText(0, QString::fromStdString(RemoveFileExtension(n->text(0).toStdString())));
+        EachNode(TreeView1, [this](QTreeWidgetItem* n) {
+            if (NodeImageIndex(n) != PageImageIndex) return;
+            const QString stripped = QString::fromStdString(RemoveFileExtension(n->text(0).toStdString()));
+            if (stripped == n->text(0)) return;
+            n->setText(0, stripped);
+            TreeEdited = true;
         });
     });
 }
@@ -674,6 +713,8 @@ void TForm1::SpeedButton2Click() {
         TreeView1->setUpdatesEnabled(false);
         TreeView1->clear();
         TreeView1->setUpdatesEnabled(true);
+        TreeFolder.clear();
+        TreeEdited = false;
         Edit1SelDir->clear();
         Edit1->clear();
         Edit2->clear();
@@ -713,12 +754,14 @@ void TForm1::StageComponents() {
     const std::string tree = work + StagedTree, images = work + StagedImagelist;
     ::unlink(tree.c_str());
     {
-        plat::TFileStream out(tree, plat::FileMode::Create);
-        plat::WriteTreeViewResource(out, TreeBounds(), TreeNodeData());
+        plat::TSaveFile out(tree, false);
+        plat::WriteTreeViewResource(out.Stream(), TreeBounds(), TreeNodeData());
+        out.Commit();
     }
     ::unlink(images.c_str());
-    plat::TFileStream out(images, plat::FileMode::Create);
-    plat::WriteImageListResource(out, TreeImageData());
+    plat::TSaveFile out(images, false);
+    plat::WriteImageListResource(out.Stream(), TreeImageData());
+    out.Commit();
 }
 
 void TForm1::Button1Click() {
@@ -739,7 +782,7 @@ void TForm1::Button1Click() {
         {
             OverrideCursor wait;
             FileList.clear();
-            ListFilesRecursive(job.Files, folder.toStdString(), "*", {WorkFolder.toStdString()});
+            ListFilesRecursive(job.Files, folder.toStdString(), "*", {WorkFolder.toStdString()}, &job.LeftOut);
             for (const std::string& f : job.Files) FileList << QString::fromStdString(f);
         }
         // A book without its image list cannot be opened: a tree loaded by

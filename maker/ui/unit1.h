@@ -35,6 +35,8 @@ inline constexpr const char* SSelectDirectoryFirst = "Please Select A Directory 
 inline constexpr const char* SSelectFolderCaption = "Select a directory to convert";
 inline constexpr const char* SBuildRunning = "A book is being built. Please wait until it has finished.";
 inline constexpr const char* SSelectImageTitle = "Select An Image (Preferable 16 X 16)";
+inline constexpr const char* SReloadDiscardsEdits =
+    "Reload discards your changes to the contents tree. Reload anyway?";
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -124,6 +126,10 @@ public:
     QStringList IndexLinks;
     QStringList FileList;
     bool GifConverterMissing = false;
+    // The folder the tree was last loaded from, and whether the tree was
+    // edited since.
+    QString TreeFolder;
+    bool TreeEdited = false;
     // The running build, or none; it owns the staged files and the book.
     TMyThread* Build = nullptr;
     // The pictures behind Image1 and Image2, and the Reload button's glyph.
@@ -178,6 +184,10 @@ private:
     void ApplyIcon(QTreeWidgetItem* node) const;
     void ResetHomepageChoice();
     void ResetIndexChoice();
+    // The index and the picked homepages hold links into the tree's folder:
+    // a tree from another folder drops them (title and about text stay).
+    void DropFolderSettings();
+    void LoadFolder(const QString& folder);
     void Run(const std::function<void()>& handler);
     void StageComponents();
     void SetBuilding(bool building);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "bench/hostile.h"
+#include "rawbuild.h"
 #include "readertest.h"
 #include "tests/addresslimit.h"
 
@@ -122,4 +123,28 @@ TEST(HostileBooks, LongExtraInfoListKeepsTheLastValueOfARepeatedName) {
     EXPECT_EQ(f.Kind, eikInteger);
     EXPECT_EQ(f.IntValue, -5);
     EXPECT_EQ(r.ExtraInfo.GetField(8).Name, "field8");
+}
+
+TEST(HostileBooks, TableEndPastTheFileSizesNothing) {
+    // A header that puts the table's end far past the file, with millions of
+    // records announced: memory is sized by the table bytes the file holds.
+    // A stored table then fails as with a small count, where the file ends;
+    // a compressed one is refused for more records than it may inflate to.
+    for (bool zlib : {false, true}) {
+        SCOPED_TRACE(zlib);
+        RawBuilder b;
+        b.Add("a", StrBytes("abc"));
+        b.zlibTable = zlib;
+        b.tableEnd = std::int64_t{1} << 50;
+        auto outcome = [&](std::int32_t count) {
+            RawBuilder c = b;
+            c.count = count;
+            Bytes file = c.Build();
+            return RunUnderAddressLimit([file] { return OpenOutcome(file); });
+        };
+        EXPECT_EQ(outcome(2), "Read: Stream read error");
+        const std::string many = zlib ? kInvalidTable : "Read: Stream read error";
+        EXPECT_EQ(outcome(67108864), many);
+        EXPECT_EQ(outcome(INT32_MAX), many);
+    }
 }

@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "tests/fullfs.h"
+
 namespace {
 
 const QString kSampleGif = QStringLiteral(LORVANE_SOURCE_DIR "/examples/sample-book/images/logo.gif");
@@ -92,4 +94,26 @@ TEST(Gif2Png, UnwritableFolderFailsWithoutALeftover) {
     ASSERT_TRUE(QDir().mkdir(sub + "/logo.png"));
     EXPECT_NE(RunConverter({sub + "/logo.gif"}), 0);
     EXPECT_EQ(QDir(sub).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 2);
+}
+
+TEST(Gif2Png, OnAFullDiskItFailsAndLeavesNoShortPng) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    fullfs::TFullFolder full(dir.filePath("full").toStdString());
+    const QString folder = QString::fromStdString(full.Path());
+    ASSERT_TRUE(QFile::copy(kSampleGif, folder + "/logo.gif"));
+    ASSERT_TRUE(QFile::copy(kSampleGif, folder + "/again.gif"));
+    QFile old(folder + "/again.png");
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("an earlier png");
+    old.close();
+    full.Fill();
+    EXPECT_NE(RunConverter({folder + "/logo.gif"}), 0) << full.Kind();
+    EXPECT_NE(RunConverter({folder + "/again.gif"}), 0) << full.Kind();
+    full.Unfill();
+    EXPECT_FALSE(QFile::exists(folder + "/logo.png")) << full.Kind();
+    EXPECT_EQ(ReadFile(folder + "/again.png"), QByteArray("an earlier png")) << full.Kind();
+    QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    left.removeAll(".filler");
+    EXPECT_EQ(left, (QStringList{"again.gif", "again.png", "logo.gif"}));
 }

@@ -25,6 +25,11 @@ void ScriptedPrompts::Message(QWidget*, const QString& text) { Shown.push_back({
 void ScriptedPrompts::Warning(QWidget*, const QString& text) { Shown.push_back({"Warning", {}, text, {}}); }
 void ScriptedPrompts::Error(QWidget*, const QString& text) { Shown.push_back({"Error", {}, text, {}}); }
 
+bool ScriptedPrompts::Question(QWidget*, const QString& text) {
+    Shown.push_back({"Question", {}, text, {}});
+    return Next() == "Yes";
+}
+
 bool ScriptedPrompts::InputQuery(QWidget*, const QString& caption, const QString& prompt, QString& value) {
     Shown.push_back({"InputQuery", caption, prompt, {}});
     QString a = Next();

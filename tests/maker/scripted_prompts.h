@@ -11,7 +11,7 @@
 namespace maker::test {
 
 struct TShown {
-    QString Kind;  // "Message", "Warning", "Error", "InputQuery", "OpenFile", "SaveFile", "OpenPicture", "SelectFolder", "Window"
+    QString Kind;  // "Message", "Warning", "Error", "Question", "InputQuery", "OpenFile", "SaveFile", "OpenPicture", "SelectFolder", "Window"
     QString Caption;  // dialog title or caption; empty for boxes
     QString Text;     // box text, query prompt, or start folder
     TFileDialogSpec Dialog;
@@ -34,6 +34,8 @@ public:
     void Message(QWidget* parent, const QString& text) override;
     void Warning(QWidget* parent, const QString& text) override;
     void Error(QWidget* parent, const QString& text) override;
+    // Yes for the answer "Yes"; anything else, or nothing queued, is No.
+    bool Question(QWidget* parent, const QString& text) override;
     bool InputQuery(QWidget* parent, const QString& caption, const QString& prompt, QString& value) override;
     QString OpenFile(QWidget* parent, const TFileDialogSpec& dialog) override;
     QString SaveFile(QWidget* parent, const TFileDialogSpec& dialog) override;

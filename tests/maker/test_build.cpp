@@ -8,11 +8,14 @@
 #include <QEventLoop>
 #include <QImage>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "maker/core/build.h"
+#include "maker/core/contents.h"
+#include "platform/component.h"
 #include "maker/core/buildthread.h"
 #include "maker/core/gifconvert.h"
 #include "platform/filestream.h"
@@ -117,8 +120,95 @@ TEST(BuildFileList, RelativeLinks) {
     };
     for (const Case& c : {Case{"/src/a/b.htm", "/src/", "a\\b.htm"}, Case{"/src/a/b.htm", "/src", "a\\b.htm"},
                           Case{"/src/My Page.HTML", "/src/", "My Page.HTML"},
-                          Case{"/x/src/a.htm", "/src/", "\\xa.htm"}})
+                          Case{"/x/src/a.htm", "/src/", "\\xa.htm"},
+                          // The folder text met again further down stays.
+                          Case{"/src/a/src/b.htm", "/src/", "a\\src\\b.htm"},
+                          // Names that are not UTF-8 are read as Windows-1252, each on its own.
+                          Case{"/src/caf\xE9/na\xC3\xAFve.htm", "/src/", "caf\xC3\xA9\\na\xC3\xAFve.htm"},
+                          Case{"/src/\x80\x81.htm", "/src/", "\xE2\x82\xAC\xEF\xBF\xBD.htm"}})
         EXPECT_EQ(maker::RelativeLink(c.path, c.folder), c.want) << c.path << " in " << c.folder;
+}
+
+TEST(BuildFileList, FoldersAreEnteredAsTheTreeEntersThem) {
+    TempDir d;
+    for (const char* sub : {"3.2", "3.2/lib", "other"}) ::mkdir((d / sub).c_str(), 0755);
+    for (const char* f : {"3.2/a.htm", "3.2/lib/b.htm", "other/c.htm", "caf\xE9.htm"}) WriteAll(d / f, f);
+    ::symlink("3.2", (d / "latest").c_str());         // an alias: listed under both names
+    ::symlink("../..", (d / "3.2/lib/top").c_str());  // back to the top: not entered
+    ::symlink("../other", (d / "3.2/sib").c_str());   // a sibling: entered
+    ::symlink("missing", (d / "dangling").c_str());
+
+    std::vector<std::string> list, leftOut;
+    maker::ListFilesRecursive(list, d.path(), "*", {}, &leftOut);
+    std::vector<std::string> rel;
+    for (const std::string& f : list) rel.push_back(maker::RelativeLink(f, d.path()));
+    EXPECT_EQ(rel, (std::vector<std::string>{"caf\xC3\xA9.htm", "3.2\\a.htm", "3.2\\lib\\b.htm",
+                                             "3.2\\sib\\c.htm", "latest\\a.htm", "latest\\lib\\b.htm",
+                                             "latest\\sib\\c.htm", "other\\c.htm"}));
+    EXPECT_TRUE(leftOut.empty());
+
+    // Every page the tree shows is packed under its link.
+    std::vector<maker::TScanNode> nodes;
+    maker::ScanFolder(d.path(), true, nodes);
+    std::vector<std::string> pages;
+    std::function<void(const std::vector<maker::TScanNode>&)> collect = [&](const auto& level) {
+        for (const maker::TScanNode& n : level) {
+            if (!n.IsFolder) pages.push_back(n.Link);
+            collect(n.Children);
+        }
+    };
+    collect(nodes);
+    EXPECT_EQ(pages.size(), rel.size());
+    for (const std::string& p : pages) EXPECT_NE(std::find(rel.begin(), rel.end(), p), rel.end()) << p;
+}
+
+TEST(BuildFileList, FoldersTooDeepForTheTreeAreNamedAsLeftOut) {
+    TempDir d;
+    std::string folder = d.path();
+    for (int i = 0; i < plat::kMaxTreeDepth + 1; ++i) {
+        folder += "f/";
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    }
+    WriteAll(folder + "lost.htm", "lost");
+    WriteAll(d / "kept.htm", "kept");
+    std::vector<std::string> list, leftOut;
+    maker::ListFilesRecursive(list, d.path(), "*", {}, &leftOut);
+    EXPECT_EQ(list, std::vector<std::string>{d / "kept.htm"});
+    std::string deepest;
+    for (int i = 0; i < plat::kMaxTreeDepth; ++i) deepest += "f\\";
+    EXPECT_EQ(leftOut, std::vector<std::string>{deepest});
+}
+
+TEST(BuildMessages, ListsNameTheFirstTwentyAndCountTheRest) {
+    for (int n : {1, 20, 21, 200}) {
+        maker::BuildResult r;
+        r.Ok = true;
+        for (int i = 0; i < n; ++i) {
+            r.GifsNotConverted.push_back("a" + std::to_string(i) + ".gif");
+            r.GifsPngExists.push_back("b" + std::to_string(i) + ".gif");
+            r.LeftOut.push_back("c" + std::to_string(i) + "\\");
+        }
+        std::vector<std::string> messages = maker::BuildMessages(r, "/maker");
+        ASSERT_EQ(messages.size(), 4u) << n;
+        EXPECT_EQ(messages[0], "OK");
+        const std::vector<std::vector<std::string>*> lists = {&r.LeftOut, &r.GifsNotConverted, &r.GifsPngExists};
+        for (std::size_t m = 1; m < messages.size(); ++m) {
+            const std::vector<std::string>& names = *lists[m - 1];
+            std::vector<std::string> lines = plat::SplitTextList(messages[m]);
+            const std::size_t named = std::min<std::size_t>(names.size(), 20);
+            ASSERT_EQ(lines.size(), 1 + named + (n > 20 ? 1 : 0)) << n;
+            EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.begin() + 1 + static_cast<std::ptrdiff_t>(named)),
+                      std::vector<std::string>(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(named)));
+            if (n > 20) {
+                EXPECT_EQ(lines.back(), "and " + std::to_string(n - 20) + " more.");
+            }
+        }
+    }
+    // A failed build names nothing it left out: there is no book.
+    maker::BuildResult failed;
+    failed.ErrorMessage = "Stream write error";
+    failed.LeftOut = {"x\\"};
+    EXPECT_EQ(maker::BuildMessages(failed, "/maker"), std::vector<std::string>{"Stream write error"});
 }
 
 TEST(BuildSourceFolder, ValidOnlyForAnExistingFolder) {

@@ -29,6 +29,7 @@
 #include "platform/text.h"
 #include "scripted_prompts.h"
 #include "test_build_book.h"
+#include "test_make_window.h"
 #include "test_util.h"
 
 using namespace maker;
@@ -55,31 +56,9 @@ int CountNodes(const std::vector<plat::TTreeNodeData>& nodes) {
     return n;
 }
 
-class MakeTest : public ::testing::Test {
+class MakeTest : public MakeWindowTest {
 protected:
-    void SetUp() override {
-        form = std::make_unique<TForm1>(prompts);
-    }
-
-    void ChooseFolder(const QString& folder) {
-        prompts.Answers.push_back(folder);
-        form->BitBtn1->click();
-    }
-
-    // Presses Make, answering the save dialog with book, and waits for the build.
-    void Make(const std::string& book) {
-        prompts.Answers.push_back(QString::fromStdString(book));
-        form->Button1->click();
-        QElapsedTimer t;
-        t.start();
-        while (form->Build && t.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        ASSERT_EQ(form->Build, nullptr) << "the build did not end";
-    }
-
-    TempBase temp;
-    ScriptedPrompts prompts;
-    std::unique_ptr<TForm1> form;
-    buildtest::TempDir out;
+    void Make(const std::string& book) { MakeInto(book); }
 };
 
 }  // namespace

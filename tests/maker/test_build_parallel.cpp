@@ -147,3 +147,22 @@ TEST(BuildParallel, TheFirstFailureInListOrderWinsAndTheEarlierBookStays) {
         EXPECT_EQ(progress.back(), maker::ProgressPercent(at, static_cast<std::int64_t>(b.job.Files.size())));
     }
 }
+
+TEST(BuildParallel, TheEarlierBookUnderAnotherNameInTheSourceIsNotPacked) {
+    ParallelBuild b;
+    maker::BuildResult r;
+    b.Build(1, r);
+    ASSERT_TRUE(r.Ok) << r.ErrorMessage;
+    ASSERT_EQ(::symlink(b.job.BookPath.c_str(), (b.d / "src/latest.hhf").c_str()), 0);
+    b.job.Files.clear();
+    maker::ListFilesRecursive(b.job.Files, b.job.SourceFolder, "*");
+    ASSERT_NE(std::find(b.job.Files.begin(), b.job.Files.end(), b.d / "src/latest.hhf"), b.job.Files.end());
+
+    const std::string single = b.Build(1, r);
+    ASSERT_TRUE(r.Ok) << r.ErrorMessage;
+    EXPECT_EQ(ReadBook(b.job.BookPath).Find("user-data\\latest.hhf"), nullptr);
+    const std::string parallel = b.Build(4, r);
+    ASSERT_TRUE(r.Ok) << r.ErrorMessage;
+    EXPECT_TRUE(parallel == single);
+    EXPECT_EQ(ReadBook(b.job.BookPath).Find("user-data\\latest.hhf"), nullptr);
+}

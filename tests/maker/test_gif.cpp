@@ -208,5 +208,7 @@ TEST(GifBuildConversion, ConverterThatCannotStartFailsTheBuild) {
                                    0),
               0u)
         << r.ErrorMessage;
+    // The system's reason, not a number.
+    EXPECT_NE(r.ErrorMessage.find("Exec format error"), std::string::npos) << r.ErrorMessage;
     EXPECT_EQ(ReadAll(b.d / "book.hhf"), "earlier");
 }

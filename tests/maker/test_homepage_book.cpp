@@ -17,6 +17,7 @@
 #include "maker/ui/unit1.h"
 #include "scripted_prompts.h"
 #include "test_build_book.h"
+#include "test_make_window.h"
 #include "test_util.h"
 
 using namespace maker;
@@ -24,36 +25,24 @@ using namespace maker::test;
 
 namespace {
 
-class BookSettingsTest : public ::testing::Test {
+class BookSettingsTest : public MakeWindowTest {
 protected:
     void SetUp() override {
-        form = std::make_unique<TForm1>(prompts);
+        MakeWindowTest::SetUp();
         WriteFile(source.path(), "help/intro.htm", "<p>intro</p>");
         WriteFile(source.path(), "index.htm", "<p>index</p>");
-        prompts.Answers.push_back(source.path());
-        form->BitBtn1->click();
+        ChooseFolder(source.path());
         ASSERT_EQ(form->TreeView1->topLevelItemCount(), 2);
     }
 
     // Presses Make and waits for the build; answers the book read back.
     buildtest::Book Make() {
-        const std::string book = out / ("b" + std::to_string(++books) + ".hhf");
-        prompts.Answers.push_back(QString::fromStdString(book));
-        form->Button1->click();
-        QElapsedTimer t;
-        t.start();
-        while (form->Build && t.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        EXPECT_EQ(form->Build, nullptr) << "the build did not end";
+        const std::string book = MakeWindowTest::Make();
         EXPECT_EQ(prompts.Boxes().back(), "OK");
         return buildtest::ReadBook(book);
     }
 
-    TempBase temp;
     QTemporaryDir source;
-    buildtest::TempDir out;
-    ScriptedPrompts prompts;
-    std::unique_ptr<TForm1> form;
-    int books = 0;
 };
 
 TEST_F(BookSettingsTest, HomepageEntryOnlyForAPickedLink) {

@@ -90,6 +90,29 @@ TEST_F(IndexEditorTest, InsertBelowTheSelectionOrAtTheEnd) {
     EXPECT_EQ(editor.Rows().size(), 8u);
 }
 
+TEST_F(IndexEditorTest, InsertsManyRowsInOneStepUpToTheGridsBound) {
+    editor.Fill(Named({"a", "b"}));
+    SelectRow(0);
+    editor.SpinEdit1->setValue(100000);
+    editor.BitBtn2->click();
+    Rows rows = editor.Rows();
+    ASSERT_EQ(rows.size(), 100002u);
+    EXPECT_EQ(rows.front().Keyword, "a");
+    EXPECT_EQ(rows[1], TIndexRow{});
+    EXPECT_EQ(rows[100000], TIndexRow{});
+    EXPECT_EQ(rows.back().Keyword, "b");
+    EXPECT_TRUE(prompts.Boxes().empty());
+
+    // A typo far above what the grid holds is refused with a word, as is one
+    // row past the bound; the rows stay as they were.
+    for (int n : {999999999, kMaxIndexRows - 100002 + 1}) {
+        editor.SpinEdit1->setValue(n);
+        editor.BitBtn2->click();
+        EXPECT_EQ(editor.StringGrid1->rowCount(), 100002) << n;
+    }
+    EXPECT_EQ(prompts.Boxes(), (std::vector<QString>{SIndexTooManyRows, SIndexTooManyRows}));
+}
+
 TEST_F(IndexEditorTest, DeleteClearsTheSelectionAndDropsEmptyKeywords) {
     editor.Fill({{"a", "a.htm"}, {"", "x.htm"}, {"c", "c.htm"}, {"d", "d.htm"}});
     SelectRow(2);

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <fstream>
 
 #include "maker/core/startpage.h"
 #include "platform/exceptions.h"
@@ -108,6 +109,14 @@ TEST(StartPage, SavedIntoADotFolderIsNotListed) {
     const QString target = dir.filePath(".drafts/Start.html");
     EXPECT_EQ(SaveStartPage(TStartPageSettings{}, dir.path(), target, kLocale), 1);
     EXPECT_FALSE(ReadAll(target).contains("Start%2Ehtml"));
+}
+
+TEST(StartPage, ANameThatIsNotUtf8IsLinkedAsTheBookNamesIt) {
+    QTemporaryDir dir, out;
+    std::ofstream(dir.path().toStdString() + "/caf\xE9.htm") << "x";
+    QString target = out.filePath("Start.html");
+    EXPECT_EQ(SaveStartPage(TStartPageSettings{}, dir.path(), target, kLocale), 1);
+    EXPECT_TRUE(ReadAll(target).contains("<a href=\"caf%C3%A9%2Ehtm\">caf\xC3\xA9</a><br>\r\n"));
 }
 
 TEST(StartPage, NoPagesGivesAValidPage) {

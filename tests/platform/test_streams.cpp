@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/datetime.h"
 #include "platform/exceptions.h"
@@ -219,4 +222,43 @@ TEST(FileStream, AWindowKeepsTheReadersLock) {
     char c;
     EXPECT_EQ(r.OpenWindow(6, 2)->Read(&c, 1), 0);
     EXPECT_EQ(r.OpenWindow(-5, INT64_MAX)->Read(&c, 1), 0);
+}
+
+TEST(FileStream, PathsLongerThanTheSystemTakesOpenAFolderAtATime) {
+    Dir d;
+    // 20 folders of 250-character names: no one path may name the deepest.
+    const std::string name(250, 'n');
+    std::vector<int> fds{::open(d.p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    std::string deep = d.p.string();
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_EQ(::mkdirat(fds.back(), name.c_str(), 0755), 0);
+        fds.push_back(::openat(fds.back(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        deep += "/" + name;
+    }
+    ASSERT_GT(deep.size(), static_cast<std::size_t>(PATH_MAX));
+    const std::string file = deep + "/page.htm";
+    {
+        TFileStream out(file, FileMode::Create);
+        out.WriteBuffer("deep", 4);
+    }
+    EXPECT_TRUE(FileExists(file));
+    EXPECT_TRUE(DirectoryExists(deep));
+    EXPECT_TRUE(DirectoryExists(deep + "/"));
+    EXPECT_FALSE(FileExists(deep));
+    EXPECT_FALSE(FileExists(deep + "/missing.htm"));
+    {
+        TFileStream in(file, FileMode::OpenRead);
+        char buf[4];
+        in.ReadBuffer(buf, 4);
+        EXPECT_EQ(std::string(buf, 4), "deep");
+    }
+    EXPECT_EQ(ErrorOf([&] { TFileStream(deep + "/missing.htm", FileMode::OpenRead); }),
+              "Unable to open file \"" + deep + "/missing.htm\"");
+
+    ASSERT_EQ(::unlinkat(fds.back(), "page.htm", 0), 0);
+    for (std::size_t i = fds.size() - 1; i > 0; --i) {
+        ::close(fds[i]);
+        ::unlinkat(fds[i - 1], name.c_str(), AT_REMOVEDIR);
+    }
+    ::close(fds[0]);
 }

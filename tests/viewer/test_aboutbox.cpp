@@ -56,7 +56,7 @@ TEST_F(AboutBox, BothWaysInWithTheBooksText) {
     book.Add("###INTERNAL\\about", "My about line\r\nsecond line\r\n");
     OpenBook(book);
     const QString caption = form->windowTitle();
-    ASSERT_EQ(caption, "My Book\r\n");
+    ASSERT_EQ(caption, "My Book");
 
     Seen help = Show([&] { form->MenuItem22->trigger(); });
     EXPECT_EQ(help.caption, "About Lorvane Viewer");

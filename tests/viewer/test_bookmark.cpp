@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "platform/exceptions.h"
+#include "tests/fullfs.h"
 #include "viewer/core/bookmark.h"
 
 using viewer::TBookmarkStore;
@@ -180,4 +183,67 @@ TEST_F(Bookmarks, EightBitFileIsReadAsWindows1252AndWrittenBackAsUtf8) {
     EXPECT_EQ(store.LinkAt(0), QString::fromUtf8("caf\xc3\xa9.htm"));
     store.AddBookMark(QString::fromUtf8("\xc3\x9c"), "u.htm");
     EXPECT_EQ(ReadAll(bkm), "Caf\xc3\xa9\tcaf\xc3\xa9.htm\r\n\xc3\x9c\tu.htm\r\n");
+}
+
+namespace {
+
+// A symbolic link owned by another user; false where we may not make one.
+bool ForeignLink(const QString& target, const QString& link) {
+    return ::symlink(target.toLocal8Bit().constData(), link.toLocal8Bit().constData()) == 0 &&
+           ::lchown(link.toLocal8Bit().constData(), 4242, 4242) == 0;
+}
+
+}  // namespace
+
+TEST_F(Bookmarks, OnAFullDiskTheFileStaysByteForByteAndTheErrorIsReported) {
+    fullfs::TFullFolder full(dir.filePath("full").toStdString());
+    const QString fullBook = QString::fromStdString(full.Path()) + "/guide.hhf";
+    const QString fullBkm = QString::fromStdString(full.Path()) + "/guide.bkm";
+    WriteAll(fullBook, "book bytes");
+    QByteArray earlier;
+    for (int i = 0; i < 20; ++i) earlier += "Chapter " + QByteArray::number(i) + "\tdocs\\chapter" + QByteArray::number(i) + ".htm\r\n";
+    WriteAll(fullBkm, earlier);
+    TBookmarkStore store;
+    store.Open(fullBook);
+    ASSERT_EQ(store.Count(), 20);
+    full.Fill();
+    EXPECT_THROW(store.AddBookMark("one more", "docs\\more.htm"), plat::EFCreateError) << full.Kind();
+    EXPECT_THROW(store.DelBookMark(0), plat::EFCreateError) << full.Kind();
+    EXPECT_EQ(ReadAll(fullBkm), earlier) << full.Kind();
+    full.Unfill();
+    QStringList left = QDir(QString::fromStdString(full.Path())).entryList(QDir::Files | QDir::Hidden);
+    left.removeAll(".filler");
+    EXPECT_EQ(left, (QStringList{"guide.bkm", "guide.hhf"}));
+}
+
+TEST_F(Bookmarks, ALinkOfOursIsFollowedForReadingAndWriting) {
+    const QString real = dir.filePath("kept.bkm");
+    WriteAll(real, "Kept\tkept.htm\r\n");
+    ASSERT_EQ(::symlink("kept.bkm", bkm.toLocal8Bit().constData()), 0);
+    TBookmarkStore store;
+    store.Open(book);
+    EXPECT_FALSE(store.MemoryOnly());
+    ASSERT_EQ(store.Count(), 1);
+    EXPECT_EQ(store.AddBookMark("New", "new.htm").status, QString());
+    EXPECT_EQ(ReadAll(real), "Kept\tkept.htm\r\nNew\tnew.htm\r\n");
+    EXPECT_EQ(QFileInfo(bkm).symLinkTarget(), real);
+}
+
+TEST_F(Bookmarks, ALinkOfAnotherUserIsNeitherReadNorWritten) {
+    const QString other = dir.filePath("private.txt");
+    const QByteArray secret = "line one\tof another file\r\nline two\r\n";
+    WriteAll(other, secret);
+    if (!ForeignLink(other, bkm)) GTEST_SKIP() << "cannot make a link of another user here";
+    TBookmarkStore store;
+    store.Open(book);
+    EXPECT_EQ(store.Count(), 0);
+    EXPECT_TRUE(store.MemoryOnly());
+    EXPECT_EQ(store.Notice(), viewer::SBookmarksNotOurs);
+    auto r = store.AddBookMark("c", "a.htm");
+    EXPECT_TRUE(r.changed);
+    EXPECT_EQ(r.status, viewer::SBookmarksNotOurs);
+    EXPECT_EQ(store.Count(), 1);
+    EXPECT_EQ(store.DelBookMark(0).status, viewer::SBookmarksNotOurs);
+    EXPECT_EQ(ReadAll(other), secret);
+    EXPECT_TRUE(QFileInfo(bkm).isSymLink());
 }

@@ -12,6 +12,7 @@
 
 #include "container/hhfs.h"
 #include "test_nav_support.h"
+#include "tests/fullfs.h"
 #include "viewer/core/pageload_hhfs.h"
 
 namespace viewer::testing {
@@ -220,6 +221,43 @@ TEST_F(RealBookmarks, ARelativeBookPathIsMadeAbsoluteWhenTheBookOpens) {
     form->MenuItem27->trigger();
     EXPECT_TRUE(prompts.shown.empty());
     EXPECT_EQ(ReadFile(BookPath("rel.bkm")), "C\tc.htm\r\n");
+}
+
+
+TEST_F(RealBookmarks, ABookmarkFileLinkedByAnotherUserIsLeftAloneAndTheStatusBarSaysSo) {
+    const std::string path = BookPath("shared.hhf"), other = BookPath("private.txt");
+    WriteRealBook(path, NavBook());
+    WriteFile(other, "secret\tsecret.htm\r\n");
+    const std::string bkm = BookPath("shared.bkm");
+    if (::symlink(other.c_str(), bkm.c_str()) != 0 || ::lchown(bkm.c_str(), 4242, 4242) != 0)
+        GTEST_SKIP() << "cannot make a link of another user here";
+    StartReal(path);
+    ASSERT_EQ(Shown(), "a.htm");
+    EXPECT_EQ(form->ListBox3->count(), 0);
+    EXPECT_EQ(form->StatusText(), SBookmarksNotOurs);
+    QTest::mouseClick(form->SpeedButton10, Qt::LeftButton);
+    EXPECT_EQ(Captions(), QStringList{"A"});
+    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_EQ(ReadFile(other), "secret\tsecret.htm\r\n");
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(bkm)).isSymLink());
+}
+
+TEST_F(RealBookmarks, ABookmarkThatCannotReachAFullDiskIsReportedAndTheFileStays) {
+    fullfs::TFullFolder full(BookPath("full"));
+    const std::string path = full.Path() + "/nav.hhf", bkm = full.Path() + "/nav.bkm";
+    WriteRealBook(path, NavBook());
+    const std::string earlier = "Earlier one\tb.htm\r\nEarlier two\tc.htm\r\n";
+    WriteFile(bkm, earlier);
+    StartReal(path);
+    ASSERT_EQ(Shown(), "a.htm");
+    ASSERT_EQ(form->ListBox3->count(), 2);
+    full.Fill();
+    QTest::mouseClick(form->SpeedButton10, Qt::LeftButton);
+    full.Unfill();
+    ASSERT_EQ(prompts.Texts("exception").size(), 1u) << full.Kind();
+    EXPECT_EQ(prompts.Texts("exception")[0].toStdString(), "Unable to create file \"" + bkm + "\"");
+    EXPECT_EQ(Captions(), (QStringList{"Earlier one", "Earlier two", "A"}));
+    EXPECT_EQ(ReadFile(bkm), earlier);
 }
 
 }  // namespace

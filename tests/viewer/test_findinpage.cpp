@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include "viewer/core/findinpage.h"
@@ -39,7 +40,7 @@ QByteArray LiteralResultPage(const QString& pageText, const QString& find, const
         qsizetype at = w.toLower().indexOf(f.toLower());
         if (at >= 0) {
             ++count;
-            w = w.left(at) + "<a name=\"LorvaneSearch" + QByteArray::number(count) + "\"></a><big><big><big>" + f +
+            w = w.left(at) + "<a name=\"LorvaneSearch\"></a><big><big><big>" + f +
                 "</big></big></big>" + w.mid(at + f.size());
         }
         page += w + "\r\n";
@@ -55,8 +56,8 @@ TEST(FindResultPage, ExactBytesForASmallPage) {
     EXPECT_EQ(page.Html.toStdString(),
               "<html><head><title> found in page: intro.htm</title></head><body bgcolor=\"#e9eff4\">"
               "<font color=\"#000000\"><BR>"
-              "<a name=\"LorvaneSearch1\"></a><big><big><big>the</big></big></big>\r\n"
-              "&nbsp;<a name=\"LorvaneSearch2\"></a><big><big><big>the</big></big></big>ory\r\n"
+              "<a name=\"LorvaneSearch\"></a><big><big><big>the</big></big></big>\r\n"
+              "&nbsp;<a name=\"LorvaneSearch\"></a><big><big><big>the</big></big></big>ory\r\n"
               "</body></html>");
 }
 
@@ -109,13 +110,11 @@ TEST(FindResultPage, MarkupTextsNeverSplitEntitiesOrTags) {
         auto page = BuildFindResultPage(QString::fromUtf8(c.text), c.find, "p.htm");
         EXPECT_EQ(page.MatchCount, c.count) << c.text << " / " << c.find;
         QByteArray html = page.Html;
-        // Take every generated anchor and its big text out again: what stays
-        // must be the plain conversion of the text, entities and tags whole.
-        for (int n = 1; n <= page.MatchCount; ++n) {
-            QByteArray markup = "<a name=\"LorvaneSearch" + QByteArray::number(n) + "\"></a>";
-            ASSERT_TRUE(html.contains(markup)) << c.text << " / " << c.find;
-            html.replace(markup, "");
-        }
+        // Take every hit's markup out again: what stays must be the plain
+        // conversion of the text, entities and tags whole.
+        const QByteArray anchor = "<a name=\"LorvaneSearch\"></a>";
+        EXPECT_EQ(html.count(anchor), page.MatchCount) << c.text << " / " << c.find;
+        html.replace(anchor, "");
         html.replace("<big><big><big>", "").replace("</big></big></big>", "");
         int dummy = 0;
         EXPECT_EQ(html, LiteralResultPage(QString::fromUtf8(c.text), "\x01", "p.htm", dummy))
@@ -126,7 +125,7 @@ TEST(FindResultPage, MarkupTextsNeverSplitEntitiesOrTags) {
 TEST(FindResultPage, TheMarkedFindTextIsEscaped) {
     auto page = BuildFindResultPage("if a<b then", "a<b", "p.htm");
     EXPECT_EQ(page.MatchCount, 1);
-    EXPECT_TRUE(page.Html.contains("&nbsp;<a name=\"LorvaneSearch1\"></a><big><big><big>a&lt;b</big></big></big>\r\n"));
+    EXPECT_TRUE(page.Html.contains("&nbsp;<a name=\"LorvaneSearch\"></a><big><big><big>a&lt;b</big></big></big>\r\n"));
     EXPECT_FALSE(page.Html.contains("a<b"));
 }
 
@@ -151,7 +150,7 @@ TEST(FindInPage, FindCountsThenWalksForwardAndBackward) {
     ASSERT_EQ(step.Action, TFindInPage::TAction::ShowResult);
     EXPECT_EQ(find.MatchCount(), 3);
     EXPECT_EQ(find.MatchIndex(), 1);
-    EXPECT_EQ(step.Anchor, "LorvaneSearch1");
+    EXPECT_EQ(step.Hit, 1);
     EXPECT_FALSE(find.FindPending());
     EXPECT_EQ(find.ResultStatus(" found in page: intro.htm"), "3 Matches  found in page: intro.htm");
 
@@ -160,7 +159,7 @@ TEST(FindInPage, FindCountsThenWalksForwardAndBackward) {
     EXPECT_EQ(forward, (std::vector<int>{2, 3, 1, 2}));
     auto walk = find.Rotate(false);
     EXPECT_EQ(walk.Status, "Match # 3 of 3");
-    EXPECT_EQ(walk.Anchor, "LorvaneSearch3");
+    EXPECT_EQ(walk.Hit, 3);
 
     TFindInPage back;
     back.FindIt(Text("The theory of them"), "the", "intro.htm", true);
@@ -193,13 +192,13 @@ TEST(FindInPage, NoMatchesWalksInRange) {
     TFindInPage find;
     auto step = find.FindIt(Text("two words here"), "o w", "x.htm", false);
     ASSERT_EQ(step.Action, TFindInPage::TAction::ShowResult);
-    EXPECT_TRUE(step.Anchor.isEmpty());
+    EXPECT_EQ(step.Hit, 0);
     EXPECT_EQ(find.ResultStatus("t"), "0 Matches t");
     for (bool backward : {false, true, false}) {
         auto walk = find.FindIt(Text("two words here"), "o w", "x.htm", backward);
         EXPECT_EQ(walk.Action, TFindInPage::TAction::Walk);
         EXPECT_EQ(walk.Status, "Match # 0 of 0");
-        EXPECT_TRUE(walk.Anchor.isEmpty());
+        EXPECT_EQ(walk.Hit, 0);
         EXPECT_EQ(find.MatchIndex(), 0);
     }
 }
@@ -258,4 +257,28 @@ TEST(FindInPage, PageTextEqualsCopyAndLeavesTheClipboard) {
     clipboard->setText("kept on the clipboard");
     EXPECT_EQ(viewer::PageTextForFind(*view.document()), copied);
     EXPECT_EQ(clipboard->text(), "kept on the clipboard");
+}
+
+// The shown result page: one position per hit, in order, whatever the
+// markup around it; nothing in a page that is no result page.
+TEST(FindInPage, HitPositionsOfTheShownResultPage) {
+    const QString text = QString::fromUtf8("alpha beta, alphabet\nthen \"alpha\" & <alpha>");
+    const auto page = BuildFindResultPage(text, "alpha", "x.htm");
+    ASSERT_EQ(page.MatchCount, 4);
+    QTextDocument doc;
+    doc.setHtml(QString::fromUtf8(page.Html));
+    const std::vector<int> hits = viewer::FindHitPositions(doc);
+    ASSERT_EQ(hits.size(), 4u);
+    const QString shown = doc.toPlainText();
+    int from = 0;
+    for (int at : hits) {
+        EXPECT_EQ(shown.mid(at, 5), "alpha");
+        EXPECT_EQ(shown.indexOf("alpha", from), at);
+        from = at + 1;
+    }
+    // A hit on the second line of the page lies lower than the first.
+    EXPECT_GT(viewer::LineTop(doc, hits[2]), viewer::LineTop(doc, hits[0]));
+    QTextDocument plain;
+    plain.setHtml("<p>alpha <a name=\"x\"></a>alpha <big><big><big>alpha</big></big></big> <b>alpha</b></p>");
+    EXPECT_TRUE(viewer::FindHitPositions(plain).empty());
 }

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -21,9 +22,7 @@ protected:
         form->LabeledEditFind->setText(text);
         QTest::keyClick(form->LabeledEditFind, Qt::Key_Return);
     }
-    int Anchors() const {
-        return static_cast<int>(form->HtmlPanel1->Document()->toHtml().count(QStringLiteral("name=\"LorvaneSearch")));
-    }
+    int Hits() const { return static_cast<int>(FindHitPositions(*form->HtmlPanel1->Document()).size()); }
 };
 
 struct FindCase {
@@ -50,7 +49,7 @@ TEST_F(FindWin, CountsTheWordsThatHoldTheText) {
         EXPECT_EQ(form->MatchCount, c.matches);
         EXPECT_EQ(form->MatchIndex, 1);
         EXPECT_FALSE(form->FindPending);
-        EXPECT_EQ(Anchors(), c.matches);
+        EXPECT_EQ(Hits(), c.matches);
         EXPECT_EQ(form->StatusText(), QString::number(c.matches) + " Matches  found in page: page.htm");
         // The page text survives: no entity or tag was split by an anchor.
         QString plain = form->HtmlPanel1->toPlainText();
@@ -67,7 +66,7 @@ TEST_F(FindWin, TheFoundWordShowsTheFindTextAsTyped) {
     const QString doc = form->HtmlPanel1->Document()->toPlainText();
     EXPECT_EQ(doc.count("the"), 3) << doc.toStdString();
     EXPECT_FALSE(doc.contains("The"));
-    EXPECT_EQ(form->windowTitle(), "Test Book\r\n");
+    EXPECT_EQ(form->Caption(), "Test Book\r\n");
     // The tab keeps the real page's caption and history.
     EXPECT_EQ(TabText(0), "Page");
     EXPECT_EQ(form->HtmlPanel1->History, QStringList{"page.htm"});
@@ -122,6 +121,33 @@ TEST_F(FindWin, EnterWalksForwardAndBackwardWithWrapping) {
         backward << QString::number(form->MatchIndex);
     }
     EXPECT_EQ(backward, (QStringList{"3", "2", "1", "3"}));
+}
+
+TEST_F(FindWin, EveryStepOfTheWalkBringsItsHitToTheTop) {
+    std::string body;
+    for (int n = 0; n < 300; ++n) body += n % 100 == 50 ? "<p>an alpha here</p>" : "<p>filler line</p>";
+    Open(body);
+    Find("alpha");
+    ASSERT_EQ(form->MatchCount, 3);
+    HtmlPanel* panel = form->HtmlPanel1;
+    const std::vector<int> hits = FindHitPositions(*panel->document());
+    ASSERT_EQ(hits.size(), 3u);
+    std::vector<int> tops;
+    for (int step = 0; step < 4; ++step) {
+        if (step > 0) QTest::keyClick(form->LabeledEditFind, Qt::Key_Return);
+        QTextCursor at(panel->document());
+        at.setPosition(hits[static_cast<std::size_t>(form->MatchIndex - 1)]);
+        const QRect r = panel->cursorRect(at);
+        EXPECT_TRUE(panel->viewport()->rect().contains(r)) << "hit " << form->MatchIndex;
+        // At the top, as an anchor is shown, unless the page ends first.
+        if (panel->verticalScrollBar()->value() < panel->verticalScrollBar()->maximum()) {
+            EXPECT_LT(r.top(), r.height()) << "hit " << form->MatchIndex;
+        }
+        tops.push_back(panel->verticalScrollBar()->value());
+    }
+    EXPECT_LT(tops[0], tops[1]);
+    EXPECT_LT(tops[1], tops[2]);
+    EXPECT_EQ(tops[3], tops[0]);
 }
 
 TEST_F(FindWin, ANewTextWalksTheOldHitsUntilClearFind) {

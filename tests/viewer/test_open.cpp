@@ -38,7 +38,7 @@ TEST_F(Open, BookArgumentShowsItsHomepage) {
     Start(QString::fromStdString(BookPath("book.hhf")));
     EXPECT_TRUE(prompts.shown.empty());
     EXPECT_EQ(form->BookFileName, BookPath("book.hhf"));
-    EXPECT_EQ(form->windowTitle(), "My Book\r\n");
+    EXPECT_EQ(form->Caption(), "My Book\r\n");
     EXPECT_EQ(TabText(0), "Introducti");
     EXPECT_EQ(form->StatusText(), "Introduction to the book");
     EXPECT_EQ(form->HtmlPanel1->CurrentFile, "intro.htm");
@@ -114,7 +114,7 @@ TEST_F(Open, OptionalEntriesFillTheirLists) {
     EXPECT_EQ(form->ListBox1->item(1)->text(), "Beta");
     EXPECT_EQ(form->IndexLinks, (std::vector<std::string>{"intro.htm", "chapter/one.htm"}));
     EXPECT_EQ(form->InfoList, (std::vector<std::string>{"About line 1", "line 2"}));
-    EXPECT_EQ(form->windowTitle(), "My Book\r\n");
+    EXPECT_EQ(form->Caption(), "My Book\r\n");
     // Trimmed, and looked up without regard to case.
     EXPECT_EQ(form->HomePage, "chapter\\ONE.HTM");
     EXPECT_EQ(TabText(0), "One");
@@ -233,7 +233,7 @@ TEST_F(Open, CloseFileReturnsToTheClosedState) {
     EXPECT_TRUE(form->BookFileName.empty());
     EXPECT_EQ(form->StatusText(), "Open a file.");
     // The caption belongs to the book and stays until another is opened.
-    EXPECT_EQ(form->windowTitle(), "My Book\r\n");
+    EXPECT_EQ(form->Caption(), "My Book\r\n");
     // Reopening the same book shows its homepage again.
     form->OpenFN(BookPath("book.hhf"));
     EXPECT_EQ(TabText(0), "Introducti");

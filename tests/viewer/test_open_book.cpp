@@ -36,15 +36,6 @@ protected:
     HhfsBookAccess real;
 };
 
-int CountPixels(HtmlPanel* panel, QColor color) {
-    QImage shot = panel->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    int n = 0;
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x)
-            if (shot.pixel(x, y) == color.rgb()) ++n;
-    return n;
-}
-
 TEST_F(RealBook, OpensAtItsHomepageWithImagesFromTheBook) {
     FakeFile book = SampleBook();
     book.Remove("user-data\\intro.htm");
@@ -57,7 +48,7 @@ TEST_F(RealBook, OpensAtItsHomepageWithImagesFromTheBook) {
     StartOn(path);
     EXPECT_TRUE(prompts.shown.empty()) << prompts.shown.front().text.toStdString();
     EXPECT_EQ(form->BookFileName, path);
-    EXPECT_EQ(form->windowTitle(), "My Book\r\n");
+    EXPECT_EQ(form->Caption(), "My Book\r\n");
     EXPECT_EQ(TabText(0), "Introducti");
     EXPECT_EQ(form->TreeView1->topLevelItemCount(), 3);
     form->HtmlPanel1->viewport()->repaint();

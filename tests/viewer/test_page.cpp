@@ -19,16 +19,6 @@ std::string Page(const std::string& title, const std::string& body) {
     return "<html><head><title>" + title + "</title></head><body>" + body + "</body></html>";
 }
 
-// Counts the pixels of one colour in the panel as painted.
-int CountPixels(HtmlPanel* panel, QColor color) {
-    QImage shot = panel->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    int n = 0;
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x)
-            if (shot.pixel(x, y) == color.rgb()) ++n;
-    return n;
-}
-
 class Pages : public WindowTest {
 protected:
     void OpenBook(FakeFile book) {
@@ -223,7 +213,8 @@ TEST_F(Pages, ImagesComeFromTheBook) {
     // The GIF reference shows the stored PNG.
     EXPECT_GT(CountPixels(form->HtmlPanel1, QColor(0, 0, 255)), 40 * 30 - 10);
     EXPECT_EQ(Resource("../pics/missing.png").value<QImage>(), form->PlaceholderImage());
-    EXPECT_EQ(form->StatusText().toStdString(), "Can not find the requested file: user-data\\pics\\missing.png");
+    // Shown, not reported: the status bar keeps the title.
+    EXPECT_EQ(form->StatusText(), "Pictures");
     // An entry that cannot be decoded gets the view's default picture.
     QVariant bad = Resource("../pics/bad.png");
     EXPECT_FALSE(bad.isValid());

@@ -7,6 +7,7 @@
 #include <QTextFrame>
 #include <QTextTable>
 
+#include "bench/pages.h"
 #include "viewer/core/pageload_markup.h"
 
 using namespace viewer;
@@ -202,6 +203,16 @@ TEST(PageMarkup, MediaRulesAreSettledForADesktopScreen) {
     QTextCursor c(&doc);
     c.movePosition(QTextCursor::NextCharacter);
     EXPECT_EQ(c.charFormat().foreground().color(), QColor("#044a64"));
+}
+
+TEST(PageMarkup, DeeplyNestedMediaRulesAreSettledEachOnce) {
+    // Every level holds and gives its content; the rule that does not hold
+    // inside them all goes, and no brace of theirs is left.
+    for (std::size_t depth : {1, 2, 20000}) {
+        SCOPED_TRACE(depth);
+        EXPECT_EQ(PrepareStyleSheet(QString::fromStdString(bench::NestedMediaSheet(depth)), "s.css").toStdString(),
+                  " p { color: red }");
+    }
 }
 
 TEST(PageMarkup, SurrogatePairsStayWhole) {

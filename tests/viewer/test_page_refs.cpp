@@ -14,15 +14,6 @@ std::string Page(const std::string& head, const std::string& body) {
     return "<html><head><title>T</title>" + head + "</head><body>" + body + "</body></html>";
 }
 
-int CountPixels(HtmlPanel* panel, QColor color) {
-    QImage shot = panel->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    int n = 0;
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x)
-            if (shot.pixel(x, y) == color.rgb()) ++n;
-    return n;
-}
-
 std::string Svg(const std::string& inside) {
     return "<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\" "
            "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"40\" height=\"30\">" +

@@ -12,6 +12,8 @@
 using viewer::ClampPrintRange;
 using viewer::PrintLayout;
 using viewer::TPrintRange;
+using viewer::PrintedPageOrder;
+using viewer::TPrintCopies;
 
 namespace {
 
@@ -125,6 +127,40 @@ TEST(PrintLayout, PagesTwoToThreeToPdf) {
         const bool expected = n == 2 || n == 3;
         EXPECT_EQ(bytes.contains(QRegularExpression(QString("/Width\\s+%1\\s").arg(60 + n))), expected) << n;
     }
+}
+
+TEST(PrintLayout, CopiesRepeatTheRangeOrEachPage) {
+    struct Case {
+        TPrintRange range;
+        TPrintCopies copies;
+        std::vector<int> order;
+    };
+    const Case cases[] = {
+        {{2, 3}, {1, true}, {2, 3}},
+        {{2, 3}, {2, true}, {2, 3, 2, 3}},
+        {{2, 3}, {2, false}, {2, 2, 3, 3}},
+        {{4, 4}, {3, false}, {4, 4, 4}},
+        {{1, 2}, {0, true}, {1, 2}},
+        {{3, 2}, {2, true}, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PrintedPageOrder(c.range, c.copies), c.order)
+            << c.range.From << ".." << c.range.To << " x" << c.copies.Count << (c.copies.Collate ? " collated" : "");
+
+    // Every copy reaches the device, each on its own sheet.
+    ViewDocument doc;
+    FourPages(doc);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("copies.pdf");
+    {
+        QPdfWriter pdf(path);
+        pdf.setPageLayout(A4());
+        PrintLayout layout(doc, pdf.pageLayout(), pdf.resolution());
+        EXPECT_EQ(layout.Print(pdf, 2, 3, {3, true}), 6);
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromLatin1(file.readAll()).count(QRegularExpression("/Type\\s*/Page[^s]")), 6);
 }
 
 TEST(PrintLayout, NothingPrintedForAnEmptyRange) {

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,7 +14,9 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include "platform/exceptions.h"
 #include "test_window_support.h"
+#include "tests/fullfs.h"
 #include "viewer/core/preview.h"
 #include "viewer/ui/printpreview.h"
 
@@ -159,6 +162,54 @@ TEST_F(PrintWindow, PagesTwoToThreeToPdfWithTheirImages) {
     const QString text = QString::fromLatin1(pdf);
     for (int n = 1; n <= 4; ++n)
         EXPECT_EQ(text.contains(QRegularExpression(QString("/Width\\s+%1\\s").arg(60 + n))), n == 2 || n == 3) << n;
+}
+
+TEST_F(PrintWindow, TheDialogsCopiesArePrinted) {
+    OpenBook(FourPageBook());
+    for (bool collate : {true, false}) {
+        const QString path = PdfPath(collate ? "collated.pdf" : "uncollated.pdf");
+        DialogSeen seen;
+        prompts.onModal = [&](QDialog& d) {
+            AnswerPrintDialog(d, path, std::make_pair(2, 3), seen);
+            // As the dialog leaves its copies on the printer.
+            QPrinter* printer = qobject_cast<QPrintDialog*>(&d)->printer();
+            printer->setCopyCount(2);
+            printer->setCollateCopies(collate);
+        };
+        form->MenuItem14->trigger();
+        prompts.onModal = nullptr;
+        EXPECT_EQ(prompts.Texts("exception"), QStringList{});
+        EXPECT_EQ(PdfPages(ReadAll(path)), 4) << collate;
+    }
+}
+
+TEST_F(PrintWindow, PrintingOverAPdfOnAFullDiskLeavesTheEarlierPdf) {
+    OpenBook(FourPageBook());
+    fullfs::TFullFolder full(tempRoot + "/full");
+    const QString path = QString::fromStdString(full.Path() + "/earlier.pdf");
+    {
+        QFile earlier(path);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write(QByteArray(4000, 'p'));
+    }
+    full.Fill();
+    DialogSeen seen;
+    prompts.onModal = [&](QDialog& d) { AnswerPrintDialog(d, path, std::nullopt, seen); };
+    form->MenuItem14->trigger();
+    prompts.onModal = nullptr;
+    full.Unfill();
+    ASSERT_EQ(prompts.Texts("exception").size(), 1) << full.Kind();
+    EXPECT_EQ(prompts.Texts("exception")[0], plat::SWriteError);
+    EXPECT_EQ(ReadAll(path), QByteArray(4000, 'p')) << full.Kind();
+    QStringList left = QDir(QString::fromStdString(full.Path())).entryList(QDir::Files | QDir::Hidden);
+    left.removeAll(".filler");
+    EXPECT_EQ(left, QStringList{"earlier.pdf"});
+
+    // With room again the same print replaces it.
+    prompts.onModal = [&](QDialog& d) { AnswerPrintDialog(d, path, std::nullopt, seen); };
+    form->MenuItem14->trigger();
+    prompts.onModal = nullptr;
+    EXPECT_EQ(PdfPages(ReadAll(path)), 4);
 }
 
 TEST_F(PrintWindow, TheOverrideColourOnPaperAndWhiteWithout) {

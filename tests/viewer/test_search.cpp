@@ -92,6 +92,8 @@ struct FullTextSearch : ::testing::Test {
     Recorder rec;
     TSearchRequest req;
     void SetUp() override {
+        // Each page comes 50 ms after the last: everything is shown at once.
+        search.Clock = [t = std::int64_t{0}]() mutable { return t += TFullTextSearch::ShowInterval; };
         // A folder named like a page, a page on two nodes, a picture, a text page.
         book.entries = {
             {"user-data\\index.htm", "<html><body>Hello World</body></html>"},
@@ -290,4 +292,46 @@ TEST_F(FullTextSearch, OneLineListNeverMovesTheProgress) {
     search.Run(req, rec.View());
     EXPECT_EQ(rec.progress, (std::vector<int>{0}));  // only the reset
     EXPECT_EQ(rec.links, QStringList{"index.htm"});
+}
+
+// A fast search shows its results and progress in batches, at most every
+// 50 ms and once at the end, so that the list is not repainted per page.
+TEST_F(FullTextSearch, ResultsAndProgressReachTheViewInBatches) {
+    for (int n = 0; n < 12; ++n) {
+        const std::string link = "p" + std::to_string(n) + ".htm";
+        book.entries["user-data\\" + link] = n % 3 == 2 ? "nothing" : "hello";
+        req.MainLinks << QString::fromStdString(link);
+        req.MainCaptions << QString::fromStdString(link);
+    }
+    req.Text = "hello";
+    struct Case {
+        std::int64_t step;  // ms between pages
+        std::vector<std::string> log;
+    };
+    // 19 lines, all but line 3 page links; at 20 ms a page, every third
+    // page link is shown (lines 0, 4, 7, 10 ...), with the hits before it.
+    const Case cases[] = {
+        {0, {"progress 0", "add index.htm", "add v1.htm\\a.html", "add notes.txt", "add V1.HTM\\A.HTML",
+             "add p0.htm", "add p1.htm", "add p3.htm", "add p4.htm", "add p6.htm", "add p7.htm", "add p9.htm",
+             "add p10.htm", "progress 100", "progress 0", "status File count : 12"}},
+        {20, {"progress 0",
+              "add index.htm", "add v1.htm\\a.html", "progress 22",
+              "add notes.txt", "add V1.HTM\\A.HTML", "progress 39",
+              "add p0.htm", "add p1.htm", "progress 56",
+              "add p3.htm", "add p4.htm", "progress 72",
+              "add p6.htm", "add p7.htm", "progress 89",
+              "add p9.htm", "add p10.htm", "progress 100", "progress 0", "status File count : 12"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> log;
+        TSearchView v = rec.View();
+        v.SetProgress = [&](int p) { log.push_back("progress " + std::to_string(p)); };
+        v.AddResult = [&](const QString&, const QString& l) { log.push_back("add " + l.toStdString()); };
+        v.SetStatus = [&](const QString& t) {
+            if (!t.isEmpty()) log.push_back("status " + t.toStdString());
+        };
+        search.Clock = [t = std::int64_t{0}, step = c.step]() mutable { return t += step; };
+        EXPECT_EQ(search.Run(req, v).Kind, TSearchOutcome::Done);
+        EXPECT_EQ(log, c.log) << "step " << c.step;
+    }
 }

@@ -76,6 +76,7 @@ struct SearchBook : ::testing::Test {
 
 TEST_F(SearchBook, ResultsCaptionsAndStatusOnARealBook) {
     TFullTextSearch search(CreateHHFSSearchBook());
+    search.Clock = [t = std::int64_t{0}]() mutable { return t += TFullTextSearch::ShowInterval; };
     Shown shown;
     req.Text = "reader";
     auto out = search.Run(req, shown.View());

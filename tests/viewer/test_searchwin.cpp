@@ -23,6 +23,8 @@ protected:
                                   {"Notes", "notes.txt", "hello text"},
                                   {"Pic", "pic.png", "png bytes hello"}});
         StartOnBook(book);
+        // Each page comes 50 ms after the last: every step is shown.
+        form->Search->Clock = [t = std::int64_t{0}]() mutable { return t += TFullTextSearch::ShowInterval; };
         QObject::connect(form->ProgressBar1, &QProgressBar::valueChanged, [this](int v) { progress.push_back(v); });
     }
     void SearchFor(const QString& text) {

@@ -38,15 +38,6 @@ protected:
     }
 };
 
-int CountPixels(HtmlPanel* panel, QColor color) {
-    QImage shot = panel->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    int n = 0;
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x)
-            if (shot.pixel(x, y) == color.rgb()) ++n;
-    return n;
-}
-
 TEST_F(ViewSettings, PanelTogglesKeepTheCaptionsRight) {
     OpenBook(SampleBook());
     struct Step {

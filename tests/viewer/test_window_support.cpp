@@ -173,6 +173,15 @@ std::string SolidPng(int w, int h, QColor color) {
     return PngBytes(i);
 }
 
+int CountPixels(HtmlPanel* panel, QColor color) {
+    QImage shot = panel->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int n = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixel(x, y) == color.rgb()) ++n;
+    return n;
+}
+
 void FakeFile::Remove(const std::string& name) {
     std::erase_if(entries, [&](const auto& e) { return plat::SameTextAscii(e.first, name); });
 }

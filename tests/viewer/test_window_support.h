@@ -33,6 +33,8 @@ std::string ImageListEntryBytes(const std::vector<QImage>& images);
 std::vector<QImage> ThreeIcons();
 std::string PngBytes(const QImage& image);
 std::string SolidPng(int w, int h, QColor color);
+// The pixels of one colour in the panel as it paints now.
+int CountPixels(HtmlPanel* panel, QColor color);
 
 struct FakeFile {
     bool complete = true;

@@ -106,7 +106,7 @@ TEST_F(XWindow, TheSampleBookOpensAtItsHomePage) {
     QTest::qWait(300);
 
     EXPECT_TRUE(prompts.shown.empty());
-    EXPECT_EQ(form->windowTitle(), "Sample Book\r\n");
+    EXPECT_EQ(form->Caption(), "Sample Book\r\n");
     EXPECT_EQ(form->PageControlHtml->tabText(0), "Sample Boo");
     EXPECT_GT(form->TreeView1->topLevelItemCount(), 2);
 

@@ -1,15 +1,19 @@
 // gif2png FILE.gif: writes FILE.png beside it (first frame of an animation).
 // Exit 0 on success; on any failure a message on stderr, a non-zero exit and
-// no PNG written (the PNG is written to a temporary file and renamed).
+// no PNG written (the PNG is made in memory and saved through the save
+// helper, so a full disk never leaves a short or empty PNG behind).
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 
 #include <cstdio>
+#include <string_view>
+
+#include "platform/savefile.h"
 
 namespace {
 
@@ -41,13 +45,17 @@ int main(int argc, char** argv) {
     QImage image = reader.read();
     if (image.isNull()) return Fail(kRead, gifPath + ": " + reader.errorString());
 
-    QSaveFile out(PngPathFor(gifPath));
-    if (!out.open(QIODevice::WriteOnly)) return Fail(kWrite, out.fileName() + ": " + out.errorString());
-    QImageWriter writer(&out, "png");
-    if (!writer.write(image)) {
-        out.cancelWriting();
-        return Fail(kWrite, out.fileName() + ": " + writer.errorString());
+    const QString pngPath = PngPathFor(gifPath);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(image)) return Fail(kWrite, pngPath + ": " + writer.errorString());
+    try {
+        plat::SaveFile(pngPath.toStdString(), std::string_view(png.constData(), static_cast<std::size_t>(png.size())),
+                       false);
+    } catch (const std::exception& e) {
+        return Fail(kWrite, pngPath + ": " + QString::fromLocal8Bit(e.what()));
     }
-    if (!out.commit()) return Fail(kWrite, out.fileName() + ": " + out.errorString());
     return kOK;
 }

@@ -1,12 +1,11 @@
 #include "viewer/core/bookmark.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "platform/exceptions.h"
 #include "platform/format.h"
+#include "platform/savefile.h"
 #include "platform/text.h"
 
 namespace viewer {
@@ -53,14 +52,17 @@ void TBookmarkStore::Open(const QString& bookFileName) {
     Close();
     QString book = AbsoluteBookFileName(bookFileName);
     fileName_ = BookmarkFileFor(book);
-    memoryOnly_ = SameFile(fileName_, book);
-    if (memoryOnly_ || !QFileInfo(fileName_).isFile()) return;
-
-    QFile f(fileName_);
-    if (!f.open(QIODevice::ReadOnly))
-        throw plat::EFOpenError(plat::Format(plat::SFOpenError, {fileName_.toStdString()}));
-    QByteArray bytes = f.readAll();
-    for (const std::string& line : plat::SplitTextList(std::string_view(bytes.constData(), bytes.size()))) {
+    if (SameFile(fileName_, book)) {
+        notice_ = QString::fromLatin1(SBookmarksNotSaved);
+        return;
+    }
+    std::string bytes;
+    switch (plat::ReadOwnFile(fileName_.toStdString(), bytes)) {
+    case plat::TReadOwn::NotOurs: notice_ = QString::fromLatin1(SBookmarksNotOurs); return;
+    case plat::TReadOwn::Missing: return;
+    case plat::TReadOwn::Read: break;
+    }
+    for (const std::string& line : plat::SplitTextList(bytes)) {
         QString text = QString::fromStdString(plat::ToUtf8(line));
         lines_.append(text);
         captions_.append(CaptionOfLine(text));
@@ -69,7 +71,7 @@ void TBookmarkStore::Open(const QString& bookFileName) {
 
 void TBookmarkStore::Close() {
     fileName_.clear();
-    memoryOnly_ = false;
+    notice_.clear();
     lines_.clear();
     captions_.clear();
 }
@@ -107,7 +109,7 @@ TBookmarkStore::TResult TBookmarkStore::AddBookMark(const QString& caption, cons
     lines_.append(line);
     captions_.append(CaptionOfLine(line));
     Write();
-    return {true, {}, memoryOnly_ ? QString::fromLatin1(SBookmarksNotSaved) : QString()};
+    return {true, {}, notice_};
 }
 
 TBookmarkStore::TResult TBookmarkStore::DelBookMark(int index) {
@@ -115,7 +117,7 @@ TBookmarkStore::TResult TBookmarkStore::DelBookMark(int index) {
     lines_.removeAt(index);
     captions_.removeAt(index);
     Write();
-    return {true, {}, memoryOnly_ ? QString::fromLatin1(SBookmarksNotSaved) : QString()};
+    return {true, {}, notice_};
 }
 
 int TBookmarkStore::RemoveSelected(int selected, TResult* result) {
@@ -128,18 +130,18 @@ int TBookmarkStore::RemoveSelected(int selected, TResult* result) {
 }
 
 void TBookmarkStore::Write() const {
-    if (memoryOnly_ || fileName_.isEmpty()) return;
+    if (MemoryOnly() || fileName_.isEmpty()) return;
     std::vector<std::string> lines;
     lines.reserve(static_cast<std::size_t>(lines_.size()));
     for (const QString& l : lines_) lines.push_back(l.toStdString());
     std::string text = plat::JoinTextList(lines);
 
-    // The old file stays as it was unless the new one was written completely.
-    QSaveFile f(fileName_);
-    if (!f.open(QIODevice::WriteOnly) || f.write(text.data(), static_cast<qint64>(text.size())) !=
-                                             static_cast<qint64>(text.size()) ||
-        !f.commit())
+    // The old file stays as it was unless the new one reached the disk whole.
+    try {
+        plat::SaveFile(fileName_.toStdString(), text);
+    } catch (const plat::Exception&) {
         throw plat::EFCreateError(plat::Format(plat::SFCreateError, {fileName_.toStdString()}));
+    }
 }
 
 }  // namespace viewer

@@ -13,6 +13,8 @@ namespace viewer {
 inline constexpr const char* SCanNotMakeBookmark = "Error. Can not make bookmark.";
 inline constexpr const char* SBookmarksNotSaved =
     "Bookmarks can not be saved: the bookmark file would be the book itself.";
+inline constexpr const char* SBookmarksNotOurs =
+    "Bookmarks can not be saved: the bookmark file is a link that belongs to another user.";
 
 // The book's path made absolute (and cleaned), as it is kept while it is open.
 QString AbsoluteBookFileName(const QString& fileName);
@@ -29,7 +31,8 @@ public:
     };
 
     // Loads the bookmarks of the book (when its file exists). A book whose
-    // bookmark file would be the book itself keeps its bookmarks in memory.
+    // bookmark file would be the book itself, or is a symbolic link of
+    // another user, keeps its bookmarks in memory (Notice says why).
     // Raises plat::EFOpenError when an existing file cannot be read.
     void Open(const QString& bookFileName);
     void Close();
@@ -58,7 +61,9 @@ public:
     QString LinkAt(int index) const;
 
     const QString& FileName() const { return fileName_; }
-    bool MemoryOnly() const { return memoryOnly_; }
+    bool MemoryOnly() const { return !notice_.isEmpty(); }
+    // Why the bookmarks are kept in memory only; empty when they are saved.
+    const QString& Notice() const { return notice_; }
 
     // Caption shown for a stored line: trimmed, then the text before its
     // first TAB (empty without a TAB).
@@ -68,7 +73,7 @@ private:
     void Write() const;
 
     QString fileName_;
-    bool memoryOnly_ = false;
+    QString notice_;
     QStringList lines_;
     QStringList captions_;
 };

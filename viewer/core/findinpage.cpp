@@ -1,8 +1,9 @@
 #include "viewer/core/findinpage.h"
 
-#include <QTextCursor>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTextDocument>
-#include <QTextDocumentFragment>
 
 namespace viewer {
 
@@ -54,9 +55,28 @@ QByteArray FileNamePart(const QString& link) {
 }  // namespace
 
 QString PageTextForFind(const QTextDocument& document) {
-    QTextCursor cursor(const_cast<QTextDocument*>(&document));
-    cursor.select(QTextCursor::Document);
-    return cursor.selection().toPlainText();
+    return document.toPlainText();
+}
+
+std::vector<int> FindHitPositions(const QTextDocument& document) {
+    const QString name = QString::fromLatin1(SFindAnchorName);
+    std::vector<int> hits;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.isValid() && fragment.charFormat().anchorNames().contains(name))
+                hits.push_back(fragment.position());
+        }
+    return hits;
+}
+
+qreal LineTop(const QTextDocument& document, int position) {
+    const QTextBlock block = document.findBlock(position);
+    if (!block.isValid()) return 0;
+    const QRectF box = document.documentLayout()->blockBoundingRect(block);
+    const QTextLayout* layout = block.layout();
+    const QTextLine line = layout ? layout->lineForTextPosition(position - block.position()) : QTextLine();
+    return box.top() + (line.isValid() ? line.y() : 0);
 }
 
 TFindResultPage BuildFindResultPage(const QString& pageText, const QString& findText, const QString& currentLink) {
@@ -89,12 +109,9 @@ TFindResultPage BuildFindResultPage(const QString& pageText, const QString& find
         } else {
             ++page.MatchCount;
             AppendConverted(out, word, hit);
-            out += "<a name=\"";
-            out += SFindAnchorPrefix;
-            out += QByteArray::number(page.MatchCount);
-            out += "\"></a><big><big><big>";
+            out += SFindHitOpen;
             out += findConverted;
-            out += "</big></big></big>";
+            out += SFindHitClose;
             AppendConverted(out, word + hit + find.size(), len - hit - find.size());
         }
         out += "\r\n";
@@ -127,7 +144,7 @@ TFindInPage::TStep TFindInPage::FindIt(const std::function<QString()>& pageText,
     step.Page = std::move(page.Html);
     if (matchCount_ > 0) {
         matchIndex_ = 1;
-        step.Anchor = QString::fromLatin1(SFindAnchorPrefix) + QLatin1String("1");
+        step.Hit = 1;
     }
     return step;
 }
@@ -142,7 +159,7 @@ TFindInPage::TStep TFindInPage::Rotate(bool backward) {
     } else {
         if (--matchIndex_ < 1 || matchIndex_ > matchCount_) matchIndex_ = matchCount_;
     }
-    if (matchIndex_ > 0) step.Anchor = QString::fromLatin1(SFindAnchorPrefix) + QString::number(matchIndex_);
+    step.Hit = matchIndex_;
     step.Status = QStringLiteral("Match # %1 of %2").arg(matchIndex_).arg(matchCount_);
     return step;
 }

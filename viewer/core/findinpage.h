@@ -5,17 +5,32 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <vector>
 
 class QTextDocument;
 
 namespace viewer {
 
 inline constexpr const char* SFindNotFound = "Not Found.";
-inline constexpr const char* SFindAnchorPrefix = "LorvaneSearch";
+// Each hit of a result page is an empty anchor of one shared name before
+// its find text enlarged; the walk finds hit n as the n-th anchor of that
+// name and scrolls to its line. A name of its own for every hit made the
+// layout engine compare each new character format with all the earlier
+// ones: quadratic in the number of hits.
+inline constexpr const char* SFindAnchorName = "LorvaneSearch";
+inline constexpr const char* SFindHitOpen = "<a name=\"LorvaneSearch\"></a><big><big><big>";
+inline constexpr const char* SFindHitClose = "</big></big></big>";
 
 // The text a select-all and copy of the document gives, taken without the
 // clipboard.
 QString PageTextForFind(const QTextDocument& document);
+
+// The character positions of the hits of a shown result page, in order;
+// empty for a page without them.
+std::vector<int> FindHitPositions(const QTextDocument& document);
+// The top of the line that holds position, in document coordinates: where
+// the view scrolls to show a hit as it shows an anchor.
+qreal LineTop(const QTextDocument& document, int position);
 
 struct TFindResultPage {
     QByteArray Html;  // UTF-8, CR LF line ends
@@ -33,13 +48,13 @@ public:
     enum class TAction {
         None,        // nothing to show (the page has no text)
         NotFound,    // show Message in a message box
-        ShowResult,  // show Page with ProcToSearch, then ResultStatus, then scroll to Anchor
-        Walk,        // scroll to Anchor (when not empty) and show Status
+        ShowResult,  // show Page with ProcToSearch, then ResultStatus, then scroll to Hit
+        Walk,        // scroll to Hit (when not 0) and show Status
     };
     struct TStep {
         TAction Action = TAction::None;
         QByteArray Page;
-        QString Anchor;
+        int Hit = 0;  // the hit to scroll to, from 1; 0 for none
         QString Status;
         QString Message;
     };

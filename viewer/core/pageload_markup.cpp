@@ -546,30 +546,54 @@ bool MediaHolds(const QString& prelude) {
 }
 
 // @media rules with features settled; every other @media is the engine's.
-QString SettleMediaRules(QString css) {
+// One pass, so that nested rules cost no more than flat ones: a rule that
+// holds gives its content, read on for the rules inside it, and loses its
+// closing brace; one that does not is skipped whole.
+QString SettleMediaRules(const QString& css) {
+    QString out;
+    out.reserve(css.size());
+    std::vector<bool> settles;  // for each brace open: does it close a settled rule?
     for (qsizetype i = 0; i < css.size();) {
         const qsizetype skipped = SkipCommentOrString(css, i);
         if (skipped != i) {
+            out.append(QStringView(css).mid(i, skipped - i));
             i = skipped;
             continue;
         }
-        if (css[i] != u'@' || QStringView(css).mid(i, 6).compare(u"@media", Qt::CaseInsensitive) != 0) {
+        const QChar c = css[i];
+        if (c == u'}' && !settles.empty()) {
+            const bool settled = settles.back();
+            settles.pop_back();
+            ++i;
+            if (!settled) out.append(c);
+            continue;
+        }
+        if (c == u'{') settles.push_back(false);
+        if (c != u'@' || QStringView(css).mid(i, 6).compare(u"@media", Qt::CaseInsensitive) != 0) {
+            out.append(c);
             ++i;
             continue;
         }
         const qsizetype open = css.indexOf(u'{', i);
-        if (open < 0) break;
-        const QString prelude = css.mid(i + 6, open - i - 6);
-        if (!prelude.contains(u'(')) {
-            i = open + 1;
+        if (open < 0) {
+            // No block follows: what is left may still close a settled one.
+            out.append(c);
+            ++i;
             continue;
         }
-        const qsizetype end = BlockEnd(css, open);
-        const qsizetype inner = end > open + 1 && css[end - 1] == u'}' ? end - 1 : end;
-        // Kept rules are looked at again: they may hold @media rules too.
-        css.replace(i, end - i, MediaHolds(prelude) ? css.mid(open + 1, inner - open - 1) : QString());
+        const QString prelude = css.mid(i + 6, open - i - 6);
+        if (!prelude.contains(u'(')) {
+            out.append(QStringView(css).mid(i, open + 1 - i));
+            settles.push_back(false);
+        } else if (MediaHolds(prelude)) {
+            settles.push_back(true);
+        } else {
+            i = BlockEnd(css, open);
+            continue;
+        }
+        i = open + 1;
     }
-    return css;
+    return out;
 }
 
 QString RebaseReferences(const QString& css, std::string_view sheetLink) {

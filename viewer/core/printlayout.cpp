@@ -102,14 +102,29 @@ QImage PrintLayout::RenderSheet(int page) const {
     return sheet;
 }
 
-int PrintLayout::Print(QPagedPaintDevice& device, int from, int to) const {
+std::vector<int> PrintedPageOrder(const TPrintRange& range, const TPrintCopies& copies) {
+    std::vector<int> order;
+    if (range.To < range.From) return order;
+    const int count = std::max(copies.Count, 1);
+    order.reserve(static_cast<std::size_t>(range.To - range.From + 1) * static_cast<std::size_t>(count));
+    if (copies.Collate) {
+        for (int copy = 0; copy < count; ++copy)
+            for (int page = range.From; page <= range.To; ++page) order.push_back(page);
+    } else {
+        for (int page = range.From; page <= range.To; ++page)
+            for (int copy = 0; copy < count; ++copy) order.push_back(page);
+    }
+    return order;
+}
+
+int PrintLayout::Print(QPagedPaintDevice& device, int from, int to, const TPrintCopies& copies) const {
     const std::optional<TPrintRange> range = ClampPrintRange(from, to, pageCount_);
     if (!range) return 0;
     QPainter painter(&device);
     if (!painter.isActive()) return -1;
     const double scale = static_cast<double>(device.logicalDpiX()) / dpi_;
     int printed = 0;
-    for (int page = range->From; page <= range->To; ++page) {
+    for (int page : PrintedPageOrder(*range, copies)) {
         if (printed > 0 && !device.newPage()) return -1;
         painter.save();
         painter.scale(scale, scale);

@@ -10,6 +10,7 @@
 #include <QSize>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QPagedPaintDevice;
 class QPainter;
@@ -26,6 +27,16 @@ struct TPrintRange {
 // The pages a print call asked for, clamped to the document's pages; none
 // when nothing is left (to below from, or no pages).
 std::optional<TPrintRange> ClampPrintRange(int from, int to, int pageCount);
+
+// How many times the pages go to the device, and in which order: collated
+// copies repeat the whole range, uncollated ones repeat each page.
+struct TPrintCopies {
+    int Count = 1;
+    bool Collate = true;
+};
+
+// The page numbers of range in the order their sheets are printed.
+std::vector<int> PrintedPageOrder(const TPrintRange& range, const TPrintCopies& copies);
 
 class PrintLayout {
 public:
@@ -56,9 +67,10 @@ public:
     // The whole sheet of page n: white paper, the page band at the offset.
     QImage RenderSheet(int page) const;
     // Prints pages from..to, clamped, each on its own sheet of device, whose
-    // painter origin is the top-left of its printable area. Returns the
-    // number of sheets printed, or -1 when the device could not be painted on.
-    int Print(QPagedPaintDevice& device, int from, int to) const;
+    // painter origin is the top-left of its printable area, copies times.
+    // Returns the number of sheets printed, or -1 when the device could not
+    // be painted on.
+    int Print(QPagedPaintDevice& device, int from, int to, const TPrintCopies& copies = {}) const;
 
 private:
     std::unique_ptr<QTextDocument> doc_;

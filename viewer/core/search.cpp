@@ -1,10 +1,15 @@
 #include "viewer/core/search.h"
 
 #include <QHash>
+#include <chrono>
+#include <optional>
+#include <utility>
+#include <vector>
 #include <cmath>
 #include <cstring>
 #include <exception>
 
+#include "container/hhfs.h"
 #include "viewer/core/pageorder.h"
 
 namespace viewer {
@@ -45,6 +50,44 @@ private:
 template <class F, class... A>
 void Call(const F& f, A&&... a) {
     if (f) f(std::forward<A>(a)...);
+}
+
+// What the view has not been shown yet: results found and the progress
+// position, handed over together when the interval has passed.
+class TPendingView {
+public:
+    TPendingView(const TSearchView& view, std::function<std::int64_t()> clock)
+        : view_(view), clock_(std::move(clock)) {}
+
+    void Found(const QString& caption, const QString& link) { results_.push_back({caption, link}); }
+    void Progress(int position) { position_ = position; }
+    // Shows what is pending when the interval has passed since the last showing.
+    void Tick() {
+        const std::int64_t now = clock_();
+        if (shownAt_ && now - *shownAt_ < TFullTextSearch::ShowInterval) return;
+        shownAt_ = now;
+        Show();
+    }
+    void Show() {
+        for (const auto& [caption, link] : results_) Call(view_.AddResult, caption, link);
+        results_.clear();
+        if (position_ && position_ != shownPosition_) {
+            Call(view_.SetProgress, *position_);
+            shownPosition_ = position_;
+        }
+    }
+
+private:
+    const TSearchView& view_;
+    std::function<std::int64_t()> clock_;
+    std::vector<std::pair<QString, QString>> results_;
+    std::optional<int> position_, shownPosition_;
+    std::optional<std::int64_t> shownAt_;
+};
+
+std::int64_t SteadyMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 }  // namespace
@@ -108,11 +151,13 @@ TSearchOutcome TFullTextSearch::Run(const TSearchRequest& request, const TSearch
     if (!request.CaseSensitive) FoldAsciiUpper(text);
 
     const int count = static_cast<int>(links.size());
+    TPendingView pending(view, Clock ? Clock : SteadyMilliseconds);
     std::string page;
     for (int i = 0; i < count; ++i) {
         const QString& link = links[i];
         if (!HasPageExtension(link)) continue;
-        if (count > 1) Call(view.SetProgress, SearchProgressPosition(i, count));
+        if (count > 1) pending.Progress(SearchProgressPosition(i, count));
+        pending.Tick();
         Call(view.ProcessMessages);
         if (stopRequested_) {
             outcome.Kind = TSearchOutcome::Stopped;
@@ -123,7 +168,12 @@ TSearchOutcome TFullTextSearch::Run(const TSearchRequest& request, const TSearch
         const std::string entry = kUserDataPrefix + name.toStdString();
         try {
             if (!source->ReadEntry(entry, page)) continue;  // a folder that looks like a page
+        } catch (const hhfs::EHHFSEntryTooLarge&) {
+            ++outcome.TooLarge;
+            continue;
         } catch (const std::exception& e) {
+            // The results found before it stay listed.
+            pending.Show();
             outcome.Kind = TSearchOutcome::Failed;
             outcome.ErrorMessage = QString::fromUtf8(e.what());
             return outcome;
@@ -133,20 +183,23 @@ TSearchOutcome TFullTextSearch::Run(const TSearchRequest& request, const TSearch
             QString caption = link;
             if (node != firstNode.constEnd() && node.value() < request.MainCaptions.size())
                 caption = request.MainCaptions[node.value()];
-            Call(view.AddResult, caption, link);
+            pending.Found(caption, link);
             ++outcome.Matches;
         }
         std::string().swap(page);  // one page in memory at a time
     }
+    pending.Show();
     guard.resetProgress = false;
     Call(view.SetProgress, 0);
 
     outcome.Searched = count;
-    if (outcome.Matches == 0)
-        Call(view.SetStatus, QStringLiteral("No match found for - \"%1\". Searched in [approximately] : %2 files.")
-                                 .arg(request.Text, QString::number(count)));
-    else
-        Call(view.SetStatus, QStringLiteral("File count : %1").arg(outcome.Matches));
+    QString status = outcome.Matches == 0
+                         ? QStringLiteral("No match found for - \"%1\". Searched in [approximately] : %2 files.")
+                               .arg(request.Text, QString::number(count))
+                         : QStringLiteral("File count : %1").arg(outcome.Matches);
+    if (outcome.TooLarge > 0)
+        status += QStringLiteral(" Not searched, too large: %1 files.").arg(outcome.TooLarge);
+    Call(view.SetStatus, status);
     Call(view.SelectSearchText);
     source.reset();
     Call(view.ProcessMessages);

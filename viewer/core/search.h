@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,7 +16,8 @@ class TSearchPageSource {
 public:
     virtual ~TSearchPageSource() = default;
     // The entry's uncompressed bytes, whole. False when the book has no entry
-    // of that name; any read or inflate error raises.
+    // of that name; any read or inflate error raises. An entry too large to
+    // be searched raises hhfs::EHHFSEntryTooLarge, and the search goes on.
     virtual bool ReadEntry(const std::string& entryName, std::string& bytes) = 0;
 };
 
@@ -65,6 +67,7 @@ struct TSearchOutcome {
     TKind Kind = NotRun;
     int Matches = 0;
     int Searched = 0;
+    int TooLarge = 0;  // pages skipped as too large to search
     QString ErrorMessage;
 };
 
@@ -87,6 +90,13 @@ public:
     // next step and touches nothing more.
     void Stop();
     bool Running() const { return running_; }
+
+    // Results and the progress bar reach the view at most every
+    // ShowInterval ms of this clock, and once at the end, so that a visible
+    // result list is not repainted for every page. Milliseconds, steady;
+    // empty: the process's steady clock.
+    std::function<std::int64_t()> Clock;
+    static constexpr std::int64_t ShowInterval = 50;
 
 private:
     std::unique_ptr<TSearchBook> book_;

@@ -18,6 +18,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -26,6 +27,7 @@
 
 #include "platform/files.h"
 #include "platform/text.h"
+#include "viewer/core/caption.h"
 #include "viewer/core/charset.h"
 #include "viewer/core/pageload_image.h"
 #include "viewer/core/pageload_markup.h"
@@ -136,7 +138,7 @@ QString PageStatus(const TSimpleHtml& document) {
 TForm1::TForm1(BookAccess& access, Prompts& prompts, QWidget* parent)
     : QMainWindow(parent), access_(access), prompts_(prompts) {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QString::fromLatin1(ApplicationTitle));
+    SetCaption(QString::fromLatin1(ApplicationTitle));
     prompts_.SetParent(this);
     BuildMenus();
     BuildLayout();
@@ -555,16 +557,25 @@ QString TForm1::StatusText() const { return statusText_->text(); }
 
 void TForm1::SetStatus(const QString& text) { statusText_->setText(text); }
 
+void TForm1::SetCaption(const QString& caption) {
+    caption_ = caption;
+    setWindowTitle(ShownCaption(caption));
+}
+
 void TForm1::SetTabCaption(HtmlPanel* panel, const QString& caption) {
     if (!panel) return;
     int i = PageControlHtml->indexOf(panel->parentWidget());
-    if (i >= 0) PageControlHtml->setTabText(i, caption);
+    if (i < 0) return;
+    PageControlHtml->setTabText(i, LiteralMnemonicText(ShownCaption(caption)));
+    PageControlHtml->tabBar()->setTabData(i, caption);
 }
 
 QString TForm1::TabCaption(HtmlPanel* panel) const {
     if (!panel) return {};
     int i = PageControlHtml->indexOf(panel->parentWidget());
-    return i >= 0 ? PageControlHtml->tabText(i) : QString();
+    if (i < 0) return {};
+    const QVariant caption = PageControlHtml->tabBar()->tabData(i);
+    return caption.isValid() ? caption.toString() : PageControlHtml->tabText(i);
 }
 
 QImage TForm1::PlaceholderImage() const { return placeholder_; }
@@ -656,11 +667,13 @@ void TForm1::OpenFN(const std::string& fileName) {
         TreeImages.clear();
         TreeIcons.clear();
         TreeStream.clear();
-        setWindowTitle(QString::fromLatin1(ApplicationTitle));
+        SetCaption(QString::fromLatin1(ApplicationTitle));
         throw;
     }
     if (status == OpenStatus::NotValid) {
         if (wasOpen) CloseBook();
+        // No book is open now: the caption of the one Open File closed goes too.
+        SetCaption(QString::fromLatin1(ApplicationTitle));
         prompts_.Warning(Q(OpenStatusText(status, fileName)));
         return;
     }
@@ -670,7 +683,7 @@ void TForm1::OpenFN(const std::string& fileName) {
         TreeImages.clear();
         TreeIcons.clear();
         TreeStream.clear();
-        setWindowTitle(QString::fromLatin1(ApplicationTitle));
+        SetCaption(QString::fromLatin1(ApplicationTitle));
         return;
     }
     ApplyBook(model);
@@ -679,7 +692,7 @@ void TForm1::OpenFN(const std::string& fileName) {
 void TForm1::ApplyBook(BookModel& model) {
     // What the previous book left in the window goes first.
     if (!MainLinks.empty() || TreeView1->topLevelItemCount() > 0) CloseBook();
-    setWindowTitle(model.caption ? Q(*model.caption) : QString::fromLatin1(ApplicationTitle));
+    SetCaption(model.caption ? Q(*model.caption) : QString::fromLatin1(ApplicationTitle));
     ListBox1->clear();
     for (const auto& k : model.indexItems) ListBox1->addItem(Q(k));
     IndexLinks = std::move(model.indexLinks);
@@ -698,6 +711,7 @@ void TForm1::ApplyBook(BookModel& model) {
     BookFileName = S(AbsoluteBookFileName(Q(model.fileName)));
     OpenBookNav();
     if (!HomePage.empty()) OpenHTMLFile(HomePage, true, nullptr);
+    if (!Bookmarks.Notice().isEmpty()) SetStatus(Bookmarks.Notice());
     plat::EmptyFolder(TempDir);
 }
 
@@ -900,10 +914,9 @@ QVariant TForm1::HTMLGetImageX(TSimpleHtml& document, const QString& src) {
             return {};
         }
         FoundLink found = FindImageEntry(*reader, ReferenceCandidates(S(src), document.PageLink));
-        if (!found.exists) {
-            SetStatus(Q("Can not find the requested file: " + found.link));
-            return placeholder_;
-        }
+        // The status bar keeps the page's title: a missing image is shown,
+        // not reported.
+        if (!found.exists) return placeholder_;
         std::string bytes = reader->ReadEntry(found.link);
         QImage image = DecodePageImage(bytes);
         if (image.isNull()) return {};

@@ -145,6 +145,9 @@ public:
     // The picture shown for an image the book does not hold.
     QImage PlaceholderImage() const;
     QString StatusText() const;
+    // The window's caption as the book's title gives it, line ends kept; the
+    // title bar shows it without them.
+    QString Caption() const { return caption_; }
     // The tree item whose absolute (pre-order) index is index.
     QTreeWidgetItem* TreeItemAt(int index) const;
 
@@ -214,6 +217,9 @@ public:
     void FindIt();
     void Rotate();
     void ProcToSearch(const QByteArray& page);
+    // Scrolls panel to find hit n (from 1) of the result page it shows, as
+    // to an anchor: the hit's line at the top.
+    void ScrollToFindHit(HtmlPanel* panel, int hit);
     void MenuItem8Click();
     void SpeedButton7Click();
     void SpeedButton6Click();
@@ -239,6 +245,13 @@ public:
     // under the menu item when it is picked.
     QPointer<HtmlPanel> PopupMenu2Panel;
     QPoint PopupMenu2Pos;
+
+private:
+    // The hit positions of the result page last walked.
+    QPointer<QTextDocument> findHitsDocument_;
+    std::vector<int> findHits_;
+
+public:
     // ------------------------------------------------------ view settings, printing, about box
 public slots:
     void SpeedButton1Click();
@@ -292,6 +305,7 @@ private:
                         HtmlPanel* targetPanel);
     bool ShowDocument(HtmlPanel* panel, std::string_view bytes, const std::string& pageLink);
     void SetStatus(const QString& text);
+    void SetCaption(const QString& caption);
     void SetTabCaption(HtmlPanel* panel, const QString& caption);
     QString TabCaption(HtmlPanel* panel) const;
     TSimpleHtml* NewDocument(const std::string& pageLink);
@@ -304,6 +318,7 @@ private:
     Prompts& prompts_;
     QImage placeholder_;
     QLabel* statusText_ = nullptr;
+    QString caption_;
 };
 
 }  // namespace viewer

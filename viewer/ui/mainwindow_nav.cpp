@@ -368,6 +368,8 @@ void TForm1::CloseCurrentTab() {
     QWidget* sheet = PageControlHtml->widget(index);
     PageControlHtml->removeTab(index);
     delete sheet;
+    // The closed page's title goes with it: the status names the page now shown.
+    if (HtmlPanel* p = ActivePanel()) SetStatus(p->Document() ? PageStatus(*p->Document()) : QString());
 }
 
 void TForm1::MenuItem41Click() {

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -157,7 +158,7 @@ void TForm1::FindIt() {
     case TFindInPage::TAction::None: return;
     case TFindInPage::TAction::NotFound: prompts_.ShowMessage(step.Message); return;
     case TFindInPage::TAction::Walk:
-        if (!step.Anchor.isEmpty()) p->scrollToAnchor(step.Anchor);
+        ScrollToFindHit(p, step.Hit);
         SetStatus(step.Status);
         return;
     case TFindInPage::TAction::ShowResult: break;
@@ -165,7 +166,7 @@ void TForm1::FindIt() {
     FindPending = false;
     ProcToSearch(step.Page);
     SetStatus(Finder.ResultStatus(StatusText()));
-    if (!step.Anchor.isEmpty()) p->scrollToAnchor(step.Anchor);
+    ScrollToFindHit(p, step.Hit);
     LabeledEditFind->selectAll();
 }
 
@@ -175,8 +176,21 @@ void TForm1::Rotate() {
     TFindInPage::TStep step = Finder.Rotate(CheckBox1->isChecked());
     MatchCount = Finder.MatchCount();
     MatchIndex = Finder.MatchIndex();
-    if (!step.Anchor.isEmpty()) p->scrollToAnchor(step.Anchor);
+    ScrollToFindHit(p, step.Hit);
     SetStatus(step.Status);
+}
+
+void TForm1::ScrollToFindHit(HtmlPanel* panel, int hit) {
+    QTextDocument* doc = panel ? panel->document() : nullptr;
+    if (!doc || hit < 1) return;
+    if (findHitsDocument_ != doc) {
+        findHits_ = FindHitPositions(*doc);
+        findHitsDocument_ = doc;
+    }
+    if (static_cast<std::size_t>(hit) > findHits_.size()) return;
+    const int top = qRound(LineTop(*doc, findHits_[static_cast<std::size_t>(hit) - 1]));
+    QScrollBar* bar = panel->verticalScrollBar();
+    bar->setValue(std::min(top, bar->maximum()));
 }
 
 void TForm1::ProcToSearch(const QByteArray& page) {

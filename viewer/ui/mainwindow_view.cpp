@@ -10,6 +10,7 @@
 #include <QTreeWidgetItemIterator>
 #include <memory>
 
+#include "viewer/core/caption.h"
 #include "viewer/ui/aboutbox.h"
 #include "viewer/ui/mainwindow.h"
 
@@ -198,7 +199,7 @@ void TForm1::ShowAboutBox(bool bookText) {
     if (!Form2) Form2 = new TForm2(this);
     Free free{Form2};
     if (bookText) {
-        Form2->setWindowTitle(QStringLiteral("About ") + windowTitle());
+        Form2->setWindowTitle(ShownCaption(QStringLiteral("About ") + Caption()));
         Form2->SetLines(QLines(InfoList));
     }
     prompts_.ShowModal(*Form2);

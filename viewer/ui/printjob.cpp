@@ -1,16 +1,16 @@
 #include "viewer/ui/printjob.h"
 
-#include <QFile>
+#include <QBuffer>
+#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QTemporaryFile>
 #include <QTextDocument>
-#include <filesystem>
-#include <system_error>
+#include <string_view>
 
 #include "platform/exceptions.h"
 #include "platform/format.h"
+#include "platform/savefile.h"
 #include "viewer/core/printlayout.h"
 
 namespace viewer {
@@ -57,34 +57,31 @@ int DoPrint(QPrinter& printer, const QTextDocument* document, int from, int to, 
         first = 1;
         last = layout.PageCount();
     }
+    // A printer that makes its copies itself gets the pages once; the PDF
+    // writer, and a printer that cannot, get every copy from the page loop.
+    const TPrintCopies copies{printer.copyCount(), printer.collateCopies()};
     const QString target = printer.outputFileName();
     if (target.isEmpty()) {
-        const int sheets = layout.Print(printer, first, last);
+        const int sheets = layout.Print(printer, first, last, printer.supportsMultipleCopies() ? TPrintCopies{} : copies);
         if (sheets < 0) throw plat::Exception("Unable to print");
         return sheets;
     }
-    // A file is written beside its target and renamed over it only when complete.
-    auto fail = [&]() -> int {
-        throw plat::EFCreateError(plat::Format(plat::SFCreateError, {target.toStdString()}));
-    };
-    QString temp;
+    // The PDF is made in memory and saved through the save helper: a printer
+    // writing its own file reports success even when the disk took nothing.
+    QByteArray pdf;
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
+    int sheets = -1;
     {
-        QTemporaryFile file(target + QStringLiteral(".XXXXXX"));
-        file.setAutoRemove(false);
-        if (!file.open()) return fail();
-        temp = file.fileName();
-        // As a file created the plain way would be, not private to its owner.
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        QPdfWriter writer(&buffer);
+        writer.setPageLayout(printer.pageLayout());
+        writer.setResolution(printer.resolution());
+        writer.setCreator(printer.creator());
+        writer.setTitle(printer.docName());
+        sheets = layout.Print(writer, first, last, copies);
     }
-    printer.setOutputFileName(temp);
-    const int sheets = layout.Print(printer, first, last);
-    printer.setOutputFileName(target);
-    std::error_code error;
-    if (sheets >= 0) std::filesystem::rename(temp.toStdString(), target.toStdString(), error);
-    if (sheets < 0 || error) {
-        QFile::remove(temp);
-        return fail();
-    }
+    if (sheets < 0) throw plat::EFCreateError(plat::Format(plat::SFCreateError, {target.toStdString()}));
+    plat::SaveFile(target.toStdString(), std::string_view(pdf.constData(), static_cast<std::size_t>(pdf.size())));
     return sheets;
 }
 

@@ -30,6 +30,8 @@ using TRunPrintDialog = std::function<bool(QPrintDialog&)>;
 // dialog's copies. Returns the number of sheets printed (0 when cancelled).
 // A printer that cannot be started raises plat::EFCreateError for a file
 // ("Unable to create file"), plat::Exception "Unable to print" otherwise.
+// A file is saved through plat::SaveFile: a disk that cannot take it raises
+// plat::EWriteError and the earlier file stays.
 int DoPrint(QPrinter& printer, const QTextDocument* document, int from, int to, std::optional<QColor> background,
             const TRunPrintDialog& runDialog);
 

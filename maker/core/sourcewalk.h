@@ -1,0 +1,70 @@
+// The one walk of a source folder that the contents tree and the packing
+// list both take, and the one conversion of on-disk names into book text.
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace maker {
+
+// An on-disk name as captions, links and entry names hold it: UTF-8 as it
+// is, anything else read as Windows-1252, as the book reader reads names.
+std::string NameText(std::string_view diskName);
+// NameText of each "/"-separated name of a path.
+std::string PathText(std::string_view diskPath);
+
+struct TSourceEntry {
+    std::string Name;  // as on disk
+    bool IsDirectory = false;
+};
+
+// One open folder of the walk. Sub-folders are opened relative to their
+// parent's descriptor, so no path length limits the walk; symbolic links
+// count as what they point to, so a folder reached through a link is walked
+// under that name too. A sub-folder is not entered when it is one of the
+// folders on the way down to it (a loop back up), one of the excluded
+// folders, or deeper than a book's tree can hold. What cannot be read, or
+// lies too deep, is recorded in LeftOut(); loops and excluded folders are not.
+class TWalkFolder {
+public:
+    // The top folder of a walk; Opened() is false when it cannot be opened.
+    explicit TWalkFolder(const std::string& path, const std::vector<std::string>& excludedFolders = {});
+    ~TWalkFolder();
+    TWalkFolder(const TWalkFolder&) = delete;
+    TWalkFolder& operator=(const TWalkFolder&) = delete;
+
+    bool Opened() const { return fd_ >= 0; }
+    // The full path with a trailing "/"; it may be longer than the system
+    // takes in one go, plat::OpenPath opens it all the same.
+    const std::string& Path() const { return path_; }
+    // Regular files and folders, hidden ones included, sorted by name with
+    // case folded, then by exact name.
+    const std::vector<TSourceEntry>& Entries() const { return entries_; }
+    // The sub-folder name of this folder, opened and listed, or none.
+    std::unique_ptr<TWalkFolder> Enter(const std::string& name);
+    // "/"-separated paths below the top folder, as on disk, in walk order.
+    const std::vector<std::string>& LeftOut() const;
+
+private:
+    struct Shared;
+    TWalkFolder(int fd, std::string path, std::string relative, int depth, TWalkFolder* parent,
+                std::shared_ptr<Shared> shared);
+    void ReadEntries();
+    bool OnTheWayDown(dev_t device, ino_t inode) const;
+
+    int fd_ = -1;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
+    std::string path_;
+    std::string relative_;  // below the top folder, with a trailing "/" (empty for the top)
+    int depth_ = 1;         // the tree level of this folder's entries
+    TWalkFolder* parent_ = nullptr;
+    std::shared_ptr<Shared> shared_;
+    std::vector<TSourceEntry> entries_;
+};
+
+}  // namespace maker

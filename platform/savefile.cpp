@@ -1,0 +1,312 @@
+#include "savefile.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <thread>
+
+#include "format.h"
+
+namespace plat {
+
+namespace {
+
+constexpr const char* kTempMark = ".lorvane-";
+constexpr const char* kTempEnd = ".tmp";
+constexpr std::size_t kTempRandom = 8;
+constexpr int kMaxLinks = 40;
+
+// "." + name + ".lorvane-" + 8 letters or digits + ".tmp", the name cut so
+// that the whole stays within one file name.
+std::string TempPrefix(const std::string& name) {
+    const std::size_t fixed = 1 + std::strlen(kTempMark) + kTempRandom + std::strlen(kTempEnd);
+    return "." + name.substr(0, NAME_MAX - fixed) + kTempMark;
+}
+
+bool IsRandomPart(std::string_view s) {
+    if (s.size() != kTempRandom) return false;
+    for (char c : s)
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+    return true;
+}
+
+// True for a name our temporary files have: of name when it is given.
+bool IsOurTemp(std::string_view entry, const std::string& name) {
+    const std::size_t end = std::strlen(kTempEnd), mark = std::strlen(kTempMark);
+    if (!name.empty()) {
+        std::string prefix = TempPrefix(name);
+        return entry.size() == prefix.size() + kTempRandom + end && entry.substr(0, prefix.size()) == prefix &&
+               IsRandomPart(entry.substr(prefix.size(), kTempRandom)) &&
+               entry.substr(entry.size() - end) == kTempEnd;
+    }
+    if (entry.size() < 1 + mark + kTempRandom + end || entry[0] != '.') return false;
+    if (entry.substr(entry.size() - end) != kTempEnd) return false;
+    std::string_view random = entry.substr(entry.size() - end - kTempRandom, kTempRandom);
+    std::string_view marker = entry.substr(entry.size() - end - kTempRandom - mark, mark);
+    return IsRandomPart(random) && marker == kTempMark;
+}
+
+std::string RandomPart() {
+    thread_local std::mt19937_64 rng{std::random_device{}()};
+    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string s;
+    std::uint64_t r = rng();
+    for (std::size_t i = 0; i < kTempRandom; ++i, r /= 36) s += alphabet[r % 36];
+    return s;
+}
+
+bool SameInode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+template <typename F>
+int NoEintr(F f) {
+    int rc;
+    do {
+        rc = f();
+    } while (rc < 0 && errno == EINTR);
+    return rc;
+}
+
+[[noreturn]] void FailCreate(const std::string& path) { throw EFCreateError(Format(SFCreateError, {path})); }
+
+std::string FolderPart(const std::string& path) {
+    std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string NamePart(const std::string& path) {
+    std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+bool FollowOwnLinks(const std::string& path, std::string& target) {
+    std::string cur = path;
+    const uid_t me = ::geteuid();
+    for (int hops = 0; hops <= kMaxLinks; ++hops) {
+        struct stat st {};
+        if (::lstat(cur.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            target = cur;
+            return true;
+        }
+        if (st.st_uid != me || hops == kMaxLinks) {
+            target = cur;
+            return false;
+        }
+        std::string link(static_cast<std::size_t>(PATH_MAX), '\0');
+        ssize_t n = ::readlink(cur.c_str(), link.data(), link.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= link.size()) {
+            target = cur;
+            return false;
+        }
+        link.resize(static_cast<std::size_t>(n));
+        cur = link.front() == '/' ? link : FolderPart(cur) + "/" + link;
+    }
+    target = cur;
+    return false;
+}
+
+mode_t NewFileMode() {
+    mode_t mask = 022;
+    if (std::FILE* f = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f)) {
+            unsigned m = 0;
+            if (std::sscanf(line, "Umask: %o", &m) == 1) {
+                mask = static_cast<mode_t>(m);
+                break;
+            }
+        }
+        std::fclose(f);
+    }
+    return 0666 & ~mask;
+}
+
+TReadOwn ReadOwnFile(const std::string& path, std::string& bytes) {
+    std::string target;
+    if (!FollowOwnLinks(path, target)) return TReadOwn::NotOurs;
+    int fd = NoEintr([&] { return ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); });
+    if (fd < 0) {
+        if (errno == ENOENT) return TReadOwn::Missing;
+        if (errno == ELOOP) return TReadOwn::NotOurs;  // a link planted since it was looked at
+        throw EFOpenError(Format(SFOpenError, {path}));
+    }
+    TFileStream in(fd, path);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) throw EFOpenError(Format(SFOpenError, {path}));
+    if (!S_ISREG(st.st_mode)) return TReadOwn::Missing;  // a folder or device holds no file to read
+    bytes.clear();
+    char buffer[65536];
+    for (;;) {
+        std::int32_t n = in.Read(buffer, sizeof buffer);
+        if (n <= 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    return TReadOwn::Read;
+}
+
+TSaveFile::TSaveFile(const std::string& path, bool durable) : durable_(durable) {
+    std::string target;
+    if (!FollowOwnLinks(path, target)) throw ENotOurFile(Format(SFCreateError, {path}));
+    display_ = target;
+    name_ = NamePart(target);
+    if (name_.empty() || name_ == "." || name_ == "..") FailCreate(path);
+    const std::string folder = FolderPart(target);
+    ownFolderFd_ = NoEintr([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (ownFolderFd_ < 0) FailCreate(path);
+    folderFd_ = ownFolderFd_;
+    tempPath_ = (folder == "/" ? std::string() : folder) + "/";
+    try {
+        struct stat st {};
+        if (::fstatat(folderFd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+            throw ENotOurFile(Format(SFCreateError, {path}));  // planted since the links were followed
+        Prepare();
+    } catch (...) {
+        ::close(ownFolderFd_);
+        throw;
+    }
+}
+
+TSaveFile::TSaveFile(int folderFd, const std::string& name, const std::string& displayPath, bool durable)
+    : folderFd_(folderFd), name_(name), display_(displayPath), durable_(durable) {
+    if (name_.empty() || name_ == "." || name_ == ".." || name_.find('/') != std::string::npos)
+        FailCreate(displayPath);
+    tempPath_ = FolderPart(displayPath) + "/";
+    Prepare();
+}
+
+void TSaveFile::Prepare() {
+    struct stat st {};
+    if (::fstatat(folderFd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        // Folders, devices and FIFOs are never replaced.
+        if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) FailCreate(display_);
+        replacing_ = S_ISREG(st.st_mode);
+    } else if (errno != ENOENT) {
+        FailCreate(display_);
+    }
+    // Private while it is written when it replaces a file, whose mode it
+    // takes at Commit; a new file gets the usual mode from the start.
+    const mode_t mode = replacing_ ? 0600 : 0666;
+    const std::string prefix = TempPrefix(name_);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string temp = prefix + RandomPart() + kTempEnd;
+        int fd = NoEintr([&] {
+            return ::openat(folderFd_, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        });
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            FailCreate(display_);
+        }
+        // The lock tells a later run that this file's writer is alive. Should
+        // a cleaner have taken the file in the moment before, it is gone or
+        // going: make another.
+        struct stat mine {}, named {};
+        if (NoEintr([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0 || ::fstat(fd, &mine) != 0 ||
+            ::fstatat(folderFd_, temp.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !SameInode(mine, named)) {
+            ::close(fd);
+            continue;
+        }
+        temp_ = temp;
+        tempPath_ += temp;
+        file_ = std::make_unique<TFileStream>(fd, tempPath_);
+        return;
+    }
+    FailCreate(display_);
+}
+
+TSaveFile::~TSaveFile() {
+    if (file_ && !committed_) ::unlinkat(folderFd_, temp_.c_str(), 0);
+    file_.reset();
+    if (ownFolderFd_ >= 0) ::close(ownFolderFd_);
+}
+
+void TSaveFile::Commit(int lockWaitMs) {
+    if (!file_ || committed_) FailCreate(display_);
+    if (durable_) file_->Flush();
+
+    int target = NoEintr([&] {
+        return ::openat(folderFd_, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    });
+    struct TargetCloser {
+        int fd;
+        ~TargetCloser() {
+            if (fd >= 0) ::close(fd);
+        }
+    } closer{target};
+    mode_t mode = 0;
+    bool setMode = false;
+    if (target >= 0) {
+        struct stat st {};
+        if (::fstat(target, &st) != 0 || !S_ISREG(st.st_mode)) FailCreate(display_);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(lockWaitMs);
+        while (NoEintr([&] { return ::flock(target, LOCK_EX | LOCK_NB); }) != 0) {
+            if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= until) FailCreate(display_);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        // Set-user and set-group bits are not handed to what we wrote.
+        mode = st.st_mode & 01777;
+        setMode = true;
+    } else if (errno == ENOENT) {
+        if (replacing_) {
+            mode = NewFileMode();  // the file it was made to replace has gone
+            setMode = true;
+        }
+    } else if (errno != ELOOP || ownFolderFd_ >= 0) {
+        // ELOOP: a link at the name, which the rename replaces; the path form
+        // followed links of ours, so a link now is not ours.
+        FailCreate(display_);
+    }
+    if (setMode && ::fchmod(file_->Descriptor(), mode) != 0) FailCreate(display_);
+    if (::renameat(folderFd_, temp_.c_str(), folderFd_, name_.c_str()) != 0) FailCreate(display_);
+    committed_ = true;
+    if (durable_) ::fsync(folderFd_);
+    file_.reset();
+}
+
+void SaveFile(const std::string& path, std::string_view bytes, bool durable) {
+    TSaveFile file(path, durable);
+    file.Stream().WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    file.Commit();
+}
+
+int RemoveStaleTemps(int folderFd, const std::string& name, const std::string& except) {
+    int scan = NoEintr([&] { return ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (scan < 0) return 0;
+    DIR* dir = ::fdopendir(scan);
+    if (!dir) {
+        ::close(scan);
+        return 0;
+    }
+    const uid_t me = ::geteuid();
+    int live = 0;
+    while (dirent* e = ::readdir(dir)) {
+        std::string_view entry = e->d_name;
+        if (!IsOurTemp(entry, name) || entry == except) continue;
+        int fd = NoEintr([&] { return ::openat(folderFd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); });
+        if (fd < 0) continue;
+        struct stat st {}, named {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == me) {
+            if (NoEintr([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
+                ++live;
+            } else if (::fstatat(folderFd, e->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameInode(st, named)) {
+                ::unlinkat(folderFd, e->d_name, 0);
+            }
+        }
+        ::close(fd);
+    }
+    ::closedir(dir);
+    return live;
+}
+
+}  // namespace plat
