@@ -22,6 +22,7 @@
 #include "compresspool.h"
 #include "gifconvert.h"
 #include "sourcewalk.h"
+#include "platform/cores.h"
 #include "platform/exceptions.h"
 #include "platform/files.h"
 #include "platform/filestream.h"
@@ -173,7 +174,7 @@ void WriteBookInto(const BuildJob& job, plat::TSaveFile& book, const std::functi
 
         // Content files are compressed on a pool ahead of the writer, which
         // still adds every entry in list order; GIFs are converted in order here.
-        const int threads = std::min(job.Threads > 0 ? job.Threads : UsableCores(), kPoolMaxThreads);
+        const int threads = std::min(job.Threads > 0 ? job.Threads : plat::UsableCores(), kPoolMaxThreads);
         std::optional<TCompressPool> pool;
         if (threads > 1 && n > 1)
             pool.emplace(threads, static_cast<std::size_t>(2 * threads), kPoolEntryLimit, 1, 2, 0,

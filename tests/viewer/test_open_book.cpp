@@ -49,6 +49,7 @@ TEST_F(RealBook, OpensAtItsHomepageWithImagesFromTheBook) {
     EXPECT_TRUE(prompts.shown.empty()) << prompts.shown.front().text.toStdString();
     EXPECT_EQ(form->BookFileName, path);
     EXPECT_EQ(form->Caption(), "My Book\r\n");
+    EXPECT_EQ(form->windowTitle(), "My Book");
     EXPECT_EQ(TabText(0), "Introducti");
     EXPECT_EQ(form->TreeView1->topLevelItemCount(), 3);
     form->HtmlPanel1->viewport()->repaint();
@@ -56,6 +57,7 @@ TEST_F(RealBook, OpensAtItsHomepageWithImagesFromTheBook) {
     QVariant missing =
         form->HtmlPanel1->document()->resource(QTextDocument::ImageResource, QUrl("pics/none.png"));
     EXPECT_EQ(missing.value<QImage>(), form->PlaceholderImage());
+    EXPECT_EQ(form->StatusText(), "Introduction to the book");
     // The image reader goes once the layout pass is over.
     QCoreApplication::processEvents();
     EXPECT_EQ(hhfs::HHFS_ActiveReaderList->Count(), 0);

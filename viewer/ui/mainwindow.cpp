@@ -67,7 +67,10 @@ QToolButton* SpeedButton(QWidget* parent, const char* name, const QString& capti
     b->setIcon(parent->style()->standardIcon(glyph));
     b->setAutoRaise(true);
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    b->setFixedSize(58, 54);
+    // 58 wide, or as wide as its caption needs in this desktop's font.
+    b->setMinimumSize(58, 54);
+    b->setMaximumHeight(54);
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     if (!hint.isEmpty()) b->setToolTip(hint);
     return b;
 }
@@ -340,6 +343,9 @@ void TForm1::BuildLayout() {
     Splitter1->setChildrenCollapsible(false);
     PageControl1 = Named(new QTabWidget(Splitter1), "PageControl1");
     PageControl1->setFont(PixelFont(11));
+    // All five tabs in sight: the panel is as wide as their captions need.
+    PageControl1->tabBar()->setUsesScrollButtons(false);
+    PageControl1->tabBar()->setElideMode(Qt::ElideNone);
 
     TabSheet1 = Named(new QWidget, "TabSheet1");
     auto* l1 = new QVBoxLayout(TabSheet1);
