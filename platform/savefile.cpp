@@ -235,6 +235,13 @@ void TSaveFile::Commit(int lockWaitMs) {
     if (!file_ || committed_) FailCreate(display_);
     if (durable_) file_->Flush();
 
+    // A new file needs no mode and no lock: one call when nothing took the
+    // name meanwhile. Else (or where the filesystem cannot) the full way.
+    if (!replacing_ && ::renameat2(folderFd_, temp_.c_str(), folderFd_, name_.c_str(), RENAME_NOREPLACE) == 0) {
+        Committed();
+        return;
+    }
+
     int target = NoEintr([&] {
         return ::openat(folderFd_, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     });
@@ -269,6 +276,10 @@ void TSaveFile::Commit(int lockWaitMs) {
     }
     if (setMode && ::fchmod(file_->Descriptor(), mode) != 0) FailCreate(display_);
     if (::renameat(folderFd_, temp_.c_str(), folderFd_, name_.c_str()) != 0) FailCreate(display_);
+    Committed();
+}
+
+void TSaveFile::Committed() {
     committed_ = true;
     if (durable_) ::fsync(folderFd_);
     file_.reset();

@@ -71,6 +71,7 @@ public:
 
 private:
     void Prepare();
+    void Committed();
 
     int ownFolderFd_ = -1;  // opened here for the path form
     int folderFd_ = -1;

@@ -1,6 +1,8 @@
 // extract-book BOOK FOLDER: the viewer's Extract Complete File without the
 // window, for benchmarks. Prints what was skipped; exits 1 on a failure.
+// EXTRACT_BOOK_THREADS sets the threads that inflate (default: one per core).
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
@@ -22,7 +24,9 @@ int main(int argc, char** argv) {
             rc = 1;
         } else {
             std::unique_ptr<viewer::TBookEntries> entries = access->Open(book);
-            viewer::TExtractPlan plan = viewer::ExtractAll(*entries, folder, {});
+            viewer::TExtractHooks hooks;
+            if (const char* t = std::getenv("EXTRACT_BOOK_THREADS")) hooks.Threads = static_cast<unsigned>(std::atoi(t));
+            viewer::TExtractPlan plan = viewer::ExtractAll(*entries, folder, {}, hooks);
             if (plan.Skipped() > 0) {
                 std::string text = viewer::ExtractDoneText(plan);
                 for (char& c : text)

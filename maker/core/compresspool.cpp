@@ -1,22 +1,9 @@
 #include "compresspool.h"
 
-#include <sched.h>
-
 #include <stdexcept>
 #include <utility>
 
 namespace maker {
-
-int UsableCores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
-        int n = CPU_COUNT(&set);
-        if (n > 0) return n;
-    }
-    unsigned n = std::thread::hardware_concurrency();
-    return n > 0 ? static_cast<int>(n) : 1;
-}
 
 TCompressPool::TCompressPool(int threads, std::size_t window, std::int64_t maxEntrySize, std::uint8_t format,
                              std::uint8_t level, std::uint8_t strategy, std::function<bool(const std::string&)> skip)

@@ -18,9 +18,6 @@
 
 namespace maker {
 
-// The cores this process may run on (its affinity, so taskset counts), at least 1.
-int UsableCores();
-
 class TCompressPool {
 public:
     // threads workers; at most window files given and not yet taken, each at

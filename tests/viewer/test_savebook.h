@@ -7,11 +7,14 @@
 #include <utility>
 #include <vector>
 
-#include <QSaveFile>
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include "container/hhfs.h"
+#include "platform/stream.h"
 #include "viewer/core/extract.h"
 #include "viewer/core/savepage.h"
 
@@ -34,14 +37,10 @@ public:
                 return static_cast<std::int32_t>(i);
         return -1;
     }
-    void Extract(std::int32_t index, const std::string& path) override {
+    void ExtractTo(std::int32_t index, plat::TStream& out) override {
         const Entry& e = entries_.at(static_cast<std::size_t>(index));
-        QDir().mkpath(QFileInfo(QString::fromStdString(path)).absolutePath());
-        QSaveFile f(QString::fromStdString(path));
-        if (!f.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot create " + path);
-        f.write(e.bytes.data(), static_cast<qint64>(e.bytes.size()));
-        if (e.damaged) throw std::runtime_error("MD5 mismatch " + e.name);  // QSaveFile discards
-        if (!f.commit()) throw std::runtime_error("cannot write " + path);
+        out.WriteBuffer(e.bytes.data(), static_cast<std::int64_t>(e.bytes.size()));
+        if (e.damaged) throw std::runtime_error("MD5 mismatch " + e.name);
     }
 
 private:
@@ -123,5 +122,23 @@ inline void WriteBook(const std::string& path, const std::vector<Entry>& entries
         f.write(&c, 1);
     }
 }
+
+// A fresh folder with room for book.hhf and an empty folder out, the
+// viewer's own book access, and a recording UI.
+class BookFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(tmp.isValid());
+        root = tmp.path().toStdString();
+        book = root + "/book.hhf";
+        out = root + "/out";
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(out)));
+        access = viewer::BookFileAccess();
+    }
+    QTemporaryDir tmp;
+    std::string root, book, out;
+    std::unique_ptr<viewer::TBookAccess> access;
+    Recorder ui;
+};
 
 }  // namespace testbook

@@ -1,14 +1,127 @@
 #include "viewer/core/extract.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <filesystem>
+#include <mutex>
 #include <string_view>
+#include <thread>
+#include <unordered_map>
 #include <unordered_set>
 
+#include "platform/cores.h"
+#include "platform/exceptions.h"
 #include "platform/files.h"
+#include "platform/format.h"
+#include "platform/savefile.h"
 
 namespace viewer {
 
+void TBookEntries::Extract(std::int32_t index, const std::string& path) {
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (!folder.empty() && !plat::DirectoryExists(folder.string())) {
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+    }
+    plat::TSaveFile file(path);
+    ExtractTo(index, file.Stream());
+    file.Commit();
+}
+
 namespace {
+
+[[noreturn]] void FailCreate(const std::string& path) {
+    throw plat::EFCreateError(plat::Format(plat::SFCreateError, {path}));
+}
+
+// A folder of the run, open for the files made in it.
+struct TFolder {
+    int fd = -1;
+    explicit TFolder(int f) : fd(f) {}
+    ~TFolder() { ::close(fd); }
+    TFolder(const TFolder&) = delete;
+    TFolder& operator=(const TFolder&) = delete;
+};
+using TFolderRef = std::shared_ptr<TFolder>;
+
+// The folders of one run below the chosen folder, each opened once from its
+// parent's descriptor, never through a symbolic link, and made where
+// missing. A folder that was there already loses our stale temporary files.
+class TFolders {
+public:
+    explicit TFolders(const std::string& base) {
+        bool made = false;
+        int fd = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) {
+            // The chosen folder itself is the user's: its path is followed as given.
+            std::error_code ec;
+            made = std::filesystem::create_directories(base, ec);
+            fd = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        }
+        if (fd < 0) FailCreate(base);
+        TFolderRef root = std::make_shared<TFolder>(fd);
+        if (!made) plat::RemoveStaleTemps(fd, {});
+        open_.emplace(std::string(), std::move(root));
+    }
+
+    // rel: "/"-separated below the chosen folder, "" for itself. display
+    // names what fails in the message.
+    TFolderRef Open(const std::string& rel, const std::string& display) {
+        std::lock_guard<std::mutex> lock(m_);
+        return OpenLocked(rel, display);
+    }
+
+private:
+    TFolderRef OpenLocked(const std::string& rel, const std::string& display) {
+        auto it = open_.find(rel);
+        if (it != open_.end()) return it->second;
+        const std::size_t slash = rel.rfind('/');
+        TFolderRef parent = OpenLocked(slash == std::string::npos ? std::string() : rel.substr(0, slash), display);
+        const std::string leaf = slash == std::string::npos ? rel : rel.substr(slash + 1);
+        const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        bool made = false;
+        int fd = ::openat(parent->fd, leaf.c_str(), flags);
+        if (fd < 0 && errno == ENOENT) {
+            if (::mkdirat(parent->fd, leaf.c_str(), 0777) == 0) made = true;
+            else if (errno != EEXIST) FailCreate(display);
+            fd = ::openat(parent->fd, leaf.c_str(), flags);
+        }
+        if (fd < 0) FailCreate(display);  // a link, a file, or no room
+        TFolderRef folder = std::make_shared<TFolder>(fd);
+        if (!made) plat::RemoveStaleTemps(fd, {});
+        // A book of many folders must not run out of descriptors: those in
+        // use stay open through their references.
+        if (open_.size() >= kMaxOpen) {
+            TFolderRef root = open_.at(std::string());
+            open_.clear();
+            open_.emplace(std::string(), std::move(root));
+        }
+        open_.emplace(rel, folder);
+        return folder;
+    }
+
+    static constexpr std::size_t kMaxOpen = 256;
+    std::mutex m_;
+    std::unordered_map<std::string, TFolderRef> open_;
+};
+
+// More threads than this gain nothing: the renames in order on the calling
+// thread set the pace by then.
+constexpr int kMaxThreads = 16;
+
+// One entry on its way: written and checked by a worker, renamed into place
+// by the main thread. The file goes before its folder.
+struct TSlot {
+    bool done = false;
+    TFolderRef folder;
+    std::unique_ptr<plat::TSaveFile> file;
+    std::exception_ptr error;
+};
 
 // Every folder above path, below the chosen folder's own path.
 void AddParents(const std::string& base, const std::string& path, std::unordered_set<std::string>& folders) {
@@ -80,20 +193,128 @@ std::string ExtractDoneText(const TExtractPlan& plan) {
 }
 
 TExtractPlan ExtractAll(TBookEntries& book, const std::string& folder,
-                        const std::function<void(const std::string&)>& setStatus) {
+                        const std::function<void(const std::string&)>& setStatus, const TExtractHooks& hooks) {
     std::int32_t count = book.Count();
     std::vector<std::string> names;
     names.reserve(static_cast<std::size_t>(std::max(count, 0)));
     for (std::int32_t i = 0; i < count; ++i) names.push_back(book.Name(i));
     TExtractPlan plan = PlanExtraction(folder, names);
+    if (hooks.Planned) hooks.Planned(plan);
+
+    std::vector<const TExtractItem*> work;
+    for (const TExtractItem& item : plan.Items)
+        if (item.Skip == TSkipReason::None) work.push_back(&item);
+    std::unique_ptr<TFolders> folders;
+    if (!work.empty()) folders = std::make_unique<TFolders>(folder);
+
+    const int wanted = hooks.Threads > 0 ? static_cast<int>(hooks.Threads) : std::min(plat::UsableCores(), kMaxThreads);
+    const std::size_t threads = std::max<std::size_t>(1, std::min(static_cast<std::size_t>(wanted), work.size()));
+    // Entries ahead of the one renamed next: enough to keep every worker busy
+    // past a large entry, few enough to bound the open temporary files.
+    const std::size_t window = threads * 4;
+    // Entry k waits in slots[k % window]: no more are ever on their way.
+    std::vector<TSlot> slots(threads > 1 ? window : 0);
+    std::mutex m;
+    std::condition_variable workReady, slotDone;
+    std::size_t next = 0, committed = 0, idle = 0;
+    bool stop = false, waiting = false;
+
+    // Entry k of the work into its temporary file, checked; not yet in place.
+    auto write = [&](std::size_t k) {
+        TSlot slot;
+        try {
+            const TExtractItem& item = *work[k];
+            std::string rel = item.Name;
+            std::replace(rel.begin(), rel.end(), '\\', '/');
+            const std::size_t slash = rel.rfind('/');
+            slot.folder = folders->Open(slash == std::string::npos ? std::string() : rel.substr(0, slash), item.Path);
+            slot.file = std::make_unique<plat::TSaveFile>(
+                slot.folder->fd, slash == std::string::npos ? rel : rel.substr(slash + 1), item.Path, false);
+            book.ExtractTo(item.Index, slot.file->Stream());
+        } catch (...) {
+            slot.error = std::current_exception();
+        }
+        slot.done = true;
+        return slot;
+    };
+
+    // Each hand-over between threads costs a wake-up, dearer than a small
+    // entry: a worker is woken only when there is room for it, and the
+    // calling thread only when it waits for the very entry just done.
+    auto worker = [&] {
+        std::unique_lock<std::mutex> lock(m);
+        for (;;) {
+            while (!stop && next < work.size() && next >= committed + window) {
+                ++idle;
+                workReady.wait(lock);
+                --idle;
+            }
+            if (stop || next >= work.size()) return;
+            const std::size_t k = next++;
+            lock.unlock();
+            TSlot slot = write(k);
+            lock.lock();
+            slots[k % window] = std::move(slot);
+            if (waiting && k == committed) slotDone.notify_one();
+        }
+    };
+
+    // Stops and joins the workers however the run ends; the slots outlive
+    // them, and their temporary files go with them.
+    struct TPool {
+        std::vector<std::thread> threads;
+        std::mutex& m;
+        bool& stop;
+        std::condition_variable& workReady;
+        ~TPool() {
+            {
+                std::lock_guard<std::mutex> lock(m);
+                stop = true;
+            }
+            workReady.notify_all();
+            for (std::thread& t : threads) t.join();
+        }
+    } pool{{}, m, stop, workReady};
+    // One thread does it all: no hand-over at all.
+    if (threads > 1)
+        for (std::size_t t = 0; t < threads; ++t) pool.threads.emplace_back(worker);
+
+    std::size_t k = 0;
     for (const TExtractItem& item : plan.Items) {
-        if (item.Skip == TSkipReason::None) book.Extract(item.Index, item.Path);
+        if (item.Skip == TSkipReason::None) {
+            TSlot slot;
+            if (threads == 1) {
+                slot = write(k);
+            } else {
+                std::unique_lock<std::mutex> lock(m);
+                TSlot& ready = slots[k % window];
+                if (!ready.done) {
+                    waiting = true;
+                    slotDone.wait(lock, [&] { return ready.done; });
+                    waiting = false;
+                }
+                slot = std::move(ready);
+                ready = TSlot();
+            }
+            if (slot.error) std::rethrow_exception(slot.error);
+            slot.file->Commit();
+            slot = TSlot();
+            bool wake;
+            {
+                std::lock_guard<std::mutex> lock(m);
+                committed = ++k;
+                const std::size_t room = committed + window - next;
+                wake = idle > 0 && room >= std::min(idle, work.size() - next);
+            }
+            if (wake) workReady.notify_all();
+        }
         if (setStatus) setStatus(ExtractProgressText(count, item.Index + 1));
     }
     return plan;
 }
 
-TExtractPlan ExtractCompleteFile(TBookAccess& access, const std::string& bookFileName, const TExtractUi& ui) {
+TExtractPlan ExtractCompleteFile(TBookAccess& access, const std::string& bookFileName, const TExtractUi& ui,
+                                 const TExtractHooks& hooks) {
     if (bookFileName.empty()) {
         ui.Message(SNoFileToExtract);
         return {};
@@ -108,7 +329,7 @@ TExtractPlan ExtractCompleteFile(TBookAccess& access, const std::string& bookFil
     {
         std::unique_ptr<TBookEntries> book = access.Open(bookFileName);
         if (ui.ProcessMessages) ui.ProcessMessages();
-        plan = ExtractAll(*book, folder, ui.SetStatus);
+        plan = ExtractAll(*book, folder, ui.SetStatus, hooks);
     }
     if (ui.ProcessMessages) ui.ProcessMessages();
     ui.SetStatus((ui.Status ? ui.Status() : std::string()) + " Complete.");

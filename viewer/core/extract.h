@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace plat {
+class TStream;
+}
+
 namespace viewer {
 
 // One open reader on the book, freed when this is destroyed.
@@ -20,10 +24,15 @@ public:
     virtual std::string Name(std::int32_t index) const = 0;
     // First entry whose name equals name ignoring ASCII letter case; -1 if none.
     virtual std::int32_t Find(const std::string& name) const = 0;
+    // Writes entry index's bytes to out and checks them against the entry's
+    // MD5 sum. Raises on every failure; out then holds bytes that must not
+    // be used. Several threads may call it at once, each with its own out.
+    virtual void ExtractTo(std::int32_t index, plat::TStream& out) = 0;
     // Writes entry index to path (a full path; missing folders are created)
-    // through a temporary file renamed over path only after its MD5 check
-    // passed. Raises on every failure and leaves an existing file as it was.
-    virtual void Extract(std::int32_t index, const std::string& path) = 0;
+    // through the save helper (plat::TSaveFile): renamed over path only
+    // after its MD5 check passed. Raises on every failure and leaves an
+    // existing file as it was.
+    void Extract(std::int32_t index, const std::string& path);
 };
 
 class TBookAccess {
@@ -82,14 +91,30 @@ std::string ExtractProgressText(std::int32_t count, std::int32_t extracted);
 // "ok", and a line on the skipped entries when there were any.
 std::string ExtractDoneText(const TExtractPlan& plan);
 
+struct TExtractHooks {
+    // Runs once the plan is made, before the first folder or file is written.
+    std::function<void(const TExtractPlan&)> Planned;
+    // Threads that inflate and check entries; 0: one per core we may run on.
+    unsigned Threads = 0;
+};
+
 // The whole command. An extraction failure raises out of here after the
 // reader was freed; entries written before it stay, "ok" is not shown.
 // Answers the plan that was carried out (empty when the run stopped early).
-TExtractPlan ExtractCompleteFile(TBookAccess& access, const std::string& bookFileName, const TExtractUi& ui);
+TExtractPlan ExtractCompleteFile(TBookAccess& access, const std::string& bookFileName, const TExtractUi& ui,
+                                 const TExtractHooks& hooks = {});
 
 // The same run into a given folder, without dialogs: what bench/extract-book
-// and the command share after the folder is known.
+// and the command share after the folder is known. Entries are inflated and
+// checked on a pool of threads, each into a temporary file beside its
+// target; the main thread renames them into place in table order and sets
+// the status after each entry, so the first failure in order ends the run
+// with every entry before it in place and none after it. Every folder is
+// opened (or made) below the chosen folder one component at a time without
+// following a symbolic link, and files are made relative to it; a link
+// found there ends the run as a folder that cannot be created. Our stale
+// temporary files in the folders it opens are removed.
 TExtractPlan ExtractAll(TBookEntries& book, const std::string& folder,
-                        const std::function<void(const std::string&)>& setStatus);
+                        const std::function<void(const std::string&)>& setStatus, const TExtractHooks& hooks = {});
 
 }  // namespace viewer

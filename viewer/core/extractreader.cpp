@@ -12,8 +12,10 @@ public:
     std::int32_t Count() const override { return reader_.GetStreamCount(); }
     std::string Name(std::int32_t index) const override { return reader_.Entries.GetEntry(index).FileName; }
     std::int32_t Find(const std::string& name) const override { return reader_.Entries.IndexOfEntry(name); }
-    void Extract(std::int32_t index, const std::string& path) override {
-        reader_.ExtractEntry(index, path, nullptr, true, false, {}, true);
+    void ExtractTo(std::int32_t index, plat::TStream& out) override {
+        // Each call opens its own window and inflater on the reader's
+        // descriptor and changes nothing in the reader: safe on many threads.
+        reader_.ExtractEntry(index, {}, &out, false, false, {}, true);
     }
 
 private:
