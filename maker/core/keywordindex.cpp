@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "book/entries.h"
 #include "maker/core/startpage.h"
 #include "platform/filestream.h"
 #include "platform/files.h"
@@ -157,8 +158,8 @@ void StageIndex(const QString& workFolder, const QStringList& keywords, const QS
     const QString work = WithTrailingSlash(workFolder);
     RemoveStagedIndex(work);
     try {
-        SaveTextListFile(work + StagedIndexFile, keywords, false);
-        SaveTextListFile(work + StagedIndexLinksFile, links, false);
+        SaveTextListFile(work + bookfile::StagedName(bookfile::IndexEntry), keywords, false);
+        SaveTextListFile(work + bookfile::StagedName(bookfile::IndexLinksEntry), links, false);
     } catch (...) {
         RemoveStagedIndex(work);
         throw;
@@ -167,8 +168,8 @@ void StageIndex(const QString& workFolder, const QStringList& keywords, const QS
 
 void RemoveStagedIndex(const QString& workFolder) {
     const QString work = WithTrailingSlash(workFolder);
-    QFile::remove(work + StagedIndexFile);
-    QFile::remove(work + StagedIndexLinksFile);
+    QFile::remove(work + bookfile::StagedName(bookfile::IndexEntry));
+    QFile::remove(work + bookfile::StagedName(bookfile::IndexLinksEntry));
 }
 
 }  // namespace maker

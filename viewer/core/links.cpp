@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "book/entries.h"
 #include "platform/text.h"
 
 namespace viewer {
@@ -220,7 +221,7 @@ LinkCandidates ReferenceCandidates(std::string_view reference, std::string_view 
     return c;
 }
 
-std::string ContentEntry(std::string_view link) { return std::string(UserDataPrefix) + std::string(link); }
+std::string ContentEntry(std::string_view link) { return std::string(bookfile::UserDataPrefix) + std::string(link); }
 
 std::string ImageEntry(std::string_view link) {
     std::string entry = ContentEntry(link);

@@ -75,10 +75,10 @@ std::string CleanSeparators(std::string_view r) {
 std::string SavePageEntryName(std::string_view historyEntry) {
     std::string link = TrimBlanks(historyEntry);
     ReplaceAll(link, '/', '\\');
-    return UserDataPrefix + link;
+    return ContentEntry(link);
 }
 
-std::string SaveFileEntryName(std::string_view link) { return UserDataPrefix + std::string(link); }
+std::string SaveFileEntryName(std::string_view link) { return ContentEntry(link); }
 
 EntryNames LinkEntryNames(std::string_view href, std::string_view currentFile) {
     LinkCandidates c = ReferenceCandidates(href, currentFile);

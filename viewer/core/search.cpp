@@ -10,13 +10,12 @@
 #include <exception>
 
 #include "container/hhfs.h"
+#include "viewer/core/links.h"
 #include "viewer/core/pageorder.h"
 
 namespace viewer {
 
 namespace {
-
-constexpr const char* kUserDataPrefix = "user-data\\";
 
 // Branch-free so that the compiler can fold many bytes at once.
 void FoldAsciiUpper(std::string& s) {
@@ -165,7 +164,7 @@ TSearchOutcome TFullTextSearch::Run(const TSearchRequest& request, const TSearch
         }
         QString name = link;
         name.replace(u'/', u'\\');
-        const std::string entry = kUserDataPrefix + name.toStdString();
+        const std::string entry = ContentEntry(name.toStdString());
         try {
             if (!source->ReadEntry(entry, page)) continue;  // a folder that looks like a page
         } catch (const hhfs::EHHFSEntryTooLarge&) {
