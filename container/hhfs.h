@@ -14,7 +14,6 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/exceptions.h"
@@ -179,7 +178,7 @@ struct HHFS_FileEntryRecord {
     std::int32_t UserNumber2 = 0;
 };
 
-// Writes one entry-table record (Part of the table layout) to stream.
+// Writes one entry-table record to stream, as the parser reads it back.
 void HHFS_WriteEntryRecord(TStream& stream, const HHFS_FileEntryRecord& entry);
 
 // The entry list. Records are held packed (the fixed fields in one array,
@@ -300,6 +299,24 @@ extern THHFS_ActiveReaders* HHFS_ActiveReaderList;
 
 // ------------------------------------------------------ compression formats
 
+// Format IDs: 0 stores an entry's bytes as they are; 1, zlib, is registered
+// by HHFS_Initialize.
+inline constexpr std::uint8_t hhfsFormatStored = 0;
+inline constexpr std::uint8_t hhfsFormatZLib = 1;
+
+// Level indexes, into HHFS_ZLibLevels for zlib.
+inline constexpr std::uint8_t hhfsLevelFastest = 0;
+inline constexpr std::uint8_t hhfsLevelDefault = 1;
+inline constexpr std::uint8_t hhfsLevelBest = 2;
+inline constexpr std::uint8_t hhfsLevelNone = 3;  // stored deflate blocks
+
+// Strategy indexes, into HHFS_ZLibStrategies for zlib.
+inline constexpr std::uint8_t hhfsStrategyDefault = 0;
+inline constexpr std::uint8_t hhfsStrategyFiltered = 1;
+inline constexpr std::uint8_t hhfsStrategyHuffmanOnly = 2;
+inline constexpr std::uint8_t hhfsStrategyRLE = 3;
+inline constexpr std::uint8_t hhfsStrategyFixed = 4;
+
 // Write-only: bytes written come out compressed on the target. Finish
 // completes the compressed data and raises on failure; the destructor
 // finishes too but swallows errors.
@@ -343,16 +360,16 @@ std::int32_t HHFS_RegisterCompressionFormat(const std::string& name, std::uint8_
 const HHFS_CompressionFormatItem* HHFS_FindCompressionFormat(std::uint8_t id);
 
 // Level index -> zlib level, strategy index -> zlib strategy.
-extern const int HHFS_ZLibLevels[4];
-extern const int HHFS_ZLibStrategies[5];
+extern const int HHFS_ZLibLevels[hhfsLevelNone + 1];
+extern const int HHFS_ZLibStrategies[hhfsStrategyFixed + 1];
 
 class TZCompressionStream;
 class TZHHFSDecompressionStream;
 
 class THHFSZLibCompressor : public THHFSCompressor {
 public:
-    // Nil target: EHHFSNilSourceStream. Level index above 3 or strategy above 4:
-    // EZCompressionError, as for any parameter zlib refuses.
+    // Nil target: EHHFSNilSourceStream. A level or strategy index outside the
+    // tables: EZCompressionError, as for any parameter zlib refuses.
     THHFSZLibCompressor(TStream* target, std::uint8_t compressionLevel, std::uint8_t compressionStrategy);
     ~THHFSZLibCompressor() override;
     static std::unique_ptr<THHFSCompressor> Create(TStream* target, std::uint8_t level, std::uint8_t strategy);
@@ -415,9 +432,6 @@ private:
 };
 
 // ----------------------------------------------------------------- writer
-
-inline constexpr std::uint32_t HHFS_Marker = 0x06B10903;
-inline constexpr std::int32_t HHFS_HeaderSize = 83;
 
 // One entry's bytes as they will be stored, made away from any writer (a
 // writer is used by one thread; these can be made on any number of others)
@@ -544,61 +558,7 @@ public:
     void Flush();
 };
 
-// Write-only pass-throughs that digest what passes.
-class THHFSCopyStream : public TStream {
-public:
-    explicit THHFSCopyStream(TStream* target);
-    void InitMD5() { md5_.Init(); }
-    TMD5Digest FinalMD5() { return md5_.Final(); }
-    std::int32_t Read(void* buffer, std::int32_t count) override;
-    std::int32_t Write(const void* buffer, std::int32_t count) override;
-    std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
-
-private:
-    TStream* target_;
-    plat::TMD5 md5_;
-};
-
-class THHFSGenericCompressionStream : public TStream {
-public:
-    explicit THHFSGenericCompressionStream(std::unique_ptr<THHFSCompressor> compressor);
-    void InitMD5() { md5_.Init(); }
-    TMD5Digest FinalMD5() { return md5_.Final(); }
-    void Finish() { compressor_->Finish(); }
-    std::int32_t Read(void* buffer, std::int32_t count) override;
-    std::int32_t Write(const void* buffer, std::int32_t count) override;
-    std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
-
-private:
-    std::unique_ptr<THHFSCompressor> compressor_;
-    plat::TMD5 md5_;
-};
-
 // ----------------------------------------------------------------- reader
-
-// A read-only window [Start, End) of another stream, seen as a stream from 0.
-// No seek leaves the window: targets are clamped to 0 .. WindowSize. It moves
-// the source only by its own reads and seeks, so it must be the source's one
-// user while it is in use.
-class TSelectiveStream : public TStream {
-public:
-    // Nil source: EHHFSNilSourceStream. An End below Start gives an empty window.
-    TSelectiveStream(TStream* SourceStream, std::int64_t Start, std::int64_t End, bool OwnsSource);
-    ~TSelectiveStream() override;
-
-    std::int32_t Read(void* buffer, std::int32_t count) override;
-    std::int32_t Write(const void* buffer, std::int32_t count) override;
-    std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
-    // Always EHHFSInvalidStreamOperation: the window is fixed in size.
-    void SetSize(std::int64_t newSize) override;
-
-    std::int64_t WindowStart = 0;
-    std::int64_t WindowEnd = 0;
-    std::int64_t WindowPosition = 0;
-    std::int64_t WindowSize = 0;
-    TStream* SourceStream = nullptr;
-    bool OwnsSource = false;
-};
 
 class THHFSCustomReader;
 
@@ -643,60 +603,6 @@ private:
     std::mutex mutex_;
     std::size_t capacity_;
     std::deque<Item> items_;  // the last used first
-};
-
-// MD5 of a stream from its position on, in 32768-byte reads.
-void HHFS_StreamMD5(TStream& stream, TMD5Digest& digest);
-
-// Reads one container from a stream: header, metadata, extra info, entry table.
-// Used once per Parse. Every failure raises (EHHFSException with a message of
-// the table naming the container, EHHFSDecompressionError for an unregistered
-// table format, plat::EReadError for a stream that ends early or a wrong tag).
-class THHFSCustomStreamParser {
-public:
-    THHFSCustomStreamParser(TStream* SourceStream, std::int64_t BaseOffset, bool OwnsStream,
-                            THHFSCustomReader* Owner);
-    ~THHFSCustomStreamParser();
-    THHFSCustomStreamParser(const THHFSCustomStreamParser&) = delete;
-    THHFSCustomStreamParser& operator=(const THHFSCustomStreamParser&) = delete;
-
-    // Appends to the lists given (either may be nil). After a failure they
-    // keep what was read before it.
-    void Parse(THHFSFileExtraInfoList* ExtraInfo, THHFS_FileEntrys* Entries, bool UniqueNames,
-               std::uint8_t NameMode);
-
-    // NameMode 1 and 2: "\" separators, no 0 : * ? " < > |, no doubled "\".
-    // NameMode 3: "/" separators, no 0, no doubled "/". Others: unchanged.
-    static std::string NormalizeName(const std::string& name, std::uint8_t NameMode);
-
-    bool OwnsStream = false;
-    TStream* SourceStream = nullptr;
-    std::int32_t HeaderNumber1 = 0;
-    std::string HeaderText3;
-    std::int64_t TotalSize = 0;
-    TGUID FormatID{};
-    std::string HeaderText2, HeaderText1;
-    std::uint8_t TableFormat = 0;
-    double CreationTime = 0;
-    std::string HeaderText4;
-    std::int32_t HeaderNumber2 = 0;
-    std::int64_t BaseOffset = 0;
-    std::string HeaderText5, HeaderText6;
-    THHFSCustomReader* Owner = nullptr;
-    std::int64_t TableStart = 0;
-    std::int64_t MetadataOffset = 0;
-    std::int32_t EntryCount = 0;
-    std::int64_t TableEnd = 0;
-    TMD5Digest TableMD5{};
-
-private:
-    std::string ContainerName() const;
-    [[noreturn]] void Fail(hhfs_consts::Id id) const;
-    std::string MakeUniqueName(const std::string& name, const THHFS_FileEntrys& entries);
-    void ReadRecord(TStream& table, HHFS_FileEntryRecord& e, THHFS_FileEntrys* Entries, bool UniqueNames,
-                    std::uint8_t NameMode, std::int64_t fileSize);
-
-    std::unordered_map<std::string, std::int64_t> lastSuffix_;  // folded base -> last number given
 };
 
 // One container, read on construction. Not a readable stream itself: entries

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "container/hhfs.h"
+#include "container/src/layout.h"
+#include "platform/bytes.h"
 
 namespace fuzz {
 
@@ -26,12 +28,6 @@ private:
     const std::uint8_t* data_;
     std::size_t size_;
 };
-
-std::int64_t GetI64(const std::uint8_t* p) {
-    std::uint64_t u = 0;
-    for (int i = 0; i < 8; ++i) u |= static_cast<std::uint64_t>(p[i]) << (8 * i);
-    return static_cast<std::int64_t>(u);
-}
 
 void ReadAt(const std::uint8_t* data, std::size_t size, std::int64_t offset) {
     plat::TReadOnlyMemoryStream s(data, static_cast<std::int64_t>(size));
@@ -77,15 +73,17 @@ void ReadContainer(const std::uint8_t* data, std::size_t size) {
 }
 
 std::size_t RepairTableMD5(std::uint8_t* data, std::size_t size) {
-    if (size < 83) return size;
-    std::int64_t ts = GetI64(data + 34), te = GetI64(data + 42);
+    namespace header = hhfs::header;
+    if (size < header::kSize) return size;
+    std::int64_t ts = plat::GetLE<std::int64_t>(data + header::TableStart.At);
+    std::int64_t te = plat::GetLE<std::int64_t>(data + header::TableEnd.At);
     if (ts < 0 || te < ts || te > static_cast<std::int64_t>(size)) return size;
     const std::uint8_t* table = data + ts;
     std::size_t n = static_cast<std::size_t>(te - ts);
     hhfs::TMD5Digest d{};
-    if (data[50] == 0) {
+    if (data[header::TableFormat.At] == hhfs::hhfsFormatStored) {
         d = plat::MD5Of(table, n);
-    } else if (data[50] == 1) {
+    } else if (data[header::TableFormat.At] == hhfs::hhfsFormatZLib) {
         std::vector<std::uint8_t> out(1 << 20);
         uLongf outLen = static_cast<uLongf>(out.size());
         uLong inLen = static_cast<uLong>(n);
@@ -94,7 +92,7 @@ std::size_t RepairTableMD5(std::uint8_t* data, std::size_t size) {
     } else {
         return size;
     }
-    std::memcpy(data + 51, d.data(), 16);
+    std::memcpy(data + header::TableMD5.At, d.data(), header::TableMD5.Size);
     return size;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/bytes.h"
 #include "platform/exceptions.h"
 #include "platform/text.h"
 
@@ -25,45 +26,10 @@ constexpr std::size_t kImageListHeader = 14;
 [[noreturn]] void Invalid() { throw EReadError(SInvalidStreamFormat); }
 [[noreturn]] void CannotWrite() { throw EWriteError(SWriteError); }
 
-class Cursor {
+// Every read of a component payload goes through this cursor.
+class Cursor : public TByteCursor {
 public:
-    Cursor(const std::uint8_t* data, std::size_t size) : p_(data), left_(size) {}
-
-    std::size_t Left() const { return left_; }
-
-    void Need(std::size_t n) const {
-        if (n > left_) Invalid();
-    }
-
-    std::uint8_t U8() {
-        Need(1);
-        --left_;
-        return *p_++;
-    }
-
-    template <typename T>
-    T LE() {
-        Need(sizeof(T));
-        std::make_unsigned_t<T> u = 0;
-        for (std::size_t i = 0; i < sizeof(T); ++i) u |= static_cast<std::make_unsigned_t<T>>(p_[i]) << (8 * i);
-        p_ += sizeof(T);
-        left_ -= sizeof(T);
-        return static_cast<T>(u);
-    }
-
-    std::string Bytes(std::size_t n) {
-        Need(n);
-        std::string s(reinterpret_cast<const char*>(p_), n);
-        p_ += n;
-        left_ -= n;
-        return s;
-    }
-
-    std::string Short() { return Bytes(U8()); }
-
-private:
-    const std::uint8_t* p_;
-    std::size_t left_;
+    Cursor(const std::uint8_t* data, std::size_t size) : TByteCursor(data, size, SInvalidStreamFormat) {}
 };
 
 class Out {
@@ -72,8 +38,9 @@ public:
 
     template <typename T>
     void LE(T value) {
-        auto u = static_cast<std::make_unsigned_t<T>>(value);
-        for (std::size_t i = 0; i < sizeof(T); ++i) U8(static_cast<std::uint8_t>(u >> (8 * i)));
+        std::uint8_t b[sizeof(T)];
+        PutLE(b, value);
+        s_.append(reinterpret_cast<const char*>(b), sizeof(T));
     }
 
     void Raw(const std::string& bytes) { s_ += bytes; }

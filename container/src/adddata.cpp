@@ -2,9 +2,9 @@
 #include <new>
 #include <optional>
 
-#include "cannotcompress.h"
 #include "container/hhfs.h"
 #include "platform/format.h"
+#include "unknownformat.h"
 
 namespace hhfs {
 
@@ -115,7 +115,7 @@ bool HHFS_PrepareFile(const std::string& FileName, const std::string& StreamName
     plat::TFileStream file(FileName, plat::FileMode::OpenRead);
 
     const HHFS_CompressionFormatItem* fmt = HHFS_FindCompressionFormat(CompressionFormat);
-    if (fmt && !fmt->CompressorClass) RaiseCannotCompress(CompressionFormat);
+    if (fmt && !fmt->CompressorClass) RaiseUnknownFormat(CompressionFormat);
     plat::TMemoryStream data;
     std::unique_ptr<THHFSCompressor> compressor;
     if (fmt) compressor = fmt->CompressorClass(&data, CompressionLevel, CompressionStrategy);

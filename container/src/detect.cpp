@@ -1,9 +1,11 @@
 // Container detection: a complete header at the stream's position, at 0, or
-// where a locator points. Looks at 26 header bytes and 12 locator bytes only.
+// where a locator points. Looks at the header up to its complete flag and at
+// the locator, nothing else.
 #include <cstring>
 
 #include "container/hhfs.h"
-#include "platform/text.h"
+#include "layout.h"
+#include "platform/bytes.h"
 
 namespace hhfs {
 
@@ -12,35 +14,28 @@ namespace {
 // Plain reads: a short read is a mismatch, never an error.
 bool ReadExactly(TStream& s, void* buffer, std::int32_t count) { return s.Read(buffer, count) == count; }
 
-std::uint32_t GetU32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
 bool HeaderAt(TStream& s, std::int64_t at, TGUID& formatID) {
     if (at < 0 || s.Seek(at, SeekOrigin::Beginning) != at) return false;
-    std::uint8_t h[26];
+    std::uint8_t h[header::Complete.End()];
     if (!ReadExactly(s, h, sizeof h)) return false;
-    for (int i = 0; i < 5; ++i)
-        if (plat::AsciiLower(static_cast<char>(h[i])) != plat::AsciiLower(".HHFS"[i])) return false;
-    if (GetU32(h + 5) != HHFS_Marker) return false;
-    std::memcpy(formatID.data(), h + 9, 16);
-    return h[25] != 0;
+    if (!SameAsciiFolded(h + header::Signature.At, header::kSignatureText, header::Signature.Size)) return false;
+    if (plat::GetLE<std::uint32_t>(h + header::Marker.At) != HHFS_Marker) return false;
+    std::memcpy(formatID.data(), h + header::FormatID.At, header::FormatID.Size);
+    return h[header::Complete.At] != 0;
 }
 
 std::int64_t LocatorAt(TStream& s, std::int64_t at) {
     if (at < 0 || s.Seek(at, SeekOrigin::Beginning) != at) return -1;
-    std::uint8_t loc[12];
-    if (!ReadExactly(s, loc, sizeof loc) || GetU32(loc) != HHFS_Marker) return -1;
-    std::uint64_t u = 0;
-    for (int i = 0; i < 8; ++i) u |= static_cast<std::uint64_t>(loc[4 + i]) << (8 * i);
-    return static_cast<std::int64_t>(u);
+    std::uint8_t loc[locator::kSize];
+    if (!ReadExactly(s, loc, sizeof loc) || plat::GetLE<std::uint32_t>(loc + locator::Marker.At) != HHFS_Marker)
+        return -1;
+    return plat::GetLE<std::int64_t>(loc + locator::BaseOffset.At);
 }
 
 // A locator counts only when a complete header stands where it points. A
-// container that starts 41 bytes into a file has its own marker at offset
-// 46, which reads like a locator there; it must still be found through the
-// locator at the end of the file.
+// container that starts 41 bytes into a file has its own marker where a
+// fixed locator would be, which reads like one there; it must still be
+// found through the locator at the end of the file.
 bool HeaderByLocatorAt(TStream& s, std::int64_t at, std::int64_t& offset, TGUID& formatID) {
     try {
         std::int64_t l = LocatorAt(s, at);
@@ -56,14 +51,16 @@ bool HeaderByLocatorAt(TStream& s, std::int64_t at, std::int64_t& offset, TGUID&
 
 bool LocatorSearch(TStream& s, std::int64_t from, std::int64_t& offset, TGUID& formatID) {
     std::int64_t at;
-    if (!__builtin_add_overflow(from, 46, &at) && HeaderByLocatorAt(s, at, offset, formatID)) return true;
+    if (!__builtin_add_overflow(from, locator::kFixedAt, &at) && HeaderByLocatorAt(s, at, offset, formatID))
+        return true;
     std::int64_t size = -1;
     try {
         size = s.Seek(0, SeekOrigin::End);
     } catch (...) {
         return false;
     }
-    return size >= 12 && HeaderByLocatorAt(s, size - 12, offset, formatID);
+    constexpr auto kLocatorSize = static_cast<std::int64_t>(locator::kSize);
+    return size >= kLocatorSize && HeaderByLocatorAt(s, size - kLocatorSize, offset, formatID);
 }
 
 }  // namespace

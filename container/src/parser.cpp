@@ -6,33 +6,17 @@
 #include <functional>
 #include <vector>
 
-#include "container/hhfs.h"
+#include "layout.h"
+#include "parser.h"
+#include "platform/bytes.h"
 #include "platform/format.h"
 #include "platform/text.h"
+#include "streams.h"
+#include "unknownformat.h"
 
 namespace hhfs {
 
 namespace {
-
-template <typename T>
-T ReadLE(TStream& s) {
-    std::uint8_t b[sizeof(T)];
-    s.ReadBuffer(b, sizeof(T));
-    std::make_unsigned_t<T> u = 0;
-    for (std::size_t i = 0; i < sizeof(T); ++i) u |= static_cast<std::make_unsigned_t<T>>(b[i]) << (8 * i);
-    return static_cast<T>(u);
-}
-
-bool SameAsciiBytes(const std::uint8_t* a, const char* b, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i)
-        if (plat::AsciiLower(static_cast<char>(a[i])) != plat::AsciiLower(b[i])) return false;
-    return true;
-}
-
-std::string Hex3(std::uint8_t id) {
-    static const char* d = "0123456789ABCDEF";
-    return {'0', d[id >> 4], d[id & 15]};
-}
 
 // Records are read one small tagged value at a time; a read-ahead buffer
 // turns those into one read of the table stream per 64 KiB. Every byte the
@@ -107,17 +91,6 @@ constexpr std::int64_t kTableInflateFloor = std::int64_t{16} << 20;
 
 }  // namespace
 
-void HHFS_StreamMD5(TStream& stream, TMD5Digest& digest) {
-    plat::TMD5 md5;
-    std::vector<std::uint8_t> buf(static_cast<std::size_t>(HHFS_BufferSize()));
-    for (;;) {
-        std::int32_t n = stream.Read(buf.data(), HHFS_BufferSize());
-        if (n > 0) md5.Update(buf.data(), static_cast<std::size_t>(n));
-        if (n < HHFS_BufferSize()) break;
-    }
-    digest = md5.Final();
-}
-
 THHFSCustomStreamParser::THHFSCustomStreamParser(TStream* source, std::int64_t baseOffset, bool ownsStream,
                                                  THHFSCustomReader* owner)
     : OwnsStream(ownsStream), SourceStream(source), BaseOffset(baseOffset), Owner(owner) {}
@@ -167,9 +140,9 @@ std::string THHFSCustomStreamParser::MakeUniqueName(const std::string& name, con
 
 void THHFSCustomStreamParser::ReadRecord(TStream& table, HHFS_FileEntryRecord& e, THHFS_FileEntrys* Entries,
                                          bool UniqueNames, std::uint8_t NameMode, std::int64_t fileSize) {
-    std::uint8_t marker[4];
-    table.ReadBuffer(marker, 4);
-    if (!SameAsciiBytes(marker, "HHFS", 4)) Fail(hhfs_consts::hhfsentryinvalid);
+    std::uint8_t marker[kRecordMarkerSize];
+    table.ReadBuffer(marker, sizeof marker);
+    if (!SameAsciiFolded(marker, kRecordMarker, sizeof marker)) Fail(hhfs_consts::hhfsentryinvalid);
     e.StoredFileName = HHFS_ReadString(table);
     std::string name = NormalizeName(e.StoredFileName, NameMode);
     if (UniqueNames && Entries) name = MakeUniqueName(name, *Entries);
@@ -199,32 +172,32 @@ void THHFSCustomStreamParser::Parse(THHFSFileExtraInfoList* ExtraInfo, THHFS_Fil
     const std::int64_t fileSize = s.Size();
     s.Seek(BaseOffset, SeekOrigin::Beginning);
 
-    std::uint8_t sig[5];
-    s.ReadBuffer(sig, 5);
-    if (!SameAsciiBytes(sig, ".HHFS", 5)) Fail(hhfs_consts::hhfsnotvalid);
-    if (ReadLE<std::uint32_t>(s) != HHFS_Marker) Fail(hhfs_consts::hhfsnotvalid);
+    // The header is read whole and its fields taken in order, each checked
+    // as it is reached: a header cut short fails at the first field it lacks.
+    std::uint8_t bytes[header::kSize];
+    plat::TByteCursor h(bytes, static_cast<std::size_t>(s.Read(bytes, sizeof bytes)), plat::SReadError);
+    std::uint8_t sig[header::Signature.Size];
+    h.Copy(sig, sizeof sig);
+    if (!SameAsciiFolded(sig, header::kSignatureText, sizeof sig)) Fail(hhfs_consts::hhfsnotvalid);
+    if (h.LE<std::uint32_t>() != HHFS_Marker) Fail(hhfs_consts::hhfsnotvalid);
 
-    s.ReadBuffer(FormatID.data(), 16);
+    h.Copy(FormatID.data(), header::FormatID.Size);
     if (Owner && FormatID != Owner->FormatID) {
         bool accept = true;
         if (Owner->FormatIDCheck) Owner->FormatIDCheck(Owner, FormatID, accept);
         if (!accept) Fail(hhfs_consts::hhfsformatnotsupported);
     }
 
-    std::uint8_t complete;
-    s.ReadBuffer(&complete, 1);
-    if (complete == 0) Fail(hhfs_consts::hhfsincomplete);
+    if (h.U8() == 0) Fail(hhfs_consts::hhfsincomplete);
 
-    EntryCount = ReadLE<std::int32_t>(s);
-    (void)ReadLE<std::int32_t>(s);  // HeaderReserved
-    TableStart = ReadLE<std::int64_t>(s);
-    TableEnd = ReadLE<std::int64_t>(s);
-    s.ReadBuffer(&TableFormat, 1);
-    s.ReadBuffer(TableMD5.data(), 16);
-    std::uint8_t created[8];
-    s.ReadBuffer(created, 8);
-    std::memcpy(&CreationTime, created, 8);
-    MetadataOffset = ReadLE<std::int64_t>(s);
+    EntryCount = h.LE<std::int32_t>();
+    (void)h.LE<std::int32_t>();  // reserved
+    TableStart = h.LE<std::int64_t>();
+    TableEnd = h.LE<std::int64_t>();
+    TableFormat = h.U8();
+    h.Copy(TableMD5.data(), header::TableMD5.Size);
+    h.Copy(&CreationTime, header::CreationTime.Size);
+    MetadataOffset = h.LE<std::int64_t>();
 
     // Metadata that cannot be reached reads as a file that ends early.
     std::int64_t metaAt;
@@ -281,8 +254,7 @@ void THHFSCustomStreamParser::Parse(THHFSFileExtraInfoList* ExtraInfo, THHFS_Fil
         const HHFS_CompressionFormatItem* fmt = HHFS_FindCompressionFormat(TableFormat);
         if (!fmt || !fmt->DecompressorClass) {
             table.reset();
-            throw EHHFSDecompressionError(
-                plat::Format(hhfs_consts::Text(hhfs_consts::hhfsunknowncompressionformat), {Hex3(TableFormat)}));
+            RaiseUnknownFormat(TableFormat);
         }
         limit = held > (INT64_MAX / kTableInflateRatio) ? INT64_MAX : held * kTableInflateRatio;
         limit = std::max(limit, kTableInflateFloor);

@@ -9,9 +9,12 @@
 #include <new>
 #include <random>
 
-#include "container/hhfs.h"
 #include "bounded.h"
+#include "container/hhfs.h"
+#include "parser.h"
 #include "platform/format.h"
+#include "streams.h"
+#include "unknownformat.h"
 
 namespace hhfs {
 
@@ -200,12 +203,7 @@ std::unique_ptr<TStream> THHFSCustomReader::OpenRawEntryStream(const HHFS_FileEn
     if (kind == 0) s = std::make_unique<TSelectiveStream>(s.release(), start, end, true);
     if (Entry->CompressionFormat != 0) {
         const HHFS_CompressionFormatItem* fmt = HHFS_FindCompressionFormat(Entry->CompressionFormat);
-        if (!fmt || !fmt->DecompressorClass) {
-            static const char* d = "0123456789ABCDEF";
-            std::uint8_t id = Entry->CompressionFormat;
-            throw EHHFSDecompressionError(plat::Format(hhfs_consts::Text(hhfs_consts::hhfsunknowncompressionformat),
-                                                       {std::string{'0', d[id >> 4], d[id & 15]}}));
-        }
+        if (!fmt || !fmt->DecompressorClass) RaiseUnknownFormat(Entry->CompressionFormat);
         s = fmt->DecompressorClass(std::move(s), Entry->Size);
     }
     return s;

@@ -85,8 +85,8 @@ void HHFS_Initialize() {
     HHFS_DefaultFormatIDCheckProc = HHFS_DefaultFormatIDCheck;
     HHFS_CreateFormatsList();
     if (!HHFS_ActiveReaderList) HHFS_ActiveReaderList = new THHFS_ActiveReaders();
-    if (!HHFS_FindCompressionFormat(1))
-        HHFS_RegisterCompressionFormat("ZLib (Deflate)", 1, THHFSZLibCompressor::Create,
+    if (!HHFS_FindCompressionFormat(hhfsFormatZLib))
+        HHFS_RegisterCompressionFormat("ZLib (Deflate)", hhfsFormatZLib, THHFSZLibCompressor::Create,
                                        THHFSZLibDecompressor::Create);
 }
 

@@ -1,7 +1,7 @@
 // A window onto a stretch of another stream.
 #include <algorithm>
 
-#include "container/hhfs.h"
+#include "streams.h"
 
 namespace hhfs {
 

@@ -3,30 +3,21 @@
 #include <cstring>
 
 #include "container/hhfs.h"
+#include "layout.h"
+#include "platform/bytes.h"
 #include "platform/text.h"
 
 namespace hhfs {
 
 namespace {
 
-template <typename T>
-void PutLE(std::uint8_t* p, T value) {
-    auto u = static_cast<std::make_unsigned_t<T>>(value);
-    for (std::size_t i = 0; i < sizeof(T); ++i) p[i] = static_cast<std::uint8_t>(u >> (8 * i));
-}
-
-template <typename T>
-T GetLE(const std::uint8_t* p) {
-    std::make_unsigned_t<T> u = 0;
-    for (std::size_t i = 0; i < sizeof(T); ++i) u |= static_cast<std::make_unsigned_t<T>>(p[i]) << (8 * i);
-    return static_cast<T>(u);
-}
+using plat::PutLE;
 
 template <typename T>
 T ReadLE(TStream& s) {
     std::uint8_t b[sizeof(T)];
     s.ReadBuffer(b, sizeof(T));
-    return GetLE<T>(b);
+    return plat::GetLE<T>(b);
 }
 
 void WriteTagged(TStream& s, THHFSValueTag tag, const void* payload, std::size_t n) {
@@ -190,7 +181,7 @@ double HHFS_ReadDate(TStream& stream) {
 }
 
 void HHFS_WriteEntryRecord(TStream& stream, const HHFS_FileEntryRecord& e) {
-    stream.WriteBuffer("HHFS", 4);
+    stream.WriteBuffer(kRecordMarker, kRecordMarkerSize);
     HHFS_WriteString(stream, e.FileName);
     HHFS_WriteInt64(stream, e.Size);
     HHFS_WriteInteger(stream, e.UserNumber1);

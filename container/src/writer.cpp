@@ -2,21 +2,18 @@
 #include <cstring>
 #include <exception>
 
-#include "cannotcompress.h"
 #include "container/hhfs.h"
+#include "layout.h"
+#include "platform/bytes.h"
 #include "platform/datetime.h"
 #include "platform/format.h"
 #include "platform/text.h"
+#include "streams.h"
+#include "unknownformat.h"
 
 namespace hhfs {
 
 namespace {
-
-template <typename T>
-void PutLE(std::uint8_t* p, T value) {
-    auto u = static_cast<std::make_unsigned_t<T>>(value);
-    for (std::size_t i = 0; i < sizeof(T); ++i) p[i] = static_cast<std::uint8_t>(u >> (8 * i));
-}
 
 // The writer's target with its position and end kept here, so that the
 // writer's questions (one lseek each on a file, several per entry) cost
@@ -82,9 +79,9 @@ private:
 };
 
 void WriteMarkerAndOffset(TStream& s, std::int64_t baseOffset) {
-    std::uint8_t loc[12];
-    PutLE<std::uint32_t>(loc, HHFS_Marker);
-    PutLE<std::int64_t>(loc + 4, baseOffset);
+    std::uint8_t loc[locator::kSize];
+    plat::PutLE<std::uint32_t>(loc + locator::Marker.At, HHFS_Marker);
+    plat::PutLE<std::int64_t>(loc + locator::BaseOffset.At, baseOffset);
     s.WriteBuffer(loc, sizeof loc);
 }
 
@@ -105,19 +102,19 @@ THHFSCustomWriter::THHFSCustomWriter(TStream* target, bool Append, std::uint8_t 
     // offsets stay right even on a target that is not at 0.
     BaseOffset = Append ? t.Seek(0, SeekOrigin::End) : t.Position();
     locatorMode_ = (Append && BaseOffset > 0) ? LocatorMode : 0;
-    if (locatorMode_ == 1 && BaseOffset < 58) locatorMode_ = 2;  // offset 46 would land inside our own header
+    if (locatorMode_ == 1 && BaseOffset < locator::kMinBaseForFixed) locatorMode_ = 2;  // it would land inside our own header
     if (FormatID_) FormatID = *FormatID_;
 
-    std::uint8_t h[HHFS_HeaderSize] = {};
-    std::memcpy(h, ".HHFS", 5);
-    PutLE<std::uint32_t>(h + 5, HHFS_Marker);
-    std::memcpy(h + 9, FormatID.data(), 16);
-    h[25] = 0;
-    PutLE<std::int64_t>(h + 34, -1);
-    PutLE<std::int64_t>(h + 42, -1);
+    // Incomplete, no entries, no table yet; the metadata follows at once.
+    std::uint8_t h[header::kSize] = {};
+    std::memcpy(h + header::Signature.At, header::kSignatureText, header::Signature.Size);
+    plat::PutLE<std::uint32_t>(h + header::Marker.At, HHFS_Marker);
+    std::memcpy(h + header::FormatID.At, FormatID.data(), header::FormatID.Size);
+    plat::PutLE<std::int64_t>(h + header::TableStart.At, -1);
+    plat::PutLE<std::int64_t>(h + header::TableEnd.At, -1);
     double created = plat::Now();
-    std::memcpy(h + 67, &created, 8);
-    PutLE<std::int64_t>(h + 75, HHFS_HeaderSize);
+    std::memcpy(h + header::CreationTime.At, &created, header::CreationTime.Size);
+    plat::PutLE<std::int64_t>(h + header::MetadataOffset.At, HHFS_HeaderSize);
     t.WriteBuffer(h, sizeof h);
 
     plat::TMemoryStream meta;
@@ -159,7 +156,7 @@ void THHFSCustomWriter::BeginStream(const std::string& Name, std::int32_t UserNu
     const HHFS_CompressionFormatItem* fmt = HHFS_FindCompressionFormat(CompressionFormat);
     if (!fmt) e->CompressionFormat = 0;
     if (e->CompressionFormat != 0) {
-        if (!fmt->CompressorClass) RaiseCannotCompress(e->CompressionFormat);
+        if (!fmt->CompressorClass) RaiseUnknownFormat(e->CompressionFormat);
         compressor_ = fmt->CompressorClass(out_.get(), CompressionLevel, CompressionStrategy);
     }
     entryMD5_.Init();
@@ -191,7 +188,7 @@ void THHFSCustomWriter::AddPrepared(const THHFSPreparedEntry& Entry) {
     EndStream();
     if (closed_) throw EHHFSException(hhfs_consts::Text(hhfs_consts::hhfswriteerrorclosed));
     if (Entry.CompressionFormat != 0 && !HHFS_FindCompressionFormat(Entry.CompressionFormat))
-        RaiseCannotCompress(Entry.CompressionFormat);
+        RaiseUnknownFormat(Entry.CompressionFormat);
     std::unique_ptr<HHFS_FileEntryRecord> e = NewRecord(Entry.StreamName, Entry.UserNumber1, Entry.CompressionFormat,
                                                         Entry.CompressionLevel, Entry.UserText, Entry.UserNumber2);
     out_->WriteBuffer(Entry.Data.data(), static_cast<std::int64_t>(Entry.Data.size()));
@@ -268,7 +265,7 @@ void THHFSCustomWriter::Close() {
     std::int64_t tableStart = t.Seek(0, SeekOrigin::End) - BaseOffset;
     const HHFS_CompressionFormatItem* fmt = HHFS_FindCompressionFormat(TableFormat);
     if (!fmt) TableFormat = 0;
-    if (fmt && !fmt->CompressorClass) RaiseCannotCompress(TableFormat);
+    if (fmt && !fmt->CompressorClass) RaiseUnknownFormat(TableFormat);
 
     plat::TMemoryStream records;
     for (const auto& e : entries_.Items()) HHFS_WriteEntryRecord(records, e);
@@ -279,7 +276,7 @@ void THHFSCustomWriter::Close() {
         table.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
         TableMD5 = table.FinalMD5();
     } else {
-        THHFSGenericCompressionStream table(fmt->CompressorClass(&t, 2, 0));
+        THHFSGenericCompressionStream table(fmt->CompressorClass(&t, hhfsLevelBest, hhfsStrategyDefault));
         table.InitMD5();
         table.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
         TableMD5 = table.FinalMD5();
@@ -287,27 +284,25 @@ void THHFSCustomWriter::Close() {
     }
     std::int64_t tableEnd = t.Seek(0, SeekOrigin::End) - BaseOffset;
 
-    std::uint8_t patch[41];
-    PutLE<std::int32_t>(patch, entries_.Count());
-    PutLE<std::int32_t>(patch + 4, 0);
-    PutLE<std::int64_t>(patch + 8, tableStart);
-    PutLE<std::int64_t>(patch + 16, tableEnd);
-    patch[24] = TableFormat;
-    std::memcpy(patch + 25, TableMD5.data(), 16);
-    t.Seek(BaseOffset + 26, SeekOrigin::Beginning);
-    t.WriteBuffer(patch, 4);
-    t.WriteBuffer(patch + 4, 4);
-    t.WriteBuffer(patch + 8, 8);
-    t.WriteBuffer(patch + 16, 8);
-    t.WriteBuffer(patch + 24, 1);
-    t.WriteBuffer(patch + 25, 16);
+    // The header as it is once the table stands, of which only the patched
+    // fields are written, one write each, and then the complete flag last.
+    std::uint8_t h[header::kSize] = {};
+    plat::PutLE<std::int32_t>(h + header::EntryCount.At, entries_.Count());
+    plat::PutLE<std::int64_t>(h + header::TableStart.At, tableStart);
+    plat::PutLE<std::int64_t>(h + header::TableEnd.At, tableEnd);
+    h[header::TableFormat.At] = TableFormat;
+    std::memcpy(h + header::TableMD5.At, TableMD5.data(), header::TableMD5.Size);
+    t.Seek(BaseOffset + static_cast<std::int64_t>(header::EntryCount.At), SeekOrigin::Beginning);
+    for (const THHFSField& f : {header::EntryCount, header::Reserved, header::TableStart, header::TableEnd,
+                                header::TableFormat, header::TableMD5})
+        t.WriteBuffer(h + f.At, static_cast<std::int64_t>(f.Size));
 
-    t.Seek(BaseOffset + 25, SeekOrigin::Beginning);
+    t.Seek(BaseOffset + static_cast<std::int64_t>(header::Complete.At), SeekOrigin::Beginning);
     std::uint8_t one = 1;
     t.WriteBuffer(&one, 1);
 
     if (locatorMode_ == 1) {
-        t.Seek(46, SeekOrigin::Beginning);
+        t.Seek(locator::kFixedAt, SeekOrigin::Beginning);
         WriteMarkerAndOffset(t, BaseOffset);
     } else if (locatorMode_ == 2) {
         t.Seek(0, SeekOrigin::End);

@@ -3,8 +3,9 @@
 
 namespace hhfs {
 
-const int HHFS_ZLibLevels[4] = {1, Z_DEFAULT_COMPRESSION, 9, 0};
-const int HHFS_ZLibStrategies[5] = {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED};
+const int HHFS_ZLibLevels[hhfsLevelNone + 1] = {1, Z_DEFAULT_COMPRESSION, 9, 0};
+const int HHFS_ZLibStrategies[hhfsStrategyFixed + 1] = {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE,
+                                                        Z_FIXED};
 
 namespace {
 
@@ -18,7 +19,7 @@ TStream* NonNil(TStream* s) {
 THHFSZLibCompressor::THHFSZLibCompressor(TStream* target, std::uint8_t compressionLevel,
                                          std::uint8_t compressionStrategy) {
     NonNil(target);
-    if (compressionLevel > 3 || compressionStrategy > 4) throw EZCompressionError(zError(Z_STREAM_ERROR));
+    if (compressionLevel > hhfsLevelNone || compressionStrategy > hhfsStrategyFixed) throw EZCompressionError(zError(Z_STREAM_ERROR));
     inner_ = std::make_unique<TZCompressionStream>(target, HHFS_ZLibLevels[compressionLevel], 15, 8,
                                                    HHFS_ZLibStrategies[compressionStrategy]);
 }

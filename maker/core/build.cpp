@@ -85,13 +85,15 @@ constexpr std::int64_t kPoolEntryLimit = std::int64_t{4} << 20;
 constexpr int kPoolMaxThreads = 16;
 
 void AddStored(hhfs::THHFSCustomWriter& writer, const std::string& file, const char* entry, std::int64_t& count) {
-    writer.AddFile(file, entry, {}, 0, 0, 0, 0, {}, 0, true);
+    writer.AddFile(file, entry, {}, 0, hhfs::hhfsFormatStored, hhfs::hhfsLevelFastest, hhfs::hhfsStrategyDefault, {},
+                   0, true);
     ++count;
 }
 
 void AddCompressed(hhfs::THHFSCustomWriter& writer, const std::string& file, const std::string& rel,
                    std::int64_t& count) {
-    writer.AddFile(file, std::string(bookfile::UserDataPrefix) + rel, {}, 0, 1, 2, 0, {}, 0, true);
+    writer.AddFile(file, std::string(bookfile::UserDataPrefix) + rel, {}, 0, hhfs::hhfsFormatZLib, hhfs::hhfsLevelBest,
+                   hhfs::hhfsStrategyDefault, {}, 0, true);
     ++count;
 }
 
@@ -177,7 +179,8 @@ void WriteBookInto(const BuildJob& job, plat::TSaveFile& book, const std::functi
         const int threads = std::min(job.Threads > 0 ? job.Threads : plat::UsableCores(), kPoolMaxThreads);
         std::optional<TCompressPool> pool;
         if (threads > 1 && n > 1)
-            pool.emplace(threads, static_cast<std::size_t>(2 * threads), kPoolEntryLimit, 1, 2, 0,
+            pool.emplace(threads, static_cast<std::size_t>(2 * threads), kPoolEntryLimit, hhfs::hhfsFormatZLib,
+                         hhfs::hhfsLevelBest, hhfs::hhfsStrategyDefault,
                          [&exclusions](const std::string& f) { return exclusions.IsBookFile(f); });
         enum Kind : std::uint8_t { Skip, Content, Gif };
         std::vector<Kind> kinds(static_cast<std::size_t>(n));

@@ -1,3 +1,4 @@
+#include "container/src/parser.h"
 #include "readertest.h"
 
 namespace testutil {

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "rawbuild.h"
+#include "container/src/parser.h"
 #include "readertest.h"
 
 using namespace hhfs;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "container/hhfs.h"
+#include "container/src/streams.h"
 #include "testutil.h"
 
 using namespace hhfs;

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "builder.h"
+#include "walk.h"
 #include "viewer/core/pageload_hhfs.h"
 #include "viewer/ui/mainwindow.h"
 #include "viewer/ui/scriptedprompts.h"
@@ -92,6 +93,16 @@ TEST_F(SampleBook, ListsTheKeywordsOfItsExchangeFileAndOpensThem) {
         EXPECT_FALSE(form->StatusText().startsWith("Can not find")) << form->StatusText().toStdString();
     }
     EXPECT_TRUE(prompts.shown.empty());
+}
+
+// Every page, link, picture and style sheet of the sample book, as a reader
+// would meet them.
+TEST_F(SampleBook, EveryPageWalksClean) {
+    const WalkSummary s = WalkBook(*form, prompts, book, kSampleFolder.toStdString());
+    EXPECT_TRUE(s.Ok()) << s.Report();
+    EXPECT_EQ(s.pages, 5);
+    EXPECT_GE(s.references, 15);
+    EXPECT_EQ(s.notInSource, 0);
 }
 
 }  // namespace

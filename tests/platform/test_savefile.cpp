@@ -14,6 +14,7 @@
 
 #include "platform/savefile.h"
 #include "tests/fullfs.h"
+#include "tests/umask.h"
 
 namespace fs = std::filesystem;
 using namespace plat;
@@ -56,15 +57,6 @@ std::vector<std::string> Names(const std::string& dir) {
 bool ForeignLink(const std::string& target, const std::string& link) {
     return ::symlink(target.c_str(), link.c_str()) == 0 && ::lchown(link.c_str(), 4242, 4242) == 0;
 }
-
-class UmaskScope {
-public:
-    explicit UmaskScope(mode_t m) : old_(::umask(m)) {}
-    ~UmaskScope() { ::umask(old_); }
-
-private:
-    mode_t old_;
-};
 
 }  // namespace
 

@@ -48,21 +48,7 @@ std::string Big(std::size_t n) {
     return s;
 }
 
-class SaveExtractBook : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(tmp.isValid());
-        root = tmp.path().toStdString();
-        book = root + "/book.hhf";
-        out = root + "/out";
-        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(out)));
-        access = BookFileAccess();
-    }
-    QTemporaryDir tmp;
-    std::string root, book, out;
-    std::unique_ptr<TBookAccess> access;
-    testbook::Recorder ui;
-};
+class SaveExtractBook : public testbook::BookFolderTest {};
 
 }  // namespace
 

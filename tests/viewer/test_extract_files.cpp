@@ -15,6 +15,7 @@
 
 #include "container/hhfs.h"
 #include "platform/exceptions.h"
+#include "tests/umask.h"
 #include "test_savebook.h"
 #include "viewer/core/extract.h"
 
@@ -57,15 +58,6 @@ mode_t ModeOf(const std::string& path) {
     return st.st_mode & 07777;
 }
 
-class UmaskScope {
-public:
-    explicit UmaskScope(mode_t m) : old_(::umask(m)) {}
-    ~UmaskScope() { ::umask(old_); }
-
-private:
-    mode_t old_;
-};
-
 // Bytes that differ from entry to entry and do not shrink to nothing.
 std::string Content(int i, std::size_t size) {
     std::string s;
@@ -78,16 +70,8 @@ std::string Content(int i, std::size_t size) {
     return s;
 }
 
-class ExtractFiles : public ::testing::Test {
+class ExtractFiles : public testbook::BookFolderTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(tmp.isValid());
-        root = tmp.path().toStdString();
-        book = root + "/book.hhf";
-        out = root + "/out";
-        ASSERT_TRUE(fs::create_directory(out));
-        access = BookFileAccess();
-    }
     TExtractPlan Run(const TExtractHooks& hooks) {
         ui.log.clear();
         ui.answers = {out};
@@ -99,10 +83,6 @@ protected:
             want.push_back("status: " + ExtractProgressText(count, i));
         return want;
     }
-    QTemporaryDir tmp;
-    std::string root, book, out;
-    std::unique_ptr<TBookAccess> access;
-    testbook::Recorder ui;
 };
 
 }  // namespace

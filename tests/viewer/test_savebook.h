@@ -7,8 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include "container/hhfs.h"
 #include "platform/stream.h"
@@ -119,5 +122,23 @@ inline void WriteBook(const std::string& path, const std::vector<Entry>& entries
         f.write(&c, 1);
     }
 }
+
+// A fresh folder with room for book.hhf and an empty folder out, the
+// viewer's own book access, and a recording UI.
+class BookFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(tmp.isValid());
+        root = tmp.path().toStdString();
+        book = root + "/book.hhf";
+        out = root + "/out";
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(out)));
+        access = viewer::BookFileAccess();
+    }
+    QTemporaryDir tmp;
+    std::string root, book, out;
+    std::unique_ptr<viewer::TBookAccess> access;
+    Recorder ui;
+};
 
 }  // namespace testbook

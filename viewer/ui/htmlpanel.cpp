@@ -16,6 +16,7 @@ void TSimpleHtml::LoadFromBytes(std::string_view bytes) {
     images_.clear();
     styleRequests_ = 0;
     imageSources_.clear();
+    styleSheetRequests_.clear();
     TPreparedPage page = PreparePageHtml(DecodePageBytes(bytes));
     simplified_ = page.simplified;
     setHtml(page.html);
@@ -47,6 +48,7 @@ QVariant TSimpleHtml::loadResource(int type, const QUrl& name) {
         return v;
     }
     if (type == QTextDocument::StyleSheetResource) {
+        styleSheetRequests_ << src;
         // Imports chain one sheet to the next: a page gets only so many.
         if (!OnGetStyleSheet || ++styleRequests_ > kMaxStyleSheets) return QString();
         return OnGetStyleSheet(*this, src);

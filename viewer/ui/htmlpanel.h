@@ -50,6 +50,8 @@ public:
     const QStringList& ImageSources() const { return imageSources_; }
     // How often the owner was asked for images (each source once).
     int ImageRequests() const { return imageRequests_; }
+    // The style sheets the page asked for, as written, in the order asked.
+    const QStringList& StyleSheetRequests() const { return styleSheetRequests_; }
 
 protected:
     QVariant loadResource(int type, const QUrl& name) override;
@@ -60,6 +62,7 @@ private:
     QHash<QUrl, QString> rawNames_;
     QHash<QString, QVariant> images_;
     QStringList imageSources_;
+    QStringList styleSheetRequests_;
     int imageRequests_ = 0;
     bool simplified_ = false;
     int styleRequests_ = 0;

@@ -1,4 +1,4 @@
-// The writer's refusal of a registered format that has no compressor.
+// The error for a compression format that cannot be used.
 #pragma once
 
 #include <cstdint>
@@ -9,9 +9,10 @@
 
 namespace hhfs {
 
-// A registered format that cannot compress is refused for writing, with the
-// message of an unknown format: a null compressor class would be called.
-[[noreturn]] inline void RaiseCannotCompress(std::uint8_t id) {
+// An unregistered format, and for writing also a registered one that cannot
+// compress (a null compressor class would be called): the format ID as three
+// upper-case hexadecimal digits.
+[[noreturn]] inline void RaiseUnknownFormat(std::uint8_t id) {
     static const char* d = "0123456789ABCDEF";
     throw EHHFSDecompressionError(plat::Format(hhfs_consts::Text(hhfs_consts::hhfsunknowncompressionformat),
                                                {std::string{'0', d[id >> 4], d[id & 15]}}));

@@ -1,0 +1,65 @@
+// The container's own streams: the window the reader reads an entry or the
+// table through, and the writer's pass-throughs that digest the table.
+#pragma once
+
+#include <memory>
+
+#include "container/hhfs.h"
+
+namespace hhfs {
+
+// A read-only window [Start, End) of another stream, seen as a stream from 0.
+// No seek leaves the window: targets are clamped to 0 .. WindowSize. It moves
+// the source only by its own reads and seeks, so it must be the source's one
+// user while it is in use.
+class TSelectiveStream : public TStream {
+public:
+    // Nil source: EHHFSNilSourceStream. An End below Start gives an empty window.
+    TSelectiveStream(TStream* SourceStream, std::int64_t Start, std::int64_t End, bool OwnsSource);
+    ~TSelectiveStream() override;
+
+    std::int32_t Read(void* buffer, std::int32_t count) override;
+    std::int32_t Write(const void* buffer, std::int32_t count) override;
+    std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
+    // Always EHHFSInvalidStreamOperation: the window is fixed in size.
+    void SetSize(std::int64_t newSize) override;
+
+    std::int64_t WindowStart = 0;
+    std::int64_t WindowEnd = 0;
+    std::int64_t WindowPosition = 0;
+    std::int64_t WindowSize = 0;
+    TStream* SourceStream = nullptr;
+    bool OwnsSource = false;
+};
+
+// Write-only pass-throughs that digest what passes.
+class THHFSCopyStream : public TStream {
+public:
+    explicit THHFSCopyStream(TStream* target);
+    void InitMD5() { md5_.Init(); }
+    TMD5Digest FinalMD5() { return md5_.Final(); }
+    std::int32_t Read(void* buffer, std::int32_t count) override;
+    std::int32_t Write(const void* buffer, std::int32_t count) override;
+    std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
+
+private:
+    TStream* target_;
+    plat::TMD5 md5_;
+};
+
+class THHFSGenericCompressionStream : public TStream {
+public:
+    explicit THHFSGenericCompressionStream(std::unique_ptr<THHFSCompressor> compressor);
+    void InitMD5() { md5_.Init(); }
+    TMD5Digest FinalMD5() { return md5_.Final(); }
+    void Finish() { compressor_->Finish(); }
+    std::int32_t Read(void* buffer, std::int32_t count) override;
+    std::int32_t Write(const void* buffer, std::int32_t count) override;
+    std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
+
+private:
+    std::unique_ptr<THHFSCompressor> compressor_;
+    plat::TMD5 md5_;
+};
+
+}  // namespace hhfs
