@@ -137,9 +137,7 @@ TQuickView QuickViewOf(const QString& baseFolder, const QString& link) {
     if (!plat::EntryNameToPath(WithTrailingSlash(baseFolder).toStdString(), link.toStdString(), path)) return {};
     if (!plat::FileExists(path)) return {};
     QString tail = QString::fromStdString(path).right(4);
-    QByteArray upper = tail.toUtf8();
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const QByteArray upper = QByteArray::fromStdString(plat::AsciiUpperCase(tail.toStdString()));
     TQuickViewKind kind = TQuickViewKind::None;
     if (upper.contains("TXT"))
         kind = TQuickViewKind::Text;

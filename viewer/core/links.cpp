@@ -226,10 +226,7 @@ std::string ContentEntry(std::string_view link) { return std::string(bookfile::U
 std::string ImageEntry(std::string_view link) {
     std::string entry = ContentEntry(link);
     std::string ext = LinkExtension(entry);
-    std::string upper = ext;
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    if (upper.find("GIF") != std::string::npos) entry = entry.substr(0, entry.size() - ext.size()) + ".png";
+    if (plat::AsciiUpperCase(ext).find("GIF") != std::string::npos) entry = entry.substr(0, entry.size() - ext.size()) + ".png";
     return entry;
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/text.h"
+
 namespace viewer::savename {
 
 namespace {
@@ -50,10 +52,7 @@ std::string ExtensionPart(std::string_view path) {
 
 bool MapGifToPng(std::string& name) {
     std::string ext = ExtensionPart(name);
-    std::string upper = ext;
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (upper.find("GIF") == std::string::npos) return false;
+    if (plat::AsciiUpperCase(ext).find("GIF") == std::string::npos) return false;
     name.resize(name.size() - ext.size());
     name += ".png";
     return true;
