@@ -34,11 +34,11 @@ int main(int argc, char** argv) {
         w.BeginStream("user-data\\index.htm");
         std::string a = Text(300, 1);
         w.WriteBuffer(a.data(), static_cast<std::int64_t>(a.size()));
-        w.BeginStream("user-data\\dir\\page.htm", 0, 1, 2);
+        w.BeginStream("user-data\\dir\\page.htm", 0, hhfs::hhfsFormatZLib, hhfs::hhfsLevelBest);
         std::string b = Text(2000, 2);
         w.WriteBuffer(b.data(), static_cast<std::int64_t>(b.size()));
         w.BeginStream("###INTERNAL\\empty");
-        w.BeginStream("user-data\\INDEX.HTM", 0, 1, 0);
+        w.BeginStream("user-data\\INDEX.HTM", 0, hhfs::hhfsFormatZLib, hhfs::hhfsLevelFastest);
         w.WriteBuffer("dup", 3);
     }
     {
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
             std::string t = Text(i * 10, i);
             w.WriteBuffer(t.data(), static_cast<std::int64_t>(t.size()));
         }
-        w.TableFormat = 1;
+        w.TableFormat = hhfs::hhfsFormatZLib;
         w.Close();
         std::ofstream(path("compressed-table.hhf"), std::ios::binary)
             .write(reinterpret_cast<const char*>(m.Data().data()), static_cast<std::streamsize>(m.Data().size()));
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
         std::ofstream(p, std::ios::binary) << Text(100, 5);
         {
             THHFSFileWriter w(p, true, mode);
-            w.BeginStream("x.txt", 0, 1);
+            w.BeginStream("x.txt", 0, hhfs::hhfsFormatZLib);
             w.WriteBuffer("hello", 5);
         }
     }

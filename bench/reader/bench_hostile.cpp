@@ -163,7 +163,7 @@ void OpenEntries(benchmark::State& state) {
     {
         TableWriter w(path);
         for (std::int64_t i = 0; i < count; ++i) w.BeginStream(EntryName(i));
-        if (compressed) w.TableFormat = 1;
+        if (compressed) w.TableFormat = hhfs::hhfsFormatZLib;
         w.Close();
         plat::TMemoryStream records;
         for (const auto& e : w.Entries().Items()) hhfs::HHFS_WriteEntryRecord(records, e);
@@ -196,7 +196,7 @@ std::string MakeViewerBook(std::int64_t pages) {
     plat::WriteImageListResource(images, std::vector<plat::TImage16>(3));
     plat::WriteTreeViewResource(tree, {}, std::vector<plat::TTreeNodeData>(1));
     auto text = [&](const std::string& name, const std::string& bytes, std::uint8_t fmt) {
-        w.BeginStream(name, 0, fmt, 2);
+        w.BeginStream(name, 0, fmt, hhfs::hhfsLevelBest);
         w.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
     };
     text(bookfile::ImageListEntry, images.ToString(), 0);

@@ -28,7 +28,7 @@ struct Books {
         {
             hhfs::THHFSFileWriter w(many);
             for (int i = 0; i < 50000; ++i) {
-                w.BeginStream("user-data\\pages\\p" + std::to_string(i) + ".htm", 0, 1, 0);
+                w.BeginStream("user-data\\pages\\p" + std::to_string(i) + ".htm", 0, hhfs::hhfsFormatZLib, hhfs::hhfsLevelFastest);
                 w.Write(page.data(), static_cast<std::int32_t>(page.size()));
             }
         }
@@ -40,7 +40,7 @@ struct Books {
         hhfs::THHFSFileWriter w(large);
         w.BeginStream("stored.bin");
         w.WriteBuffer(big.data(), static_cast<std::int64_t>(big.size()));
-        w.BeginStream("deflated.bin", 0, 1, 1);
+        w.BeginStream("deflated.bin", 0, hhfs::hhfsFormatZLib, hhfs::hhfsLevelDefault);
         w.WriteBuffer(big.data(), static_cast<std::int64_t>(big.size()));
     }
     ~Books() {

@@ -22,7 +22,7 @@ void SmallEntries(benchmark::State& state) {
     for (auto _ : state) {
         hhfs::THHFSFileWriter w(path);
         for (int i = 0; i < 10000; ++i) {
-            w.BeginStream("user-data\\pages\\p" + std::to_string(i) + ".htm", 0, 1, 2);
+            w.BeginStream("user-data\\pages\\p" + std::to_string(i) + ".htm", 0, hhfs::hhfsFormatZLib, hhfs::hhfsLevelBest);
             w.Write(data.data(), static_cast<std::int32_t>(data.size()));
         }
         w.Close();
@@ -40,7 +40,8 @@ void LargeEntry(benchmark::State& state) {
     for (auto _ : state) {
         hhfs::THHFSFileWriter w(path);
         plat::TReadOnlyMemoryStream src(data.data(), static_cast<std::int64_t>(data.size()));
-        w.AddData("", "big", &src, false, {}, 0, format, 2, 0, {}, 0, true);
+        w.AddData("", "big", &src, false, {}, 0, format, hhfs::hhfsLevelBest, hhfs::hhfsStrategyDefault, {}, 0,
+                  true);
         w.Close();
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
