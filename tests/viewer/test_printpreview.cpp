@@ -1,5 +1,4 @@
-// The preview window and the print command; built with the viewer's windows.
-#ifdef LORVANE_VIEWER_UI
+// The preview window and the print command.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -259,4 +258,3 @@ TEST(PrintJob, DialogRangeAllAndCancel) {
         EXPECT_EQ(PdfPages(path), c.sheets ? c.sheets : -1);
     }
 }
-#endif

@@ -55,9 +55,9 @@ public:
 
     explicit TPreviewModel(const TPreviewGeometry& geometry);
 
-    // FormShow, with the window's whole client area.
+    // The window is shown, with its whole client area.
     void Show(const QSize& clientSize);
-    // FormResize: the new client area is kept; nothing is rescaled.
+    // The window was resized: the new client area is kept; nothing is rescaled.
     void Resize(const QSize& clientSize) { clientSize_ = clientSize; }
 
     void SetZoom(int percent);
@@ -66,11 +66,11 @@ public:
     void Prev();
     void Next();
     void Last();
-    // edtPageChange: a text that is no number raises EConvertError.
+    // The page field changed: a text that is no number raises EConvertError.
     void PageEditChanged(const QString& text);
-    // BitBtn1Click ("Refresh").
+    // The "Refresh" button.
     void Refresh();
-    // ZoomComboChange with the chosen entry ("75%").
+    // The zoom box, with the chosen entry ("75%").
     void ZoomChanged(const QString& entry);
     void CurrentPageToggled(bool checked);
     void AllToggled(bool checked);

@@ -39,7 +39,7 @@ struct TSearchView {
     std::function<void(const QString&)> SetStatus;
     std::function<void(int)> SetProgress;
     std::function<void()> ProcessMessages;
-    // Step 6: SearchLinks and the result list are cleared.
+    // Clears the result list and the links behind it.
     std::function<void()> ClearResults;
     std::function<void(const QString& caption, const QString& link)> AddResult;
     std::function<void()> SelectSearchText;
@@ -84,7 +84,7 @@ public:
     explicit TFullTextSearch(std::unique_ptr<TSearchBook> book);
     ~TFullTextSearch();
 
-    // SpeedButton7Click. Runs to the end unless Stop is called from a hook.
+    // The search button. Runs to the end unless Stop is called from a hook.
     TSearchOutcome Run(const TSearchRequest& request, const TSearchView& view);
     // The book was closed or another opened: a running search ends at its
     // next step and touches nothing more.

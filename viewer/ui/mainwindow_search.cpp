@@ -21,7 +21,7 @@ namespace viewer {
 
 namespace {
 
-// Keys of the find edit and the search tab that the Parts give a meaning.
+// Keys that the find edit and the search tab act on.
 class KeyHook : public QObject {
 public:
     KeyHook(QObject* parent, std::function<bool(QKeyEvent*)> onKey) : QObject(parent), onKey_(std::move(onKey)) {}
