@@ -94,7 +94,8 @@ std::string ExtractDoneText(const TExtractPlan& plan);
 struct TExtractHooks {
     // Runs once the plan is made, before the first folder or file is written.
     std::function<void(const TExtractPlan&)> Planned;
-    // Threads that inflate and check entries; 0: one per core we may run on.
+    // Threads that inflate and check entries; 0: one per core we may run on,
+    // at most 16. With 1 the calling thread does it all.
     unsigned Threads = 0;
 };
 
