@@ -29,6 +29,7 @@
 #include "scripted_prompts.h"
 #include "test_build_book.h"
 #include "test_util.h"
+#include "test_viewer_book.h"
 #include "tests/fullfs.h"
 
 using namespace maker;
@@ -308,6 +309,50 @@ TEST(BookFile, AKilledBuildsHalfBookGoesAtTheNextBuildOfThatBook) {
     ASSERT_TRUE(r.Ok) << r.ErrorMessage;
     EXPECT_EQ(Names(src.dir / "books"), clean);
     EXPECT_EQ(buildtest::ReadBook(job.BookPath).complete, 1);
+}
+
+// The viewer opens a book for each action: while a rebuild runs, the earlier
+// book must still open and read whole, until the new one replaces it.
+TEST(BookFile, TheEarlierBookReadsWholeWhileARebuildRuns) {
+    Source src;
+    BuildJob job = src.Job(src.dir / "book.hhf");
+    ASSERT_TRUE(WriteBook(job, {}).Ok);
+    buildtest::WriteAll(src.dir / "src/page0.htm", "rebuilt");
+    std::mutex m;
+    std::condition_variable cv;
+    bool paused = false, resume = false;
+    BuildResult rebuild;
+    std::thread worker([&] {
+        rebuild = WriteBook(job, [&](int percent) {
+            if (percent != 40) return;
+            std::unique_lock<std::mutex> lock(m);
+            paused = true;
+            cv.notify_all();
+            cv.wait(lock, [&] { return resume; });
+        });
+    });
+    {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return paused; });
+    }
+    std::vector<std::string> pages;
+    std::string error;
+    try {
+        for (int i = 0; i < 6; ++i) pages.push_back(LoadPage(job.BookPath, "page" + std::to_string(i) + ".htm"));
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    {
+        std::lock_guard<std::mutex> lock(m);
+        resume = true;
+    }
+    cv.notify_all();
+    worker.join();
+    EXPECT_EQ(error, "");
+    ASSERT_EQ(pages.size(), 6u);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(pages[static_cast<std::size_t>(i)], std::string(3000, 'a' + i)) << i;
+    ASSERT_TRUE(rebuild.Ok) << rebuild.ErrorMessage;
+    EXPECT_EQ(LoadPage(job.BookPath, "page0.htm"), "rebuilt");
 }
 
 TEST(BookFile, TwoBuildsOfOneBookNeverBothReplaceIt) {
