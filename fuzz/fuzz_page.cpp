@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fuzz/fuzzinput.h"
+#include "book/entries.h"
 #include "platform/text.h"
 #include "viewer/core/charset.h"
 #include "viewer/core/links.h"
@@ -178,7 +179,7 @@ void References(const std::string& currentFile, const std::string& reference, st
         Check(names.shortName.find_first_of("\\/") == std::string::npos, "short name holds a folder");
     }
     for (const std::string& name : saved)
-        Check(StartsWith(name, savename::UserDataPrefix), "saved entry outside the book's pages");
+        Check(StartsWith(name, bookfile::UserDataPrefix), "saved entry outside the book's pages");
     (void)savename::LookupNames(reference);
 }
 

@@ -122,6 +122,20 @@ std::string AsciiLowerCase(std::string_view s) {
     return out;
 }
 
+std::string AsciiUpperCase(std::string_view s) {
+    std::string out(s);
+    AsciiUpperInPlace(out.data(), out.size());
+    return out;
+}
+
+void AsciiUpperInPlace(char* text, std::size_t size) {
+    unsigned char* p = reinterpret_cast<unsigned char*>(text);
+    for (std::size_t i = 0; i < size; ++i) {
+        const unsigned char u = p[i];
+        p[i] = static_cast<unsigned char>(u - ((static_cast<unsigned char>(u - 'a') < 26u) << 5));
+    }
+}
+
 bool SameTextAscii(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)

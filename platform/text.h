@@ -19,6 +19,11 @@ std::string Utf16LeToUtf8(std::string_view bytes);
 char AsciiLower(char c);
 std::string AsciiLowerCase(std::string_view s);
 bool SameTextAscii(std::string_view a, std::string_view b);
+// Inline: the find loops fold byte by byte.
+inline char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c; }
+std::string AsciiUpperCase(std::string_view s);
+// Folds size bytes at text in place, without branches, so that a whole page folds fast.
+void AsciiUpperInPlace(char* text, std::size_t size);
 
 // Text lists: lines each ended by CR LF. Reading accepts CR LF, LF or CR
 // line ends and a last line without one.

@@ -15,6 +15,7 @@
 #include <new>
 
 #include "bench/hostile.h"
+#include "book/entries.h"
 #include "container/hhfs.h"
 #include "platform/component.h"
 #include "platform/text.h"
@@ -143,7 +144,12 @@ struct TableWriter : hhfs::THHFSFileWriter {
 };
 
 std::string EntryName(std::int64_t i) {
-    return "user-data\\chapter" + std::to_string(i / 500) + "\\page" + std::to_string(i) + ".htm";
+    return std::string(bookfile::UserDataPrefix) + "chapter" + std::to_string(i / 500) + "\\page" +
+           std::to_string(i) + ".htm";
+}
+
+std::string ImageName(int i) {
+    return std::string(bookfile::UserDataPrefix) + "chapter0\\img" + std::to_string(i) + ".png";
 }
 
 // Entries of distinct names; range(1) 1 compresses the table (and reports
@@ -193,15 +199,15 @@ std::string MakeViewerBook(std::int64_t pages) {
         w.BeginStream(name, 0, fmt, hhfs::hhfsLevelBest);
         w.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
     };
-    text("###INTERNAL\\imagelist", images.ToString(), 0);
-    text("###INTERNAL\\tree", tree.ToString(), 0);
-    text("###INTERNAL\\mainlink", plat::JoinTextList({"chapter0\\page0.htm"}), 0);
+    text(bookfile::ImageListEntry, images.ToString(), 0);
+    text(bookfile::TreeEntry, tree.ToString(), 0);
+    text(bookfile::MainLinkEntry, plat::JoinTextList({"chapter0\\page0.htm"}), 0);
     std::string page = "<html><body>";
     for (int i = 0; i < 20; ++i) page += "<img src=\"img" + std::to_string(i) + ".png\">";
     page += std::string(4000, 'x') + "</body></html>";
     const std::string png(2000, 'p');
     for (std::int64_t i = 0; i < pages; ++i) text(EntryName(i), page, 1);
-    for (int i = 0; i < 20; ++i) text("user-data\\chapter0\\img" + std::to_string(i) + ".png", png, 1);
+    for (int i = 0; i < 20; ++i) text(ImageName(i), png, 1);
     w.Close();
     return path;
 }
@@ -221,7 +227,7 @@ void PageView(benchmark::State& state) {
         if (!access.CheckFile(path, offset)) state.SkipWithError("not a book");
         auto images = access.Open(path, offset);
         for (int i = 0; i < 20; ++i) {
-            const std::string image = "user-data\\chapter0\\img" + std::to_string(i) + ".png";
+            const std::string image = ImageName(i);
             if (images->EntryExists(image)) benchmark::DoNotOptimize(images->ReadEntry(image));
         }
     }

@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory>
 
+#include "book/entries.h"
 #include "container/hhfs.h"
 #include "platform/text.h"
 #include "viewer/core/search.h"
@@ -15,8 +16,8 @@ namespace {
 // internal entries) is searched over every content entry in table order.
 QStringList MainLinks(const std::string& book) {
     hhfs::THHFSFileReader reader(book);
-    if (!reader.Entries.EntryExists("###INTERNAL\\mainlink")) {
-        const std::string prefix = "user-data\\";
+    if (!reader.Entries.EntryExists(bookfile::MainLinkEntry)) {
+        const std::string_view prefix = bookfile::UserDataPrefix;
         QStringList links;
         for (std::int32_t i = 0; i < reader.GetStreamCount(); ++i) {
             const std::string& name = reader.Entries.GetEntry(i).FileName;
@@ -25,7 +26,7 @@ QStringList MainLinks(const std::string& book) {
         return links;
     }
     std::int64_t size = 0;
-    auto stream = reader.OpenStream("###INTERNAL\\mainlink", size);
+    auto stream = reader.OpenStream(bookfile::MainLinkEntry, size);
     QStringList links;
     for (const std::string& line : plat::SplitTextList(plat::ToUtf8(hhfs::HHFS_ReadBytes(*stream, size))))
         links << QString::fromStdString(line);

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "container/hhfs.h"
+#include "viewer/core/links.h"
 #include "viewer/core/pageload_hhfs.h"
 #include "viewer/ui/mainwindow.h"
 #include "viewer/ui/prompts.h"
@@ -70,7 +71,7 @@ struct SearchBook {
             links.push_back("chapter" + std::to_string(n / 100) + "\\page" + std::to_string(n) + ".html");
             const std::string page = PageBytes(n, hit, pageSize);
             bytes += static_cast<std::int64_t>(page.size());
-            writer.BeginStream("user-data\\" + links.back(), 0, hhfs::hhfsFormatZLib, hhfs::hhfsLevelBest);
+            writer.BeginStream(viewer::ContentEntry(links.back()), 0, hhfs::hhfsFormatZLib, hhfs::hhfsLevelBest);
             writer.WriteBuffer(page.data(), static_cast<std::int64_t>(page.size()));
             writer.EndStream();
         }

@@ -18,6 +18,7 @@
 #include <set>
 #include <utility>
 
+#include "book/entries.h"
 #include "container/hhfs.h"
 #include "compresspool.h"
 #include "gifconvert.h"
@@ -83,16 +84,15 @@ constexpr std::int64_t kPoolEntryLimit = std::int64_t{4} << 20;
 // 128 MiB at the very most.
 constexpr int kPoolMaxThreads = 16;
 
-void AddStored(hhfs::THHFSCustomWriter& writer, const std::string& file, const std::string& staged,
-               std::int64_t& count) {
-    writer.AddFile(file, std::string(InternalPrefix) + staged, {}, 0, hhfs::hhfsFormatStored, hhfs::hhfsLevelFastest,
-                   hhfs::hhfsStrategyDefault, {}, 0, true);
+void AddStored(hhfs::THHFSCustomWriter& writer, const std::string& file, const char* entry, std::int64_t& count) {
+    writer.AddFile(file, entry, {}, 0, hhfs::hhfsFormatStored, hhfs::hhfsLevelFastest, hhfs::hhfsStrategyDefault, {},
+                   0, true);
     ++count;
 }
 
 void AddCompressed(hhfs::THHFSCustomWriter& writer, const std::string& file, const std::string& rel,
                    std::int64_t& count) {
-    writer.AddFile(file, std::string(UserDataPrefix) + rel, {}, 0, hhfs::hhfsFormatZLib, hhfs::hhfsLevelBest,
+    writer.AddFile(file, std::string(bookfile::UserDataPrefix) + rel, {}, 0, hhfs::hhfsFormatZLib, hhfs::hhfsLevelBest,
                    hhfs::hhfsStrategyDefault, {}, 0, true);
     ++count;
 }
@@ -145,23 +145,23 @@ void WriteBookInto(const BuildJob& job, plat::TSaveFile& book, const std::functi
     hhfs::THHFSCustomWriter writer(&book.Stream());
     writer.FileName = book.TempPath();
     try {
-        auto staged = [&](const char* name) { return work + name; };
-        auto addIfExists = [&](const char* name) {
-            if (plat::FileExists(staged(name))) AddStored(writer, staged(name), name, result.EntriesWritten);
+        auto staged = [&](const char* entry) { return work + bookfile::StagedName(entry); };
+        auto addIfExists = [&](const char* entry) {
+            if (plat::FileExists(staged(entry))) AddStored(writer, staged(entry), entry, result.EntriesWritten);
         };
-        addIfExists(StagedMainlink);
-        addIfExists(StagedImagelist);
-        addIfExists(StagedTree);
-        if (job.HomepageChoice >= HomepageFirstLink) addIfExists(StagedHomepage);
+        addIfExists(bookfile::MainLinkEntry);
+        addIfExists(bookfile::ImageListEntry);
+        addIfExists(bookfile::TreeEntry);
+        if (job.HomepageChoice >= HomepageFirstLink) addIfExists(bookfile::HomepageEntry);
         if (job.IndexChoice == IndexChoiceSet) {
-            addIfExists(StagedIndex);
-            addIfExists(StagedIndexLinks);
+            addIfExists(bookfile::IndexEntry);
+            addIfExists(bookfile::IndexLinksEntry);
         }
         if (!job.Title.empty()) {
-            WriteTextListFile(staged(StagedTitle), {job.Title});
-            AddStored(writer, staged(StagedTitle), StagedTitle, result.EntriesWritten);
+            WriteTextListFile(staged(bookfile::TitleEntry), {job.Title});
+            AddStored(writer, staged(bookfile::TitleEntry), bookfile::TitleEntry, result.EntriesWritten);
         }
-        addIfExists(StagedAbout);
+        addIfExists(bookfile::AboutEntry);
 
         // Entry names the content files take, so that a GIF never gives a
         // second entry of a name that is packed already.
@@ -191,7 +191,7 @@ void WriteBookInto(const BuildJob& job, plat::TSaveFile& book, const std::functi
         auto sortOut = [&] {
             const std::string& f = fileAt(ahead);
             Kind k = exclusions.InWorkFolder(f) ? Skip : IsGifPath(f) ? Gif : Content;
-            if (k == Content && pool) pool->Give(f, std::string(UserDataPrefix) + RelativeLink(f, source));
+            if (k == Content && pool) pool->Give(f, std::string(bookfile::UserDataPrefix) + RelativeLink(f, source));
             else if (k != Skip && exclusions.IsBookFile(f)) k = Skip;
             kinds[static_cast<std::size_t>(ahead++)] = k;
         };
@@ -276,11 +276,13 @@ void WriteTextListFile(const std::string& path, const std::vector<std::string>& 
 void StageTextFiles(const std::string& workFolder, const std::vector<std::string>& mainlinkLines,
                     const std::string* homepageLink, const std::vector<std::string>& aboutLines) {
     const std::string work = WithSlash(workFolder);
-    ::unlink((work + StagedHomepage).c_str());
-    if (homepageLink) WriteTextListFile(work + StagedHomepage, {*homepageLink});
-    ::unlink((work + StagedAbout).c_str());
-    if (!aboutLines.empty()) WriteTextListFile(work + StagedAbout, aboutLines);
-    WriteTextListFile(work + StagedMainlink, mainlinkLines);
+    const std::string homepage = work + bookfile::StagedName(bookfile::HomepageEntry);
+    const std::string about = work + bookfile::StagedName(bookfile::AboutEntry);
+    ::unlink(homepage.c_str());
+    if (homepageLink) WriteTextListFile(homepage, {*homepageLink});
+    ::unlink(about.c_str());
+    if (!aboutLines.empty()) WriteTextListFile(about, aboutLines);
+    WriteTextListFile(work + bookfile::StagedName(bookfile::MainLinkEntry), mainlinkLines);
 }
 
 int ProgressPercent(std::int64_t i, std::int64_t n) {

@@ -10,20 +10,8 @@
 
 namespace maker {
 
-inline constexpr const char* InternalPrefix = "###INTERNAL\\";
-inline constexpr const char* UserDataPrefix = "user-data\\";
 inline constexpr const char* SInvalidDirectory = "Invalid directory.";
 inline constexpr const char* SBuildOK = "OK";
-
-// Staged file names in the work folder, as their entries are added.
-inline constexpr const char* StagedMainlink = "mainlink";
-inline constexpr const char* StagedImagelist = "imagelist";
-inline constexpr const char* StagedTree = "tree";
-inline constexpr const char* StagedHomepage = "homepage";
-inline constexpr const char* StagedIndex = "index";
-inline constexpr const char* StagedIndexLinks = "indexlinks";
-inline constexpr const char* StagedTitle = "title";
-inline constexpr const char* StagedAbout = "about";
 
 // Homepage items 0..2 are the fixed choices; above them stands a picked link.
 inline constexpr int HomepageFirstLink = 3;

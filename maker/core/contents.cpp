@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "maker/core/sourcewalk.h"
+#include "platform/text.h"
 
 namespace maker {
 
@@ -32,9 +33,7 @@ int KeyCompare(char key1, char key2) { return key1 < key2 ? -1 : key1 > key2 ? 1
 }  // namespace
 
 bool IsPageName(const std::string& name) {
-    std::string upper = name;
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const std::string upper = plat::AsciiUpperCase(name);
     return upper.find(".HTM") != std::string::npos || upper.find(".TXT") != std::string::npos;
 }
 

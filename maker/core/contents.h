@@ -5,11 +5,9 @@
 #include <string>
 #include <vector>
 
-namespace maker {
+#include "book/entries.h"
 
-inline constexpr int FolderImageIndex = 0;
-inline constexpr int PageImageIndex = 1;
-inline constexpr int MarkImageIndex = 2;
+namespace maker {
 
 struct TScanNode {
     std::string Caption;  // the entry's own name
@@ -17,7 +15,7 @@ struct TScanNode {
     bool IsFolder = false;
     std::vector<TScanNode> Children;
 
-    int ImageIndex() const { return IsFolder ? FolderImageIndex : PageImageIndex; }
+    int ImageIndex() const { return IsFolder ? bookfile::FolderImageIndex : bookfile::PageImageIndex; }
 };
 
 // A page is a file whose upper-cased name contains ".HTM" or ".TXT" anywhere.

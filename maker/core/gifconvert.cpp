@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/filestream.h"
 #include "platform/format.h"
+#include "platform/text.h"
 
 namespace maker {
 
@@ -50,9 +51,7 @@ bool IsGifPath(const std::string& path) {
     std::string name = FileNamePart(path);
     std::size_t dot = name.find_last_of('.');
     if (dot == std::string::npos) return false;
-    std::string ext = name.substr(dot);
-    for (char& c : ext) c = static_cast<char>((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c);
-    return ext.find("GIF") != std::string::npos;
+    return plat::AsciiUpperCase(name.substr(dot)).find("GIF") != std::string::npos;
 }
 
 std::string ChangeExtToPng(const std::string& path) {

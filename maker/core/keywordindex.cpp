@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "book/entries.h"
 #include "maker/core/startpage.h"
 #include "platform/filestream.h"
 #include "platform/files.h"
@@ -136,9 +137,7 @@ TQuickView QuickViewOf(const QString& baseFolder, const QString& link) {
     if (!plat::EntryNameToPath(WithTrailingSlash(baseFolder).toStdString(), link.toStdString(), path)) return {};
     if (!plat::FileExists(path)) return {};
     QString tail = QString::fromStdString(path).right(4);
-    QByteArray upper = tail.toUtf8();
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const QByteArray upper = QByteArray::fromStdString(plat::AsciiUpperCase(tail.toStdString()));
     TQuickViewKind kind = TQuickViewKind::None;
     if (upper.contains("TXT"))
         kind = TQuickViewKind::Text;
@@ -157,8 +156,8 @@ void StageIndex(const QString& workFolder, const QStringList& keywords, const QS
     const QString work = WithTrailingSlash(workFolder);
     RemoveStagedIndex(work);
     try {
-        SaveTextListFile(work + StagedIndexFile, keywords, false);
-        SaveTextListFile(work + StagedIndexLinksFile, links, false);
+        SaveTextListFile(work + bookfile::StagedName(bookfile::IndexEntry), keywords, false);
+        SaveTextListFile(work + bookfile::StagedName(bookfile::IndexLinksEntry), links, false);
     } catch (...) {
         RemoveStagedIndex(work);
         throw;
@@ -167,8 +166,8 @@ void StageIndex(const QString& workFolder, const QStringList& keywords, const QS
 
 void RemoveStagedIndex(const QString& workFolder) {
     const QString work = WithTrailingSlash(workFolder);
-    QFile::remove(work + StagedIndexFile);
-    QFile::remove(work + StagedIndexLinksFile);
+    QFile::remove(work + bookfile::StagedName(bookfile::IndexEntry));
+    QFile::remove(work + bookfile::StagedName(bookfile::IndexLinksEntry));
 }
 
 }  // namespace maker

@@ -18,8 +18,6 @@ inline constexpr const char* SIndexLinkTitle = "File link [Do not edit]";
 // The most rows the editor's grid takes; Insert Row refuses more.
 inline constexpr int kMaxIndexRows = 1000000;
 inline constexpr const char* SIndexTooManyRows = "The index can hold at most 1000000 rows.";
-inline constexpr const char* StagedIndexFile = "index";
-inline constexpr const char* StagedIndexLinksFile = "indexlinks";
 
 struct TIndexRow {
     QString Keyword;

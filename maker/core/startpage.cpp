@@ -12,6 +12,7 @@
 #include "platform/exceptions.h"
 #include "platform/format.h"
 #include "platform/savefile.h"
+#include "platform/text.h"
 
 namespace maker {
 
@@ -62,10 +63,8 @@ QString WithoutExtension(const QString& name) {
 }
 
 bool IsStartPageListed(const QString& relativePath) {
-    QByteArray upper = relativePath.toUtf8();
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return upper.contains("TXT") || upper.contains("HTM");
+    const std::string upper = plat::AsciiUpperCase(relativePath.toStdString());
+    return upper.find("TXT") != std::string::npos || upper.find("HTM") != std::string::npos;
 }
 
 QString StartPageLinkLine(const QString& relativePath) {

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "book/entries.h"
 #include "maker/core/contents.h"
 #include "maker/ui/homepage.h"
 #include "maker/ui/unit1.h"
@@ -304,7 +305,8 @@ void TForm1::ComboBox1Select() {
         editor.BaseFolder = folder;
         std::vector<TIndexNode> nodes;
         for (QTreeWidgetItem* node : PreOrderNodes(*TreeView1))
-            nodes.push_back({node->text(0), QString::fromUtf8(NodeLink(node)), NodeImageIndex(node) == FolderImageIndex});
+            nodes.push_back({node->text(0), QString::fromUtf8(NodeLink(node)),
+                             NodeImageIndex(node) == bookfile::FolderImageIndex});
         editor.Fill(IndexRowsFromTree(nodes, folder, editor.SortLocale));
 
         if (prompts_.ShowWindow(editor) == QDialog::Accepted) {

@@ -32,6 +32,7 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "book/entries.h"
 #include "maker/core/build.h"
 #include "maker/core/contents.h"
 #include "maker/core/icons.h"
@@ -685,7 +686,7 @@ void TForm1::SpeedButton3Click() {
 void TForm1::SpeedButton1Click() {
     Run([this] {
         EachNode(TreeView1, [this](QTreeWidgetItem* n) {
-            if (NodeImageIndex(n) != PageImageIndex) return;
+            if (NodeImageIndex(n) != bookfile::PageImageIndex) return;
             const QString stripped = QString::fromStdString(RemoveFileExtension(n->text(0).toStdString()));
             if (stripped == n->text(0)) return;
             n->setText(0, stripped);
@@ -751,7 +752,8 @@ void TForm1::SetBuilding(bool building) {
 
 void TForm1::StageComponents() {
     const std::string work = WorkFolder.toStdString();
-    const std::string tree = work + StagedTree, images = work + StagedImagelist;
+    const std::string tree = work + bookfile::StagedName(bookfile::TreeEntry),
+                      images = work + bookfile::StagedName(bookfile::ImageListEntry);
     ::unlink(tree.c_str());
     {
         plat::TSaveFile out(tree, false);

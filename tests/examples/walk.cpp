@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 
+#include "book/entries.h"
 #include "viewer/core/charset.h"
 #include "viewer/core/links.h"
 #include "viewer/core/openbook.h"
@@ -239,8 +240,8 @@ private:
     }
 
     void CheckHomepage() {
-        if (!reader_->EntryExists(viewer::HomepageEntry)) return;
-        const std::string home = viewer::TrimLink(reader_->ReadEntry(viewer::HomepageEntry));
+        if (!reader_->EntryExists(bookfile::HomepageEntry)) return;
+        const std::string home = viewer::TrimLink(reader_->ReadEntry(bookfile::HomepageEntry));
         if (home.empty()) return;
         if (form_.HomePage.empty()) Miss("homepage", "", home, "the Home button is off");
         else if (form_.ActivePanel()->CurrentFile != form_.HomePage)

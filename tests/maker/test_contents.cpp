@@ -62,8 +62,8 @@ TEST_F(ScanTest, PagesFoldersAndWhatIsLeftOut) {
               "sub/[a.txt b.htm deeper/[c.htm]]");
     ASSERT_EQ(nodes.at(1).Caption, "empty");
     EXPECT_TRUE(nodes[1].IsFolder);
-    EXPECT_EQ(nodes[1].ImageIndex(), FolderImageIndex);
-    EXPECT_EQ(nodes[0].ImageIndex(), PageImageIndex);
+    EXPECT_EQ(nodes[1].ImageIndex(), bookfile::FolderImageIndex);
+    EXPECT_EQ(nodes[0].ImageIndex(), bookfile::PageImageIndex);
 
     std::vector<std::string> links;
     Links(nodes, links);

@@ -440,18 +440,18 @@ TEST_F(Form1Test, EveryNodeSharesTheIconOfItsImage) {
     ChooseBook();
     std::map<int, std::set<qint64>> keys = iconsByIndex();
     ASSERT_EQ(keys.size(), 2u);
-    EXPECT_EQ(keys[FolderImageIndex].size(), 1u);
-    EXPECT_EQ(keys[PageImageIndex].size(), 1u);
-    EXPECT_NE(*keys[FolderImageIndex].begin(), *keys[PageImageIndex].begin());
+    EXPECT_EQ(keys[bookfile::FolderImageIndex].size(), 1u);
+    EXPECT_EQ(keys[bookfile::PageImageIndex].size(), 1u);
+    EXPECT_NE(*keys[bookfile::FolderImageIndex].begin(), *keys[bookfile::PageImageIndex].begin());
     EXPECT_EQ(Top(0)->icon(0).pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32),
-              form->TreeImages[FolderImageIndex]);
+              form->TreeImages[bookfile::FolderImageIndex]);
 
     // Set makes new icons once, and every node takes them.
     form->BitBtn5->click();
     std::map<int, std::set<qint64>> after = iconsByIndex();
-    EXPECT_EQ(after[FolderImageIndex].size(), 1u);
-    EXPECT_EQ(after[PageImageIndex].size(), 1u);
-    EXPECT_NE(after[PageImageIndex], keys[PageImageIndex]);
+    EXPECT_EQ(after[bookfile::FolderImageIndex].size(), 1u);
+    EXPECT_EQ(after[bookfile::PageImageIndex].size(), 1u);
+    EXPECT_NE(after[bookfile::PageImageIndex], keys[bookfile::PageImageIndex]);
 }
 
 TEST_F(Form1Test, TheTreeAsMakeWritesItMatchesTheGoldenEntry) {

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "book/entries.h"
 #include "viewer/core/links.h"
 #include "viewer/core/pageload_hhfs.h"
 
@@ -38,7 +39,7 @@ TViewedBook OpenWithViewer(const std::string& bookPath) {
         book.DeadLinks.push_back("tree of " + std::to_string(nodes.size()) + " nodes, " +
                                  std::to_string(m.mainLinks.size()) + " links");
     for (std::size_t k = 0; k < nodes.size() && k < m.mainLinks.size(); ++k) {
-        if (nodes[k]->imageIndex == 0) continue;  // a folder: no entry of its own
+        if (nodes[k]->imageIndex == bookfile::FolderImageIndex) continue;  // a folder: no entry of its own
         book.PageLinks.push_back(m.mainLinks[k]);
         if (!Holds(*reader, m.mainLinks[k])) book.DeadLinks.push_back("tree: " + m.mainLinks[k]);
     }
@@ -47,8 +48,8 @@ TViewedBook OpenWithViewer(const std::string& bookPath) {
                                  std::to_string(m.indexLinks.size()) + " links");
     for (const std::string& link : m.indexLinks)
         if (!Holds(*reader, link)) book.DeadLinks.push_back("index: " + link);
-    if (reader->EntryExists(viewer::HomepageEntry) && m.homePage.empty())
-        book.DeadLinks.push_back("homepage: " + reader->ReadEntry(viewer::HomepageEntry));
+    if (reader->EntryExists(bookfile::HomepageEntry) && m.homePage.empty())
+        book.DeadLinks.push_back("homepage: " + reader->ReadEntry(bookfile::HomepageEntry));
     return book;
 }
 

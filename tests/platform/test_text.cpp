@@ -33,6 +33,18 @@ TEST(Text, AsciiFoldingOnly) {
     EXPECT_EQ(AsciiLowerCase("ABC\xc3\x89"), "abc\xc3\x89");
 }
 
+TEST(Text, UpperFoldTakesOnlyTheTwentySixLetters) {
+    EXPECT_EQ(AsciiUpperCase("abz`{@[\xc3\xa9"), "ABZ`{@[\xc3\xa9");
+    std::string all(256, '\0');
+    for (int b = 0; b < 256; ++b) all[static_cast<std::size_t>(b)] = static_cast<char>(b);
+    const std::string folded = AsciiUpperCase(all);
+    for (int b = 0; b < 256; ++b) {
+        const char want = b >= 'a' && b <= 'z' ? static_cast<char>(b - 32) : static_cast<char>(b);
+        EXPECT_EQ(folded[static_cast<std::size_t>(b)], want) << b;
+        EXPECT_EQ(AsciiUpper(static_cast<char>(b)), want) << b;
+    }
+}
+
 TEST(Text, TextLists) {
     EXPECT_EQ(SplitTextList("a\r\nb\r\n"), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(SplitTextList("a\nb\rc"), (std::vector<std::string>{"a", "b", "c"}));

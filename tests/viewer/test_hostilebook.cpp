@@ -7,6 +7,7 @@
 
 #include "container/hhfs.h"
 #include "platform/component.h"
+#include "book/entries.h"
 #include "platform/text.h"
 #include "tests/addresslimit.h"
 #include "viewer/core/openbook.h"
@@ -41,13 +42,13 @@ std::string WriteHostileBook(const QTemporaryDir& dir) {
     nodes[0].Caption = "Small";
     nodes[1].Caption = "Big";
     plat::WriteTreeViewResource(tree, {}, nodes);
-    WriteText(w, ImageListEntry, images.ToString());
-    WriteText(w, TreeEntry, tree.ToString());
-    WriteText(w, MainLinkEntry, plat::JoinTextList({"small.htm", "big.htm"}));
+    WriteText(w, bookfile::ImageListEntry, images.ToString());
+    WriteText(w, bookfile::TreeEntry, tree.ToString());
+    WriteText(w, bookfile::MainLinkEntry, plat::JoinTextList({"small.htm", "big.htm"}));
     WriteText(w, "user-data\\small.htm", "<p>a needle here</p>");
     w.BeginStream("user-data\\big.htm", 0, 1, 0);
     WriteRepeated(w, "<p>needle in a very large page</p>\n", std::int64_t{300} << 20);
-    w.BeginStream(AboutEntry, 0, 1, 0);
+    w.BeginStream(bookfile::AboutEntry, 0, 1, 0);
     WriteRepeated(w, std::string(1, '\0'), std::int64_t{600} << 20);
     w.Close();
     return path;
@@ -79,7 +80,7 @@ TEST_F(HostileBook, HugeAboutTextIsRefusedNamingTheEntry) {
         LoadBook(access, path, model);
         return std::string("opened");
     });
-    EXPECT_EQ(got, "exception: The entry " + Quoted(AboutEntry) +
+    EXPECT_EQ(got, "exception: The entry " + Quoted(bookfile::AboutEntry) +
                        " of this HHFS file is too large to be read (629145600 bytes, at most 67108864):\r\n" +
                        Quoted(path));
 }

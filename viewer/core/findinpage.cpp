@@ -5,14 +5,16 @@
 #include <QTextLayout>
 #include <QTextDocument>
 
+#include "platform/text.h"
+
 namespace viewer {
 
 namespace {
 
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c; }
+using plat::AsciiUpper;
 
 QByteArray AsciiUpper(QByteArray s) {
-    for (char& c : s) c = AsciiUpper(c);
+    plat::AsciiUpperInPlace(s.data(), static_cast<std::size_t>(s.size()));
     return s;
 }
 

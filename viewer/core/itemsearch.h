@@ -17,8 +17,6 @@ namespace viewer {
 inline constexpr const char* SItemSearchCaption = "Enter keyword to search";
 inline constexpr const char* SItemSearchPrompt = "Enter Keyword";
 inline constexpr const char* SNoMatchFound = "No match found.";
-// The book image list's marker for nodes found by an item search.
-inline constexpr int MarkImageIndex = 2;
 
 // True when text, upper-cased in ASCII only, occurs in caption upper-cased
 // the same way. An empty text matches nothing.

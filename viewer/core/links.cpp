@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "book/entries.h"
 #include "platform/text.h"
 
 namespace viewer {
@@ -220,15 +221,12 @@ LinkCandidates ReferenceCandidates(std::string_view reference, std::string_view 
     return c;
 }
 
-std::string ContentEntry(std::string_view link) { return std::string(UserDataPrefix) + std::string(link); }
+std::string ContentEntry(std::string_view link) { return std::string(bookfile::UserDataPrefix) + std::string(link); }
 
 std::string ImageEntry(std::string_view link) {
     std::string entry = ContentEntry(link);
     std::string ext = LinkExtension(entry);
-    std::string upper = ext;
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    if (upper.find("GIF") != std::string::npos) entry = entry.substr(0, entry.size() - ext.size()) + ".png";
+    if (plat::AsciiUpperCase(ext).find("GIF") != std::string::npos) entry = entry.substr(0, entry.size() - ext.size()) + ".png";
     return entry;
 }
 

@@ -10,8 +10,6 @@
 
 namespace viewer {
 
-inline constexpr std::string_view UserDataPrefix = "user-data\\";
-
 // "%XY" becomes the byte XY, "+" a blank. A "%" with fewer than two
 // characters after it is kept as it is. The result is taken as Windows-1252
 // when the decoded bytes are not valid UTF-8.

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "book/entries.h"
 #include "platform/component.h"
 #include "platform/filestream.h"
 #include "platform/text.h"
@@ -66,27 +67,29 @@ OpenStatus LoadBook(BookAccess& access, const std::string& fileName, BookModel& 
     if (!access.CheckFile(fileName, offset)) return OpenStatus::NotValid;
     auto reader = access.Open(fileName, 0);
 
-    if (!reader->EntryExists(ImageListEntry)) return OpenStatus::MissingImageList;
-    std::string imageBytes = reader->ReadEntry(ImageListEntry);
-    if (!reader->EntryExists(TreeEntry)) return OpenStatus::MissingTree;
-    model.treeBytes = reader->ReadEntry(TreeEntry);
-    if (!reader->EntryExists(MainLinkEntry)) return OpenStatus::MissingMainLink;
-    model.mainLinks = ReadTextList(*reader, MainLinkEntry);
+    if (!reader->EntryExists(bookfile::ImageListEntry)) return OpenStatus::MissingImageList;
+    std::string imageBytes = reader->ReadEntry(bookfile::ImageListEntry);
+    if (!reader->EntryExists(bookfile::TreeEntry)) return OpenStatus::MissingTree;
+    model.treeBytes = reader->ReadEntry(bookfile::TreeEntry);
+    if (!reader->EntryExists(bookfile::MainLinkEntry)) return OpenStatus::MissingMainLink;
+    model.mainLinks = ReadTextList(*reader, bookfile::MainLinkEntry);
     for (auto& link : model.mainLinks)
         for (char& c : link)
             if (c == '/') c = '\\';
 
-    if (reader->EntryExists(IndexEntry)) {
+    if (reader->EntryExists(bookfile::IndexEntry)) {
         model.hasIndex = true;
-        model.indexItems = ReadTextList(*reader, IndexEntry);
+        model.indexItems = ReadTextList(*reader, bookfile::IndexEntry);
     }
-    if (reader->EntryExists(IndexLinksEntry)) model.indexLinks = ReadTextList(*reader, IndexLinksEntry);
-    if (reader->EntryExists(TitleEntry)) model.caption = plat::JoinTextList(ReadTextList(*reader, TitleEntry));
-    if (reader->EntryExists(HomepageEntry)) {
-        std::string home = TrimLink(plat::JoinTextList(ReadTextList(*reader, HomepageEntry)));
+    if (reader->EntryExists(bookfile::IndexLinksEntry))
+        model.indexLinks = ReadTextList(*reader, bookfile::IndexLinksEntry);
+    if (reader->EntryExists(bookfile::TitleEntry))
+        model.caption = plat::JoinTextList(ReadTextList(*reader, bookfile::TitleEntry));
+    if (reader->EntryExists(bookfile::HomepageEntry)) {
+        std::string home = TrimLink(plat::JoinTextList(ReadTextList(*reader, bookfile::HomepageEntry)));
         if (!home.empty() && reader->EntryExists(ContentEntry(home))) model.homePage = home;
     }
-    if (reader->EntryExists(AboutEntry)) model.about = ReadTextList(*reader, AboutEntry);
+    if (reader->EntryExists(bookfile::AboutEntry)) model.about = ReadTextList(*reader, bookfile::AboutEntry);
 
     model.treeImages = DecodeImageListEntry(imageBytes);
     model.tree = DecodeTreeEntry(model.treeBytes);

@@ -11,15 +11,6 @@
 
 namespace viewer {
 
-inline constexpr const char* ImageListEntry = "###INTERNAL\\imagelist";
-inline constexpr const char* TreeEntry = "###INTERNAL\\tree";
-inline constexpr const char* MainLinkEntry = "###INTERNAL\\mainlink";
-inline constexpr const char* IndexEntry = "###INTERNAL\\index";
-inline constexpr const char* IndexLinksEntry = "###INTERNAL\\indexlinks";
-inline constexpr const char* TitleEntry = "###INTERNAL\\title";
-inline constexpr const char* HomepageEntry = "###INTERNAL\\homepage";
-inline constexpr const char* AboutEntry = "###INTERNAL\\about";
-
 struct TreeNodeData {
     std::string caption;
     int imageIndex = -1;

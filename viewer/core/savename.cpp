@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/text.h"
+
 namespace viewer::savename {
 
 namespace {
@@ -50,10 +52,7 @@ std::string ExtensionPart(std::string_view path) {
 
 bool MapGifToPng(std::string& name) {
     std::string ext = ExtensionPart(name);
-    std::string upper = ext;
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (upper.find("GIF") == std::string::npos) return false;
+    if (plat::AsciiUpperCase(ext).find("GIF") == std::string::npos) return false;
     name.resize(name.size() - ext.size());
     name += ".png";
     return true;
@@ -75,10 +74,10 @@ std::string CleanSeparators(std::string_view r) {
 std::string SavePageEntryName(std::string_view historyEntry) {
     std::string link = TrimBlanks(historyEntry);
     ReplaceAll(link, '/', '\\');
-    return UserDataPrefix + link;
+    return ContentEntry(link);
 }
 
-std::string SaveFileEntryName(std::string_view link) { return UserDataPrefix + std::string(link); }
+std::string SaveFileEntryName(std::string_view link) { return ContentEntry(link); }
 
 EntryNames LinkEntryNames(std::string_view href, std::string_view currentFile) {
     LinkCandidates c = ReferenceCandidates(href, currentFile);

@@ -16,8 +16,6 @@
 
 namespace viewer::savename {
 
-inline constexpr const char* UserDataPrefix = "user-data\\";
-
 // Decodes "%xx" escapes and "+" of the first 255 bytes; the result holds at
 // most 255 bytes. A "%" without two characters after it stays as it is.
 std::string UrlDecode(std::string_view s);

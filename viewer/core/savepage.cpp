@@ -37,10 +37,7 @@ std::string SameFileKey(const std::string& path) {
 }
 
 bool IsHtmlName(const std::string& name) {
-    std::string ext = savename::ExtensionPart(name);
-    for (char& c : ext)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return ext.find("HTM") != std::string::npos;
+    return plat::AsciiUpperCase(savename::ExtensionPart(name)).find("HTM") != std::string::npos;
 }
 
 }  // namespace

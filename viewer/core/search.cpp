@@ -10,23 +10,13 @@
 #include <exception>
 
 #include "container/hhfs.h"
+#include "platform/text.h"
+#include "viewer/core/links.h"
 #include "viewer/core/pageorder.h"
 
 namespace viewer {
 
 namespace {
-
-constexpr const char* kUserDataPrefix = "user-data\\";
-
-// Branch-free so that the compiler can fold many bytes at once.
-void FoldAsciiUpper(std::string& s) {
-    unsigned char* p = reinterpret_cast<unsigned char*>(s.data());
-    const std::size_t n = s.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char u = p[i];
-        p[i] = static_cast<unsigned char>(u - ((static_cast<unsigned char>(u - 'a') < 26u) << 5));
-    }
-}
 
 // Clears the running flag and the progress bar on every way out.
 class TRunGuard {
@@ -99,7 +89,7 @@ int SearchProgressPosition(int i, int count) {
 
 bool PageContains(std::string& page, const std::string& text, bool caseSensitive) {
     if (text.empty()) return false;
-    if (!caseSensitive) FoldAsciiUpper(page);
+    if (!caseSensitive) plat::AsciiUpperInPlace(page.data(), page.size());
     return memmem(page.data(), page.size(), text.data(), text.size()) != nullptr;
 }
 
@@ -148,7 +138,7 @@ TSearchOutcome TFullTextSearch::Run(const TSearchRequest& request, const TSearch
     }
 
     std::string text = request.Text.toStdString();
-    if (!request.CaseSensitive) FoldAsciiUpper(text);
+    if (!request.CaseSensitive) plat::AsciiUpperInPlace(text.data(), text.size());
 
     const int count = static_cast<int>(links.size());
     TPendingView pending(view, Clock ? Clock : SteadyMilliseconds);
@@ -165,7 +155,7 @@ TSearchOutcome TFullTextSearch::Run(const TSearchRequest& request, const TSearch
         }
         QString name = link;
         name.replace(u'/', u'\\');
-        const std::string entry = kUserDataPrefix + name.toStdString();
+        const std::string entry = ContentEntry(name.toStdString());
         try {
             if (!source->ReadEntry(entry, page)) continue;  // a folder that looks like a page
         } catch (const hhfs::EHHFSEntryTooLarge&) {

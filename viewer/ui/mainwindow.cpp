@@ -25,6 +25,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "book/entries.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "viewer/core/caption.h"
@@ -849,7 +850,7 @@ bool TForm1::ProcessTxt(const std::string& entryName) {
         if (c == '/') c = '\\';
     auto reader = access_.Open(BookFileName, offset);
     if (!reader->EntryExists(e)) {
-        std::string shown = e.rfind(UserDataPrefix, 0) == 0 ? e.substr(UserDataPrefix.size()) : e;
+        std::string shown = e.rfind(bookfile::UserDataPrefix, 0) == 0 ? e.substr(bookfile::UserDataPrefix.size()) : e;
         SetStatus(Q("File not found: " + shown));
         return false;
     }

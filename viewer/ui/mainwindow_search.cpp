@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "book/entries.h"
 #include "viewer/core/itemsearch.h"
 #include "viewer/ui/mainwindow.h"
 
@@ -331,10 +332,10 @@ void TForm1::MenuItem58Click() {
         TreeView1->clearSelection();
         for (int hit : outcome.Hits) {
             QTreeWidgetItem* item = items[static_cast<std::size_t>(hit)];
-            item->setData(0, Qt::UserRole, MarkImageIndex);
-            item->setData(0, Qt::UserRole + 1, MarkImageIndex);
-            if (static_cast<std::size_t>(MarkImageIndex) < TreeIcons.size())
-                item->setIcon(0, TreeIcons[MarkImageIndex]);
+            item->setData(0, Qt::UserRole, bookfile::MarkImageIndex);
+            item->setData(0, Qt::UserRole + 1, bookfile::MarkImageIndex);
+            if (static_cast<std::size_t>(bookfile::MarkImageIndex) < TreeIcons.size())
+                item->setIcon(0, TreeIcons[bookfile::MarkImageIndex]);
             for (QTreeWidgetItem* up = item->parent(); up; up = up->parent()) up->setExpanded(true);
             item->setSelected(true);
             TreeView1->setCurrentItem(item, 0, QItemSelectionModel::Select);
