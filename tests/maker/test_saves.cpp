@@ -311,6 +311,43 @@ TEST(BookFile, AKilledBuildsHalfBookGoesAtTheNextBuildOfThatBook) {
     EXPECT_EQ(buildtest::ReadBook(job.BookPath).complete, 1);
 }
 
+// A build of job on its own thread, held at 40 % until Finish.
+class PausedBuild {
+public:
+    explicit PausedBuild(const BuildJob& job)
+        : worker_([this, job] {
+              result_ = WriteBook(job, [this](int percent) {
+                  if (percent != 40) return;
+                  std::unique_lock<std::mutex> lock(m_);
+                  paused_ = true;
+                  cv_.notify_all();
+                  cv_.wait(lock, [this] { return resume_; });
+              });
+          }) {
+        std::unique_lock<std::mutex> lock(m_);
+        cv_.wait(lock, [this] { return paused_; });
+    }
+    ~PausedBuild() {
+        if (worker_.joinable()) Finish();
+    }
+    const BuildResult& Finish() {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            resume_ = true;
+        }
+        cv_.notify_all();
+        worker_.join();
+        return result_;
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool paused_ = false, resume_ = false;
+    BuildResult result_;
+    std::thread worker_;
+};
+
 // The viewer opens a book for each action: while a rebuild runs, the earlier
 // book must still open and read whole, until the new one replaces it.
 TEST(BookFile, TheEarlierBookReadsWholeWhileARebuildRuns) {
@@ -318,23 +355,7 @@ TEST(BookFile, TheEarlierBookReadsWholeWhileARebuildRuns) {
     BuildJob job = src.Job(src.dir / "book.hhf");
     ASSERT_TRUE(WriteBook(job, {}).Ok);
     buildtest::WriteAll(src.dir / "src/page0.htm", "rebuilt");
-    std::mutex m;
-    std::condition_variable cv;
-    bool paused = false, resume = false;
-    BuildResult rebuild;
-    std::thread worker([&] {
-        rebuild = WriteBook(job, [&](int percent) {
-            if (percent != 40) return;
-            std::unique_lock<std::mutex> lock(m);
-            paused = true;
-            cv.notify_all();
-            cv.wait(lock, [&] { return resume; });
-        });
-    });
-    {
-        std::unique_lock<std::mutex> lock(m);
-        cv.wait(lock, [&] { return paused; });
-    }
+    PausedBuild running(job);
     std::vector<std::string> pages;
     std::string error;
     try {
@@ -342,12 +363,7 @@ TEST(BookFile, TheEarlierBookReadsWholeWhileARebuildRuns) {
     } catch (const std::exception& e) {
         error = e.what();
     }
-    {
-        std::lock_guard<std::mutex> lock(m);
-        resume = true;
-    }
-    cv.notify_all();
-    worker.join();
+    const BuildResult& rebuild = running.Finish();
     EXPECT_EQ(error, "");
     ASSERT_EQ(pages.size(), 6u);
     for (int i = 0; i < 6; ++i) EXPECT_EQ(pages[static_cast<std::size_t>(i)], std::string(3000, 'a' + i)) << i;
@@ -359,30 +375,9 @@ TEST(BookFile, TwoBuildsOfOneBookNeverBothReplaceIt) {
     Source src;
     BuildJob job = src.Job(src.dir / "book.hhf");
     ASSERT_TRUE(WriteBook(job, {}).Ok);
-    std::mutex m;
-    std::condition_variable cv;
-    bool paused = false, resume = false;
-    BuildResult first;
-    std::thread worker([&] {
-        first = WriteBook(job, [&](int percent) {
-            if (percent != 40) return;
-            std::unique_lock<std::mutex> lock(m);
-            paused = true;
-            cv.notify_all();
-            cv.wait(lock, [&] { return resume; });
-        });
-    });
-    {
-        std::unique_lock<std::mutex> lock(m);
-        cv.wait(lock, [&] { return paused; });
-    }
+    PausedBuild running(job);
     BuildResult second = WriteBook(job, {});
-    {
-        std::lock_guard<std::mutex> lock(m);
-        resume = true;
-    }
-    cv.notify_all();
-    worker.join();
+    const BuildResult& first = running.Finish();
     EXPECT_FALSE(second.Ok);
     EXPECT_EQ(second.ErrorMessage, "Unable to create file \"" + job.BookPath + "\"");
     EXPECT_TRUE(first.Ok) << first.ErrorMessage;
