@@ -3,7 +3,7 @@
 #include <QMessageBox>
 
 #include "container/hhfs.h"
-#include "viewer/core/pageload_hhfs.h"
+#include "viewer/core/bookaccess.h"
 #include "viewer/ui/mainwindow.h"
 #include "viewer/ui/prompts.h"
 

@@ -11,7 +11,7 @@
 #include "container/hhfs.h"
 #include "tests/examples/builder.h"
 #include "tests/examples/walk.h"
-#include "viewer/core/pageload_hhfs.h"
+#include "viewer/core/bookaccess.h"
 #include "viewer/ui/mainwindow.h"
 #include "viewer/ui/scriptedprompts.h"
 

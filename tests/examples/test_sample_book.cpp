@@ -11,7 +11,7 @@
 
 #include "builder.h"
 #include "walk.h"
-#include "viewer/core/pageload_hhfs.h"
+#include "viewer/core/bookaccess.h"
 #include "viewer/ui/mainwindow.h"
 #include "viewer/ui/scriptedprompts.h"
 

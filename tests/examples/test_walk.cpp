@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "builder.h"
-#include "viewer/core/pageload_hhfs.h"
+#include "viewer/core/bookaccess.h"
 #include "viewer/ui/mainwindow.h"
 #include "viewer/ui/scriptedprompts.h"
 #include "walk.h"

@@ -234,7 +234,6 @@ public:
     bool& ItemSearchOn(int n);
     QString& ItemSearchText(int n);
     std::unique_ptr<TFullTextSearch> Search;
-    std::unique_ptr<TBookAccess> SaveAccess;
     // Find in page: whether the next find builds a result page, and the hits.
     const TFindInPage& Finder() const { return finder_; }
     // Where the page pop-up was asked for, in the viewport of the panel that

@@ -46,14 +46,14 @@ QString ImageSourceAt(HtmlPanel& panel, const QPoint& viewportPos) {
 }  // namespace
 
 std::string TForm1::SaveThisFile(const std::string& entryName) {
-    return viewer::SaveThisFile(*SaveAccess, BookFileName, entryName,
+    return viewer::SaveThisFile(access_, BookFileName, entryName,
                                 SaveUiOf(prompts_, [this](const QString& t) { SetStatus(t); }));
 }
 
 void TForm1::MenuItem43Click() {
     HtmlPanel* p = ActivePanel();
     if (!p || p->TabHistory().History.isEmpty()) return;
-    SavePage(*SaveAccess, BookFileName, p->TabHistory().CurrentEntry().toStdString(), p->CurrentFile,
+    SavePage(access_, BookFileName, p->TabHistory().CurrentEntry().toStdString(), p->CurrentFile,
              SaveUiOf(prompts_, [this](const QString& t) { SetStatus(t); }));
 }
 
@@ -95,7 +95,7 @@ void TForm1::MenuItem44Click() {
         }
     }
     if (links.empty()) return;
-    SaveFiles(*SaveAccess, BookFileName, links, SaveUiOf(prompts_, [this](const QString& t) { SetStatus(t); }));
+    SaveFiles(access_, BookFileName, links, SaveUiOf(prompts_, [this](const QString& t) { SetStatus(t); }));
 }
 
 void TForm1::MenuItem45Click() {
@@ -105,7 +105,7 @@ void TForm1::MenuItem45Click() {
     if (!ImageSourceAt(*p, pos).isEmpty()) return;
     const QString href = p->anchorAt(pos);
     if (href.isEmpty()) return;
-    SaveLinkAs(*SaveAccess, BookFileName, href.toStdString(), p->CurrentFile,
+    SaveLinkAs(access_, BookFileName, href.toStdString(), p->CurrentFile,
                SaveUiOf(prompts_, [this](const QString& t) { SetStatus(t); }));
 }
 
@@ -114,7 +114,7 @@ void TForm1::MenuItem46Click() {
     if (!p || p != PopupMenu2Panel) return;
     const QString src = ImageSourceAt(*p, PopupMenu2Pos);
     if (src.isEmpty()) return;
-    SaveImageAs(*SaveAccess, BookFileName, src.toStdString(), p->CurrentFile,
+    SaveImageAs(access_, BookFileName, src.toStdString(), p->CurrentFile,
                 SaveUiOf(prompts_, [this](const QString& t) { SetStatus(t); }));
 }
 
@@ -129,7 +129,7 @@ void TForm1::MenuItem34Click() {
     ui.Status = [this] { return StatusText().toStdString(); };
     ui.SetStatus = [this](const std::string& t) { SetStatus(QString::fromStdString(t)); };
     ui.ProcessMessages = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
-    ExtractCompleteFile(*SaveAccess, BookFileName, ui);
+    ExtractCompleteFile(access_, BookFileName, ui);
 }
 
 }  // namespace viewer

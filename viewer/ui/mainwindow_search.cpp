@@ -64,8 +64,7 @@ private:
 }  // namespace
 
 void TForm1::SetupSearch() {
-    Search = std::make_unique<TFullTextSearch>(CreateHHFSSearchBook());
-    SaveAccess = BookFileAccess();
+    Search = std::make_unique<TFullTextSearch>(access_);
 
     // Find in page.
     connect(SpeedButton3, &QToolButton::clicked, this, [this] { Guard([&] { SpeedButton3Click(); }); });
