@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "fakebook.h"
+#include "tests/support/scriptedprompts.h"
 #include "viewer/ui/mainwindow.h"
-#include "viewer/ui/scriptedprompts.h"
 
 namespace viewer::testing {
 
