@@ -384,6 +384,11 @@ void TForm1::BuildLayout() {
     TreeView1()->setFocus();
 }
 
+void TForm1::ShowPageError(const QString& file, const std::exception& e) {
+    prompts_.Error(QStringLiteral("Unable to open HTML file"),
+                   QStringLiteral("HTML File: ") + file + QStringLiteral("\rTError: ") + QString::fromUtf8(e.what()));
+}
+
 void TForm1::WirePanel(HtmlPanel* panel) {
     panel->setFont(QApplication::font());
     panel->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -717,8 +722,7 @@ void TForm1::OpenCandidates(const LinkCandidates& candidates, const std::string&
         finder_.PageShown();
         t->ScrollToAnchor(Q(found.anchor));
     } catch (const std::exception& e) {
-        prompts_.Error(QStringLiteral("Unable to open HTML file"),
-                       Q("HTML File: " + link + "\rTError: " + e.what()));
+        ShowPageError(Q(link), e);
         CurrentLink_.clear();
     }
 }
@@ -758,8 +762,7 @@ bool TForm1::AboutBlankOrStream(const std::string* html) {
         SetTabCaption(p, title.left(10));
         return true;
     } catch (const std::exception& e) {
-        prompts_.Error(QStringLiteral("Unable to open HTML file"),
-                       QStringLiteral("HTML File: About:Blank\rTError: ") + QString::fromUtf8(e.what()));
+        ShowPageError(QStringLiteral("About:Blank"), e);
         return false;
     }
 }

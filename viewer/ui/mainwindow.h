@@ -362,6 +362,8 @@ private:
                         HtmlPanel* targetPanel);
     bool ShowDocument(HtmlPanel* panel, std::string_view bytes, const std::string& pageLink);
     void SetStatus(const QString& text);
+    // A page that could not be shown: file as the message names it.
+    void ShowPageError(const QString& file, const std::exception& e);
     void SetCaption(const QString& caption);
     void SetTabCaption(HtmlPanel* panel, const QString& caption);
     QString TabCaption(HtmlPanel* panel) const;

@@ -199,8 +199,7 @@ void TForm1::ProcToSearch(const QByteArray& page) {
         p->SetDocument(doc.release());
         SetStatus(title);
     } catch (const std::exception& e) {
-        prompts_.Error(QStringLiteral("Unable to open HTML file"),
-                       QStringLiteral("HTML File: About:Blank\rTError: ") + QString::fromUtf8(e.what()));
+        ShowPageError(QStringLiteral("About:Blank"), e);
     }
 }
 
