@@ -21,6 +21,7 @@
 #include "viewer/core/pageload_hhfs.h"
 #include "viewer/ui/mainwindow.h"
 #include "viewer/ui/prompts.h"
+#include "tests/viewer/formprobe.h"
 
 namespace {
 
@@ -91,11 +92,11 @@ struct Window {
         QCoreApplication::processEvents();
     }
     void Load(const SearchBook& book) {
-        form->BookFileName = book.path;
-        form->MainLinks = book.links;
-        form->TreeView1->clear();
+        viewer::TForm1Probe::BookFileName(*form) = book.path;
+        viewer::TForm1Probe::MainLinks(*form) = book.links;
+        form->TreeView1()->clear();
         for (const std::string& l : book.links)
-            new QTreeWidgetItem(form->TreeView1, QStringList{QString::fromStdString(l)});
+            new QTreeWidgetItem(form->TreeView1(), QStringList{QString::fromStdString(l)});
     }
 };
 
@@ -109,13 +110,13 @@ void SearchInWindow(benchmark::State& state, bool visible) {
     const SearchBook& book = TheSearchBook();
     Window w;
     w.Load(book);
-    w.form->PageControl1->setCurrentWidget(visible ? w.form->TabSheet3 : w.form->TabSheet2);
-    w.form->LabeledEdit2->setText(QStringLiteral("needle"));
+    w.form->PageControl1()->setCurrentWidget(visible ? w.form->TabSheet3() : w.form->TabSheet2());
+    w.form->LabeledEdit2()->setText(QStringLiteral("needle"));
     QCoreApplication::processEvents();
     for (auto _ : state) {
         w.form->SpeedButton7Click();
         QCoreApplication::processEvents();
-        if (w.form->ListBox2->count() != book.hits) state.SkipWithError("wrong number of results");
+        if (w.form->ListBox2()->count() != book.hits) state.SkipWithError("wrong number of results");
     }
     state.counters["hits"] = book.hits;
     state.counters["MB"] = static_cast<double>(book.bytes) / 1e6;
@@ -142,7 +143,7 @@ void BM_FindInPage(benchmark::State& state) {
     const std::string page = FindPage(matches);
     Window w;
     w.form->SpeedButton3Click();
-    w.form->LabeledEditFind->setText(QStringLiteral("alpha"));
+    w.form->LabeledEditFind()->setText(QStringLiteral("alpha"));
     for (auto _ : state) {
         state.PauseTiming();
         w.form->AboutBlankOrStream(&page);

@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
         form.OpenFN(argv[1]);
         QCoreApplication::processEvents();  // the first paint of what was opened
         const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
-        if (form.BookFileName.empty()) {
+        if (form.BookFileName().empty()) {
             for (const auto& p : prompts.shown) std::fprintf(stderr, "%s\n", p.text.toLocal8Bit().constData());
             rc = 1;
         }

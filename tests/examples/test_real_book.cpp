@@ -56,7 +56,7 @@ TEST(RealBook, EveryPageOfThePythonDocumentationResolves) {
     const WalkSummary s = WalkBook(*form, prompts, book.toStdString(), kPythonDocs.toStdString());
     std::printf("%s\n", s.Line().c_str());
     EXPECT_GT(s.pages, 1000);
-    EXPECT_GT(form->ListBox1->count(), 500);
+    EXPECT_GT(form->ListBox1()->count(), 500);
     EXPECT_TRUE(s.Ok()) << s.Report();
 }
 

@@ -53,15 +53,15 @@ protected:
 
 TEST_F(SampleBook, OpensAtItsHomePageWithHomeEnabled) {
     EXPECT_TRUE(prompts.shown.empty());
-    EXPECT_EQ(form->HtmlPanel1->CurrentFile, "index.html");
-    EXPECT_EQ(form->HomePage, "index.html");
-    EXPECT_TRUE(form->SpeedButton4->isEnabled());
-    EXPECT_EQ(form->PageControlHtml->tabText(0), "Sample Boo");
+    EXPECT_EQ(form->HtmlPanel1()->CurrentFile, "index.html");
+    EXPECT_EQ(form->HomePage(), "index.html");
+    EXPECT_TRUE(form->SpeedButton4()->isEnabled());
+    EXPECT_EQ(form->PageControlHtml()->tabText(0), "Sample Boo");
     EXPECT_TRUE(form->windowTitle().startsWith("Lorvane Sample Book"));
-    EXPECT_FALSE(form->InfoList.empty());
+    EXPECT_FALSE(form->InfoList().empty());
 
     // Its pictures come from the book: the GIF through gif2png, none missing.
-    viewer::TSimpleHtml* page = form->HtmlPanel1->Document();
+    viewer::TSimpleHtml* page = form->HtmlPanel1()->Document();
     ASSERT_NE(page, nullptr);
     ASSERT_GE(page->ImageSources().size(), 2);
     for (const QString& src : page->ImageSources()) {
@@ -75,21 +75,21 @@ TEST_F(SampleBook, OpensAtItsHomePageWithHomeEnabled) {
 TEST_F(SampleBook, ListsTheKeywordsOfItsExchangeFileAndOpensThem) {
     const auto rows = ExchangeRows(kSampleFolder + ".index");
     ASSERT_GE(rows.size(), 4);
-    ASSERT_EQ(form->ListBox1->count(), static_cast<int>(rows.size()));
-    ASSERT_EQ(form->IndexLinks.size(), rows.size());
+    ASSERT_EQ(form->ListBox1()->count(), static_cast<int>(rows.size()));
+    ASSERT_EQ(form->IndexLinks().size(), rows.size());
     int shared = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        EXPECT_EQ(form->ListBox1->item(static_cast<int>(i))->text(), rows[i].first);
-        EXPECT_EQ(QString::fromStdString(form->IndexLinks[i]), rows[i].second);
+        EXPECT_EQ(form->ListBox1()->item(static_cast<int>(i))->text(), rows[i].first);
+        EXPECT_EQ(QString::fromStdString(form->IndexLinks()[i]), rows[i].second);
         if (i > 0 && rows[i].first == rows[i - 1].first) ++shared;
     }
     EXPECT_GE(shared, 1) << "one keyword should lead to two pages";
 
     // Every keyword opens its own page from the Index tab.
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        form->ListBox1->setCurrentRow(static_cast<int>(i));
+        form->ListBox1()->setCurrentRow(static_cast<int>(i));
         form->SpeedButton5Click();
-        EXPECT_EQ(QString::fromStdString(form->HtmlPanel1->CurrentFile), rows[i].second) << rows[i].first.toStdString();
+        EXPECT_EQ(QString::fromStdString(form->HtmlPanel1()->CurrentFile), rows[i].second) << rows[i].first.toStdString();
         EXPECT_FALSE(form->StatusText().startsWith("Can not find")) << form->StatusText().toStdString();
     }
     EXPECT_TRUE(prompts.shown.empty());

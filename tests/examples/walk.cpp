@@ -210,7 +210,7 @@ private:
     void Walk() {
         prompts_.Clear();
         form_.OpenFN(book_);
-        if (form_.BookFileName.empty() || !prompts_.shown.empty()) {
+        if (form_.BookFileName().empty() || !prompts_.shown.empty()) {
             Miss("open", "", book_, prompts_.shown.empty() ? "not opened" : S(prompts_.shown.front().text));
             return;
         }
@@ -223,9 +223,9 @@ private:
         CheckHomepage();
         CheckIndex();
 
-        for (std::size_t k = 0; k < form_.MainLinks.size(); ++k) {
+        for (std::size_t k = 0; k < form_.MainLinks().size(); ++k) {
             QTreeWidgetItem* node = form_.TreeItemAt(static_cast<int>(k));
-            const std::string& link = form_.MainLinks[k];
+            const std::string& link = form_.MainLinks()[k];
             if (!node || node->childCount() > 0 || node->data(0, Qt::UserRole).toInt() == 0) continue;
             const viewer::FoundLink found = viewer::FindPageLink(*reader_, viewer::PageLinkCandidates(link));
             if (!found.exists) {
@@ -243,13 +243,13 @@ private:
         if (!reader_->EntryExists(bookfile::HomepageEntry)) return;
         const std::string home = viewer::TrimLink(reader_->ReadEntry(bookfile::HomepageEntry));
         if (home.empty()) return;
-        if (form_.HomePage.empty()) Miss("homepage", "", home, "the Home button is off");
-        else if (form_.ActivePanel()->CurrentFile != form_.HomePage)
+        if (form_.HomePage().empty()) Miss("homepage", "", home, "the Home button is off");
+        else if (form_.ActivePanel()->CurrentFile != form_.HomePage())
             Miss("homepage", "", home, "shown: " + form_.ActivePanel()->CurrentFile);
     }
 
     void CheckIndex() {
-        for (const std::string& link : form_.IndexLinks) {
+        for (const std::string& link : form_.IndexLinks()) {
             const viewer::FoundLink found = viewer::FindPageLink(*reader_, viewer::PageLinkCandidates(link));
             if (!found.exists) Miss("index", "", link, "no entry " + viewer::ContentEntry(found.link));
         }

@@ -26,7 +26,7 @@ protected:
     void OpenBook(FakeFile book) {
         AddBook("book.hhf", std::move(book));
         Start(QString::fromStdString(BookPath("book.hhf")));
-        ASSERT_EQ(form->BookFileName, BookPath("book.hhf"));
+        ASSERT_EQ(form->BookFileName(), BookPath("book.hhf"));
     }
     // Shows the box by trigger and closes it with "&OK".
     Seen Show(const std::function<void()>& trigger) {
@@ -34,7 +34,7 @@ protected:
         prompts.onModal = [&](QDialog& dialog) {
             auto* box = qobject_cast<TForm2*>(&dialog);
             ASSERT_NE(box, nullptr);
-            EXPECT_EQ(form->Form2, box);
+            EXPECT_EQ(form->Form2(), box);
             seen.caption = box->windowTitle();
             seen.lines = box->Lines();
             seen.wraps = box->Memo1->lineWrapMode() != QPlainTextEdit::NoWrap;
@@ -46,7 +46,7 @@ protected:
         };
         trigger();
         prompts.onModal = nullptr;
-        EXPECT_EQ(form->Form2, nullptr);
+        EXPECT_EQ(form->Form2(), nullptr);
         return seen;
     }
 };
@@ -58,18 +58,18 @@ TEST_F(AboutBox, BothWaysInWithTheBooksText) {
     const QString caption = form->windowTitle();
     ASSERT_EQ(caption, "My Book");
 
-    Seen help = Show([&] { form->MenuItem22->trigger(); });
+    Seen help = Show([&] { form->MenuItem22()->trigger(); });
     EXPECT_EQ(help.caption, "About Lorvane Viewer");
     EXPECT_EQ(help.lines, AboutCredits());
     EXPECT_EQ(help.lines.first(), "Lorvane Viewer");
     EXPECT_TRUE(help.lines.contains("Version 1.1"));
 
-    Seen button = Show([&] { QTest::mouseClick(form->SpeedButton2, Qt::LeftButton); });
+    Seen button = Show([&] { QTest::mouseClick(form->SpeedButton2(), Qt::LeftButton); });
     EXPECT_EQ(button.caption, "About " + caption);
     EXPECT_EQ(button.lines, (QStringList{"My about line", "second line"}));
 
     // A fresh box each time: the credits again after the book's text.
-    Seen again = Show([&] { form->MenuItem22->trigger(); });
+    Seen again = Show([&] { form->MenuItem22()->trigger(); });
     EXPECT_EQ(again.caption, "About Lorvane Viewer");
     EXPECT_EQ(again.lines, AboutCredits());
     EXPECT_EQ(prompts.Texts("modal"), (QStringList{"Form2", "Form2", "Form2"}));
@@ -77,7 +77,7 @@ TEST_F(AboutBox, BothWaysInWithTheBooksText) {
 
 TEST_F(AboutBox, BookWithoutAboutTextAndNoBook) {
     Start();
-    Seen none = Show([&] { form->SpeedButton2->click(); });
+    Seen none = Show([&] { form->SpeedButton2()->click(); });
     EXPECT_EQ(none.caption, "About Lorvane Viewer v1.1");
     EXPECT_TRUE(none.lines.isEmpty());
 
@@ -85,8 +85,8 @@ TEST_F(AboutBox, BookWithoutAboutTextAndNoBook) {
     book.Remove("###INTERNAL\\title");
     AddBook("plain.hhf", book);
     form->OpenFN(BookPath("plain.hhf"));
-    ASSERT_EQ(form->BookFileName, BookPath("plain.hhf"));
-    Seen empty = Show([&] { form->SpeedButton2->click(); });
+    ASSERT_EQ(form->BookFileName(), BookPath("plain.hhf"));
+    Seen empty = Show([&] { form->SpeedButton2()->click(); });
     EXPECT_EQ(empty.caption, "About Lorvane Viewer v1.1");
     EXPECT_TRUE(empty.lines.isEmpty());
 }
@@ -97,7 +97,7 @@ TEST_F(AboutBox, LongTextScrollsUnwrapped) {
     for (int i = 0; i < 60; ++i) about += "line " + std::to_string(i) + "\r\n";
     book.Add("###INTERNAL\\about", about);
     OpenBook(book);
-    Seen seen = Show([&] { form->SpeedButton2->click(); });
+    Seen seen = Show([&] { form->SpeedButton2()->click(); });
     ASSERT_EQ(seen.lines.size(), 61);
     EXPECT_EQ(seen.lines.first().size(), 400);
     EXPECT_FALSE(seen.wraps);

@@ -86,11 +86,11 @@ class CaptionFit : public WindowTest {};
 
 TEST_F(CaptionFit, TheSmallFontsOfTheWindowAreApplied) {
     Start();
-    EXPECT_EQ(form->PageControl1->tabBar()->font().pixelSize(), 11);
-    EXPECT_EQ(form->TreeView1->font().pixelSize(), 11);
-    EXPECT_EQ(form->SpeedButton5->font().pixelSize(), 11);
-    EXPECT_EQ(form->PageControlHtml->tabBar()->font().pixelSize(), 11);
-    EXPECT_EQ(form->ListBox4->font().pixelSize(), 10);
+    EXPECT_EQ(form->PageControl1()->tabBar()->font().pixelSize(), 11);
+    EXPECT_EQ(form->TreeView1()->font().pixelSize(), 11);
+    EXPECT_EQ(form->SpeedButton5()->font().pixelSize(), 11);
+    EXPECT_EQ(form->PageControlHtml()->tabBar()->font().pixelSize(), 11);
+    EXPECT_EQ(form->ListBox4()->font().pixelSize(), 10);
 }
 
 TEST_F(CaptionFit, ToolbarAndSideTabsShowWholeCaptionsAtTheDefaultSize) {
@@ -98,9 +98,9 @@ TEST_F(CaptionFit, ToolbarAndSideTabsShowWholeCaptionsAtTheDefaultSize) {
     QCoreApplication::processEvents();
     EXPECT_EQ(form->centralWidget()->width(), 591);
 
-    const QToolButton* toolbar[] = {form->SpeedButton1,  form->SpeedButton3,  form->SpeedButton4,
-                                    form->SpeedBack,     form->SpeedForward,  form->SpeedButton12,
-                                    form->SpeedButton13, form->SpeedButton8,  form->SpeedButton2};
+    const QToolButton* toolbar[] = {form->SpeedButton1(),  form->SpeedButton3(),  form->SpeedButton4(),
+                                    form->SpeedBack(),     form->SpeedForward(),  form->SpeedButton12(),
+                                    form->SpeedButton13(), form->SpeedButton8(),  form->SpeedButton2()};
     for (const QToolButton* b : toolbar) {
         EXPECT_LE(b->fontMetrics().horizontalAdvance(b->text()), ToolButtonTextRoom(b)) << b->text().toStdString();
         EXPECT_GE(b->width(), 58) << b->text().toStdString();
@@ -108,19 +108,19 @@ TEST_F(CaptionFit, ToolbarAndSideTabsShowWholeCaptionsAtTheDefaultSize) {
         // Nothing of the bar lies beyond the window's right edge.
         EXPECT_LE(b->mapTo(form.get(), QPoint(b->width() - 1, 0)).x(), form->width() - 1) << b->text().toStdString();
     }
-    EXPECT_LE(form->Panel2->mapTo(form.get(), QPoint(form->Panel2->width() - 1, 0)).x(), form->width() - 1);
+    EXPECT_LE(form->Panel2()->mapTo(form.get(), QPoint(form->Panel2()->width() - 1, 0)).x(), form->width() - 1);
 
-    ExpectTabsVisible(form->PageControl1);
-    EXPECT_GE(form->PageControl1->width(), 208);
+    ExpectTabsVisible(form->PageControl1());
+    EXPECT_GE(form->PageControl1()->width(), 208);
     // Every side tab's page shows its captions too.
-    for (int i = 0; i < form->PageControl1->count(); ++i) {
-        form->PageControl1->setCurrentIndex(i);
+    for (int i = 0; i < form->PageControl1()->count(); ++i) {
+        form->PageControl1()->setCurrentIndex(i);
         QCoreApplication::processEvents();
-        ExpectCaptionsFit(form->PageControl1->currentWidget());
+        ExpectCaptionsFit(form->PageControl1()->currentWidget());
     }
     form->SpeedButton3Click();  // the find bar
     QCoreApplication::processEvents();
-    ExpectCaptionsFit(form->PanelFind);
+    ExpectCaptionsFit(form->PanelFind());
 }
 
 TEST_F(CaptionFit, PrintPreviewAndAboutBoxShowWholeCaptions) {

@@ -53,7 +53,7 @@ protected:
     void OpenBook(FakeFile book) {
         AddBook("book.hhf", std::move(book));
         Start(QString::fromStdString(BookPath("book.hhf")));
-        ASSERT_EQ(form->BookFileName, BookPath("book.hhf"));
+        ASSERT_EQ(form->BookFileName(), BookPath("book.hhf"));
     }
     // The caption of the about box the About button shows.
     QString AboutCaption() {
@@ -62,7 +62,7 @@ protected:
             caption = dialog.windowTitle();
             dialog.reject();
         };
-        QTest::mouseClick(form->SpeedButton2, Qt::LeftButton);
+        QTest::mouseClick(form->SpeedButton2(), Qt::LeftButton);
         prompts.onModal = nullptr;
         return caption;
     }
@@ -89,7 +89,7 @@ TEST_F(Captions, APageTitleWithAnAmpersandShowsLiterallyInItsTab) {
     EXPECT_EQ(form->StatusText(), "SQLite & Tcl");
 
     // A failed load gives the tab back the caption it had, not a doubled one.
-    ClickLink(form->HtmlPanel1, "gone.htm");
+    ClickLink(form->HtmlPanel1(), "gone.htm");
     EXPECT_EQ(form->StatusText(), "Can not find the requested file: user-data\\gone.htm");
     EXPECT_EQ(DrawnText(TabText(0)), "SQLite & T");
 
@@ -104,9 +104,9 @@ TEST_F(Captions, AFailedOpenFileLeavesNoTitleOfTheClosedBook) {
     notBook.complete = false;
     AddBook("plain.hhf", notBook);
     prompts.files.push_back(QString::fromStdString(BookPath("plain.hhf")));
-    form->MenuItem3->trigger();
+    form->MenuItem3()->trigger();
     ASSERT_EQ(prompts.Texts("warning").size(), 1);
-    EXPECT_TRUE(form->BookFileName.empty());
+    EXPECT_TRUE(form->BookFileName().empty());
     EXPECT_EQ(form->windowTitle(), "Lorvane Viewer v1.1");
     EXPECT_EQ(AboutCaption(), "About Lorvane Viewer v1.1");
 }
@@ -114,12 +114,12 @@ TEST_F(Captions, AFailedOpenFileLeavesNoTitleOfTheClosedBook) {
 TEST_F(Captions, ClosingATabLeavesTheStatusOfThePageNowShown) {
     OpenBook(SampleBook());
     ASSERT_EQ(form->StatusText(), "Introduction to the book");
-    RightClickAndPick(form->HtmlPanel1->viewport(), LinkPosition(form->HtmlPanel1, "chapter/one.htm"),
+    RightClickAndPick(form->HtmlPanel1()->viewport(), LinkPosition(form->HtmlPanel1(), "chapter/one.htm"),
                       "MenuItem41");
-    ASSERT_EQ(form->PageControlHtml->count(), 2);
+    ASSERT_EQ(form->PageControlHtml()->count(), 2);
     ASSERT_EQ(form->StatusText(), "One");
     RightClickAndPick(form->ActivePanel()->viewport(), QPoint(5, 5), "MenuItem40");
-    ASSERT_EQ(form->PageControlHtml->count(), 1);
+    ASSERT_EQ(form->PageControlHtml()->count(), 1);
     EXPECT_EQ(form->StatusText(), "Introduction to the book");
 }
 
@@ -128,9 +128,9 @@ TEST_F(Captions, AMissingImageLeavesThePagesTitleInTheStatusBar) {
     book.Remove("user-data\\intro.htm");
     book.Add("user-data\\intro.htm", Page("Pictures", "<p><img src=\"pics/missing.png\"></p>"));
     OpenBook(book);
-    form->HtmlPanel1->viewport()->repaint();
+    form->HtmlPanel1()->viewport()->repaint();
     QCoreApplication::processEvents();
-    ASSERT_EQ(form->HtmlPanel1->Document()->ImageRequests(), 1);
+    ASSERT_EQ(form->HtmlPanel1()->Document()->ImageRequests(), 1);
     EXPECT_EQ(form->StatusText(), "Pictures");
     EXPECT_TRUE(prompts.shown.empty());
 }

@@ -5,6 +5,7 @@
 
 #include "test_savebook.h"
 #include "test_searchwin_support.h"
+#include "tests/viewer/formprobe.h"
 
 namespace viewer::testing {
 namespace {
@@ -51,7 +52,7 @@ protected:
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         form->FormCreate(QString::fromStdString(book));
-        ASSERT_EQ(form->BookFileName, book);
+        ASSERT_EQ(form->BookFileName(), book);
         out = tempRoot + "/books/out";
         QDir().mkpath(QString::fromStdString(out));
     }
@@ -71,7 +72,7 @@ TEST_F(ExtractWin, HostileNamesStayInsideTheFolder) {
           {"user-data\\a.htm", "lower"}});
     const std::vector<std::string> before = Listing(tempRoot);
     status.files = {QString::fromStdString(out)};
-    form->MenuItem34->trigger();
+    form->MenuItem34()->trigger();
     EXPECT_EQ(status.Texts("exception"), QStringList{});
     EXPECT_EQ(status.shown.front().kind, "folder");
     EXPECT_EQ(status.shown.front().caption, "Select a directory to extract files.");
@@ -97,20 +98,20 @@ TEST_F(ExtractWin, HostileNamesStayInsideTheFolder) {
 TEST_F(ExtractWin, NoBookCancelAndADamagedEntry) {
     Open({{"user-data\\bad.bin", std::string(5000, 'q'), true}, {"user-data\\z.htm", "after"}});
     status.files = {};
-    form->MenuItem34->trigger();
+    form->MenuItem34()->trigger();
     EXPECT_TRUE(status.Texts("message").isEmpty());
     EXPECT_TRUE(Listing(out).empty());
 
     status.files = {QString::fromStdString(out)};
-    form->MenuItem34->trigger();
+    form->MenuItem34()->trigger();
     EXPECT_EQ(status.Texts("exception").size(), 1);
     EXPECT_TRUE(status.Texts("message").isEmpty());  // no "ok"
     EXPECT_FALSE(form->StatusText().contains("Complete"));
     EXPECT_EQ(ReadAll(out + "/user-data/z.htm"), "<missing>");
 
-    form->MenuItem5->trigger();
+    form->MenuItem5()->trigger();
     status.Clear();
-    form->MenuItem34->trigger();
+    form->MenuItem34()->trigger();
     EXPECT_EQ(status.Texts("message"), QStringList{"No file is opened to extract."});
 }
 
@@ -119,9 +120,9 @@ TEST_F(ExtractWin, AnEmptyBookGivesCompleteAndOk) {
     // A book file without entries, as the open book.
     const std::string empty = tempRoot + "/books/empty.hhf";
     testbook::WriteBook(empty, {});
-    form->BookFileName = empty;
+    TForm1Probe::BookFileName(*form) = empty;
     status.files = {QString::fromStdString(out)};
-    form->MenuItem34->trigger();
+    form->MenuItem34()->trigger();
     EXPECT_EQ(status.Texts("message"), QStringList{"ok"});
     ASSERT_EQ(status.statusAtMessage.size(), 1);
     EXPECT_TRUE(status.statusAtMessage.front().endsWith(" Complete."));

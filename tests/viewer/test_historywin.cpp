@@ -11,12 +11,12 @@ protected:
     // The button, the menu item, the page pop-up item and the key are one command.
     void ExpectBackForward(bool back, bool forward, const char* where) {
         SCOPED_TRACE(where);
-        EXPECT_EQ(form->SpeedBack->isEnabled(), back);
-        EXPECT_EQ(form->MenuItem12->isEnabled(), back);
-        EXPECT_EQ(form->MenuItem31->isEnabled(), back);
-        EXPECT_EQ(form->SpeedForward->isEnabled(), forward);
-        EXPECT_EQ(form->MenuItem13->isEnabled(), forward);
-        EXPECT_EQ(form->MenuItem32->isEnabled(), forward);
+        EXPECT_EQ(form->SpeedBack()->isEnabled(), back);
+        EXPECT_EQ(form->MenuItem12()->isEnabled(), back);
+        EXPECT_EQ(form->MenuItem31()->isEnabled(), back);
+        EXPECT_EQ(form->SpeedForward()->isEnabled(), forward);
+        EXPECT_EQ(form->MenuItem13()->isEnabled(), forward);
+        EXPECT_EQ(form->MenuItem32()->isEnabled(), forward);
     }
 };
 
@@ -26,45 +26,45 @@ TEST_F(HistoryWin, BackTwiceThenANewPageIsInsertedAfterThePosition) {
     KeyOnNode(NodeB);
     KeyOnNode(NodeC);
     EXPECT_EQ(HistoryItems(), (QStringList{"c.htm", "folder/b.htm", "a.htm"}));
-    EXPECT_EQ(form->HtmlPanel1->TabHistory().History, (QStringList{"a.htm", "folder\\b.htm", "c.htm"}));
+    EXPECT_EQ(form->HtmlPanel1()->TabHistory().History, (QStringList{"a.htm", "folder\\b.htm", "c.htm"}));
     ExpectBackForward(true, false, "A B C");
 
-    QTest::mouseClick(form->SpeedBack, Qt::LeftButton);
+    QTest::mouseClick(form->SpeedBack(), Qt::LeftButton);
     EXPECT_EQ(Shown(), "folder\\b.htm");
     ExpectBackForward(true, true, "back once");
-    form->MenuItem12->trigger();
+    form->MenuItem12()->trigger();
     EXPECT_EQ(Shown(), "a.htm");
-    EXPECT_EQ(form->HtmlPanel1->TabHistory().NavIndex, 0);
+    EXPECT_EQ(form->HtmlPanel1()->TabHistory().NavIndex, 0);
     ExpectBackForward(false, true, "back twice");
     // Disabled Back does nothing, from the menu or the pop-up.
-    form->MenuItem12->trigger();
-    form->MenuItem31->trigger();
+    form->MenuItem12()->trigger();
+    form->MenuItem31()->trigger();
     EXPECT_EQ(Shown(), "a.htm");
 
     DoubleClickNode(NodeD);
     EXPECT_EQ(Shown(), "d.htm");
-    EXPECT_EQ(form->HtmlPanel1->TabHistory().History, (QStringList{"a.htm", "d.htm", "folder\\b.htm", "c.htm"}));
-    EXPECT_EQ(form->HtmlPanel1->TabHistory().NavIndex, 1);
+    EXPECT_EQ(form->HtmlPanel1()->TabHistory().History, (QStringList{"a.htm", "d.htm", "folder\\b.htm", "c.htm"}));
+    EXPECT_EQ(form->HtmlPanel1()->TabHistory().NavIndex, 1);
     ExpectBackForward(true, false, "D recorded");
     EXPECT_EQ(HistoryItems(), (QStringList{"d.htm", "c.htm", "folder/b.htm", "a.htm"}));
 
-    form->MenuItem31->trigger();  // page pop-up Back
+    form->MenuItem31()->trigger();  // page pop-up Back
     EXPECT_EQ(Shown(), "a.htm");
     ExpectBackForward(false, true, "back to A");
-    QTest::mouseClick(form->SpeedForward, Qt::LeftButton);
+    QTest::mouseClick(form->SpeedForward(), Qt::LeftButton);
     EXPECT_EQ(Shown(), "d.htm");
     ExpectBackForward(true, true, "forward to D");
-    form->MenuItem13->trigger();
+    form->MenuItem13()->trigger();
     EXPECT_EQ(Shown(), "folder\\b.htm");
     ExpectBackForward(true, true, "forward to B");
-    form->MenuItem32->trigger();
+    form->MenuItem32()->trigger();
     EXPECT_EQ(Shown(), "c.htm");
     ExpectBackForward(true, false, "forward to C");
-    form->MenuItem13->trigger();
+    form->MenuItem13()->trigger();
     EXPECT_EQ(Shown(), "c.htm");
     // Back and Forward record nothing.
-    EXPECT_EQ(form->HtmlPanel1->TabHistory().History.size(), 4);
-    EXPECT_EQ(form->ListBox4->count(), 4);
+    EXPECT_EQ(form->HtmlPanel1()->TabHistory().History.size(), 4);
+    EXPECT_EQ(form->ListBox4()->count(), 4);
 }
 
 TEST_F(HistoryWin, APageVisitedAgainKeepsItsPlaceInTheList) {
@@ -72,23 +72,23 @@ TEST_F(HistoryWin, APageVisitedAgainKeepsItsPlaceInTheList) {
     KeyOnNode(NodeB);
     KeyOnNode(NodeA);
     EXPECT_EQ(HistoryItems(), (QStringList{"folder/b.htm", "a.htm"}));
-    EXPECT_EQ(form->HtmlPanel1->TabHistory().History, (QStringList{"a.htm", "folder\\b.htm", "a.htm"}));
+    EXPECT_EQ(form->HtmlPanel1()->TabHistory().History, (QStringList{"a.htm", "folder\\b.htm", "a.htm"}));
     // Letter case: one item in the list, two entries in the tab.
     form->OpenHTMLFile("A.HTM", true);
     EXPECT_EQ(HistoryItems(), (QStringList{"folder/b.htm", "a.htm"}));
-    EXPECT_EQ(form->HtmlPanel1->TabHistory().History.size(), 4);
+    EXPECT_EQ(form->HtmlPanel1()->TabHistory().History.size(), 4);
 }
 
 TEST_F(HistoryWin, TheListReopensItsPagesAndShowsThemInTheStatusBar) {
     StartNav();
     KeyOnNode(NodeB);
     KeyOnNode(NodeC);
-    form->ListBox4->setCurrentRow(1);
+    form->ListBox4()->setCurrentRow(1);
     EXPECT_EQ(form->StatusText(), "folder/b.htm");
-    DoubleClickRow(form->ListBox4, 1);
+    DoubleClickRow(form->ListBox4(), 1);
     EXPECT_EQ(Shown(), "folder\\b.htm");
-    EXPECT_EQ(form->HtmlPanel1->TabHistory().History.size(), 4);
-    EXPECT_EQ(form->ListBox4->count(), 3);
+    EXPECT_EQ(form->HtmlPanel1()->TabHistory().History.size(), 4);
+    EXPECT_EQ(form->ListBox4()->count(), 3);
 }
 
 TEST_F(HistoryWin, AltLeftAndAltRightRunBackAndForward) {
@@ -106,13 +106,13 @@ TEST_F(HistoryWin, AltLeftAndAltRightRunBackAndForward) {
 TEST_F(HistoryWin, CloseFileEmptiesBothHistories) {
     StartNav();
     KeyOnNode(NodeC);
-    form->MenuItem5->trigger();
-    EXPECT_EQ(form->ListBox4->count(), 0);
-    EXPECT_TRUE(form->PageHistory.Items().isEmpty());
-    EXPECT_TRUE(form->HtmlPanel1->TabHistory().History.isEmpty());
-    EXPECT_FALSE(form->MenuItem12->isEnabled());
-    EXPECT_FALSE(form->MenuItem11->isEnabled());
-    EXPECT_FALSE(form->SpeedButton4->isEnabled());
+    form->MenuItem5()->trigger();
+    EXPECT_EQ(form->ListBox4()->count(), 0);
+    EXPECT_TRUE(form->PageHistory().Items().isEmpty());
+    EXPECT_TRUE(form->HtmlPanel1()->TabHistory().History.isEmpty());
+    EXPECT_FALSE(form->MenuItem12()->isEnabled());
+    EXPECT_FALSE(form->MenuItem11()->isEnabled());
+    EXPECT_FALSE(form->SpeedButton4()->isEnabled());
     // The next book starts its list afresh.
     form->OpenFN(BookPath("nav.hhf"));
     EXPECT_EQ(HistoryItems(), QStringList{"a.htm"});

@@ -66,13 +66,13 @@ protected:
         prompts.Clear();
     }
     void ShowStart() {
-        form->PageControlHtml->setCurrentIndex(0);
+        form->PageControlHtml()->setCurrentIndex(0);
         form->OpenHTMLFile("lib\\p.html", true);
-        form->HtmlPanel1->verticalScrollBar()->setValue(0);
+        form->HtmlPanel1()->verticalScrollBar()->setValue(0);
     }
-    HtmlPanel* Main() const { return form->HtmlPanel1; }
+    HtmlPanel* Main() const { return form->HtmlPanel1(); }
     HtmlPanel* PanelOf(int i) const {
-        return form->PageControlHtml->widget(i)->findChild<HtmlPanel*>(QString(), Qt::FindDirectChildrenOnly);
+        return form->PageControlHtml()->widget(i)->findChild<HtmlPanel*>(QString(), Qt::FindDirectChildrenOnly);
     }
 };
 
@@ -137,10 +137,10 @@ TEST_F(Anchors, OpenLinkInNewTabGoesWhereAClickGoes) {
         const QString clickedCaption = TabText(0);
 
         ShowStart();
-        const int tabs = form->PageControlHtml->count();
+        const int tabs = form->PageControlHtml()->count();
         RightClickAndPick(Main()->viewport(), LinkPosition(Main(), href), "MenuItem41");
-        ASSERT_EQ(form->PageControlHtml->count(), tabs + 1);
-        EXPECT_EQ(form->PageControlHtml->currentIndex(), tabs);
+        ASSERT_EQ(form->PageControlHtml()->count(), tabs + 1);
+        EXPECT_EQ(form->PageControlHtml()->currentIndex(), tabs);
         HtmlPanel* tab = PanelOf(tabs);
         EXPECT_EQ(tab->CurrentFile, clicked);
         EXPECT_EQ(TabText(tabs), clickedCaption);

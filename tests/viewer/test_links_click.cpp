@@ -40,7 +40,7 @@ protected:
         Start(QString::fromStdString(BookPath("book.hhf")));
         form->OpenHTMLFile("a\\b\\c\\p.htm", true);
         prompts.Clear();
-        panel = form->HtmlPanel1;
+        panel = form->HtmlPanel1();
     }
     HtmlPanel* panel = nullptr;
 };
@@ -53,10 +53,10 @@ TEST_F(Clicks, ALinkLoadsThePageAndRecordsIt) {
     EXPECT_EQ(panel->CurrentFile, "a\\x.htm");
     EXPECT_EQ(TabText(0), "X");
     EXPECT_EQ(panel->TabHistory().History, (QStringList{"a\\b\\c\\p.htm", "a\\x.htm"}));
-    ASSERT_EQ(form->ListBox4->count(), 2);
-    EXPECT_EQ(form->ListBox4->item(0)->text(), "a/x.htm");
-    EXPECT_TRUE(form->SpeedBack->isEnabled());
-    EXPECT_FALSE(form->SpeedForward->isEnabled());
+    ASSERT_EQ(form->ListBox4()->count(), 2);
+    EXPECT_EQ(form->ListBox4()->item(0)->text(), "a/x.htm");
+    EXPECT_TRUE(form->SpeedBack()->isEnabled());
+    EXPECT_FALSE(form->SpeedForward()->isEnabled());
 }
 
 TEST_F(Clicks, ALinkChosenWithTheKeyboardIsFollowed) {

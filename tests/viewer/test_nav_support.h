@@ -57,25 +57,25 @@ protected:
     void StartNav(bool homePage = true) {
         AddBook("nav.hhf", NavBook(homePage));
         Start(QString::fromStdString(BookPath("nav.hhf")));
-        ASSERT_EQ(form->BookFileName, BookPath("nav.hhf"));
+        ASSERT_EQ(form->BookFileName(), BookPath("nav.hhf"));
         prompts.Clear();
     }
     // Selects the node and presses the key in the tree, as the user would.
     void KeyOnNode(int node, Qt::Key key = Qt::Key_Return) {
         QTreeWidgetItem* item = form->TreeItemAt(node);
         ASSERT_NE(item, nullptr);
-        form->TreeView1->setFocus();
-        form->TreeView1->setCurrentItem(item);
-        QTest::keyClick(form->TreeView1, key);
+        form->TreeView1()->setFocus();
+        form->TreeView1()->setCurrentItem(item);
+        QTest::keyClick(form->TreeView1(), key);
     }
     void DoubleClickNode(int node) {
         QTreeWidgetItem* item = form->TreeItemAt(node);
         ASSERT_NE(item, nullptr);
-        form->TreeView1->setCurrentItem(item);
-        QRect r = form->TreeView1->visualItemRect(item);
+        form->TreeView1()->setCurrentItem(item);
+        QRect r = form->TreeView1()->visualItemRect(item);
         // The first press makes the item the pressed one, as a real double-click does.
-        QTest::mouseClick(form->TreeView1->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
-        QTest::mouseDClick(form->TreeView1->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+        QTest::mouseClick(form->TreeView1()->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+        QTest::mouseDClick(form->TreeView1()->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
     }
     void DoubleClickRow(QListWidget* list, int row) {
         QRect r = list->visualItemRect(list->item(row));
@@ -85,7 +85,7 @@ protected:
     std::string Shown() const { return form->ActivePanel()->CurrentFile; }
     QStringList HistoryItems() const {
         QStringList out;
-        for (int i = 0; i < form->ListBox4->count(); ++i) out << form->ListBox4->item(i)->text();
+        for (int i = 0; i < form->ListBox4()->count(); ++i) out << form->ListBox4()->item(i)->text();
         return out;
     }
 };

@@ -15,21 +15,21 @@ class Open : public WindowTest {
 protected:
     // Nothing of an earlier book is left.
     void ExpectClosed() {
-        EXPECT_TRUE(form->BookFileName.empty());
+        EXPECT_TRUE(form->BookFileName().empty());
         EXPECT_EQ(form->StatusText(), "Open a file.");
-        EXPECT_EQ(form->TreeView1->topLevelItemCount(), 0);
-        EXPECT_TRUE(form->MainLinks.empty());
-        EXPECT_TRUE(form->IndexLinks.empty());
-        EXPECT_TRUE(form->BookmarkList.empty());
-        EXPECT_TRUE(form->HomePage.empty());
-        EXPECT_TRUE(form->InfoList.empty());
-        EXPECT_EQ(form->ListBox1->count(), 0);
-        EXPECT_EQ(form->ListBox3->count(), 0);
-        EXPECT_EQ(form->ListBox4->count(), 0);
-        EXPECT_FALSE(form->SpeedButton4->isEnabled());
+        EXPECT_EQ(form->TreeView1()->topLevelItemCount(), 0);
+        EXPECT_TRUE(form->MainLinks().empty());
+        EXPECT_TRUE(form->IndexLinks().empty());
+        EXPECT_TRUE(form->Bookmarks().Lines().isEmpty());
+        EXPECT_TRUE(form->HomePage().empty());
+        EXPECT_TRUE(form->InfoList().empty());
+        EXPECT_EQ(form->ListBox1()->count(), 0);
+        EXPECT_EQ(form->ListBox3()->count(), 0);
+        EXPECT_EQ(form->ListBox4()->count(), 0);
+        EXPECT_FALSE(form->SpeedButton4()->isEnabled());
         EXPECT_EQ(form->windowTitle(), "Lorvane Viewer v1.1");
         EXPECT_EQ(TabText(0), "Blank");
-        EXPECT_TRUE(form->HtmlPanel1->TabHistory().History.isEmpty());
+        EXPECT_TRUE(form->HtmlPanel1()->TabHistory().History.isEmpty());
     }
 };
 
@@ -37,24 +37,24 @@ TEST_F(Open, BookArgumentShowsItsHomepage) {
     AddBook("book.hhf", SampleBook());
     Start(QString::fromStdString(BookPath("book.hhf")));
     EXPECT_TRUE(prompts.shown.empty());
-    EXPECT_EQ(form->BookFileName, BookPath("book.hhf"));
+    EXPECT_EQ(form->BookFileName(), BookPath("book.hhf"));
     EXPECT_EQ(form->Caption(), "My Book\r\n");
     EXPECT_EQ(TabText(0), "Introducti");
     EXPECT_EQ(form->StatusText(), "Introduction to the book");
-    EXPECT_EQ(form->HtmlPanel1->CurrentFile, "intro.htm");
-    EXPECT_EQ(form->HtmlPanel1->TabHistory().History, QStringList{"intro.htm"});
-    EXPECT_EQ(form->ListBox4->count(), 1);
-    EXPECT_EQ(form->HomePage, "intro.htm");
-    EXPECT_TRUE(form->SpeedButton4->isEnabled());
-    EXPECT_EQ(form->MainLinks,
+    EXPECT_EQ(form->HtmlPanel1()->CurrentFile, "intro.htm");
+    EXPECT_EQ(form->HtmlPanel1()->TabHistory().History, QStringList{"intro.htm"});
+    EXPECT_EQ(form->ListBox4()->count(), 1);
+    EXPECT_EQ(form->HomePage(), "intro.htm");
+    EXPECT_TRUE(form->SpeedButton4()->isEnabled());
+    EXPECT_EQ(form->MainLinks(),
               (std::vector<std::string>{"intro.htm", "chapter", "chapter\\one.htm", "notes.txt"}));
-    EXPECT_TRUE(form->HtmlPanel1->toPlainText().contains("Hello"));
+    EXPECT_TRUE(form->HtmlPanel1()->toPlainText().contains("Hello"));
 }
 
 TEST_F(Open, TheTreeAndItsImagesComeFromTheBook) {
     AddBook("book.hhf", SampleBook());
     Start(QString::fromStdString(BookPath("book.hhf")));
-    QTreeWidget* tree = form->TreeView1;
+    QTreeWidget* tree = form->TreeView1();
     ASSERT_EQ(tree->topLevelItemCount(), 3);
     EXPECT_EQ(tree->topLevelItem(0)->text(0), "Introduction");
     QTreeWidgetItem* chapter = tree->topLevelItem(1);
@@ -65,12 +65,12 @@ TEST_F(Open, TheTreeAndItsImagesComeFromTheBook) {
     EXPECT_EQ(form->TreeItemAt(2), chapter->child(0));
     EXPECT_EQ(form->TreeItemAt(3)->text(0), "Notes");
     EXPECT_EQ(form->TreeItemAt(4), nullptr);
-    ASSERT_EQ(form->TreeImages.size(), 3u);
-    EXPECT_EQ(form->TreeImages[1].pixel(3, 3), QColor(0, 0, 200).rgb());
+    ASSERT_EQ(form->TreeImages().size(), 3u);
+    EXPECT_EQ(form->TreeImages()[1].pixel(3, 3), QColor(0, 0, 200).rgb());
     // A folder shows image 0, a page image 1.
     QImage folderIcon = chapter->icon(0).pixmap(16, 16).toImage();
     EXPECT_EQ(folderIcon.pixel(8, 8), QColor(200, 160, 0).rgb());
-    EXPECT_EQ(form->TreeStream, SampleBook().entries[2].second);
+    EXPECT_EQ(form->TreeStream(), SampleBook().entries[2].second);
 }
 
 TEST_F(Open, ADamagedTreeEntryIsReportedAndNothingIsShown) {
@@ -83,7 +83,7 @@ TEST_F(Open, ADamagedTreeEntryIsReportedAndNothingIsShown) {
     AddBook("bad.hhf", bad);
     Start(QString::fromStdString(BookPath("good.hhf")));
     prompts.files.push_back(QString::fromStdString(BookPath("bad.hhf")));
-    form->MenuItem3->trigger();
+    form->MenuItem3()->trigger();
     EXPECT_EQ(prompts.Texts("exception"), QStringList{"Invalid stream format"});
     ExpectClosed();
 }
@@ -91,7 +91,7 @@ TEST_F(Open, ADamagedTreeEntryIsReportedAndNothingIsShown) {
 TEST_F(Open, MissingArgumentFileIsIgnored) {
     Start(QString::fromStdString(BookPath("nothing.hhf")));
     EXPECT_TRUE(prompts.shown.empty());
-    EXPECT_TRUE(form->BookFileName.empty());
+    EXPECT_TRUE(form->BookFileName().empty());
     EXPECT_EQ(TabText(0), "Blank");
 }
 
@@ -110,18 +110,18 @@ TEST_F(Open, OptionalEntriesFillTheirLists) {
         bkm << "  Intro\tintro.htm\r\nno tab here\r\n";
     }
     Start(QString::fromStdString(BookPath("book.hhf")));
-    EXPECT_EQ(form->ListBox1->count(), 2);
-    EXPECT_EQ(form->ListBox1->item(1)->text(), "Beta");
-    EXPECT_EQ(form->IndexLinks, (std::vector<std::string>{"intro.htm", "chapter/one.htm"}));
-    EXPECT_EQ(form->InfoList, (std::vector<std::string>{"About line 1", "line 2"}));
+    EXPECT_EQ(form->ListBox1()->count(), 2);
+    EXPECT_EQ(form->ListBox1()->item(1)->text(), "Beta");
+    EXPECT_EQ(form->IndexLinks(), (std::vector<std::string>{"intro.htm", "chapter/one.htm"}));
+    EXPECT_EQ(form->InfoList(), (std::vector<std::string>{"About line 1", "line 2"}));
     EXPECT_EQ(form->Caption(), "My Book\r\n");
     // Trimmed, and looked up without regard to case.
-    EXPECT_EQ(form->HomePage, "chapter\\ONE.HTM");
+    EXPECT_EQ(form->HomePage(), "chapter\\ONE.HTM");
     EXPECT_EQ(TabText(0), "One");
-    ASSERT_EQ(form->ListBox3->count(), 2);
-    EXPECT_EQ(form->ListBox3->item(0)->text(), "Intro");
-    EXPECT_EQ(form->ListBox3->item(1)->text(), "");
-    EXPECT_EQ(form->BookmarkList, (std::vector<std::string>{"  Intro\tintro.htm", "no tab here"}));
+    ASSERT_EQ(form->ListBox3()->count(), 2);
+    EXPECT_EQ(form->ListBox3()->item(0)->text(), "Intro");
+    EXPECT_EQ(form->ListBox3()->item(1)->text(), "");
+    EXPECT_EQ(form->Bookmarks().Lines(), (QStringList{"  Intro\tintro.htm", "no tab here"}));
 }
 
 TEST_F(Open, BookWithoutHomepageKeepsTheBlankPage) {
@@ -130,9 +130,9 @@ TEST_F(Open, BookWithoutHomepageKeepsTheBlankPage) {
     book.Add("###INTERNAL\\homepage", "gone.htm\r\n");
     AddBook("book.hhf", book);
     Start(QString::fromStdString(BookPath("book.hhf")));
-    EXPECT_EQ(form->BookFileName, BookPath("book.hhf"));
-    EXPECT_TRUE(form->HomePage.empty());
-    EXPECT_FALSE(form->SpeedButton4->isEnabled());
+    EXPECT_EQ(form->BookFileName(), BookPath("book.hhf"));
+    EXPECT_TRUE(form->HomePage().empty());
+    EXPECT_FALSE(form->SpeedButton4()->isEnabled());
     EXPECT_EQ(TabText(0), "Blank");
 }
 
@@ -149,7 +149,7 @@ TEST_P(MissingEntry, RefusesTheBookAndLeavesTheWindowClosed) {
     bad.Remove(GetParam().entry);
     AddBook("bad.hhf", bad);
     Start(QString::fromStdString(BookPath("good.hhf")));
-    ASSERT_EQ(form->BookFileName, BookPath("good.hhf"));
+    ASSERT_EQ(form->BookFileName(), BookPath("good.hhf"));
     form->OpenFN(BookPath("bad.hhf"));
     EXPECT_EQ(prompts.Texts("message"), QStringList{GetParam().message});
     ExpectClosed();
@@ -166,13 +166,13 @@ TEST_F(Open, AFileThatIsNoBookGivesTheWarning) {
     notBook.complete = false;
     AddBook("plain.hhf", notBook);
     prompts.files.push_back(QString::fromStdString(BookPath("plain.hhf")));
-    form->MenuItem3->trigger();
+    form->MenuItem3()->trigger();
     ASSERT_EQ(prompts.shown.size(), 2u);
     EXPECT_EQ(prompts.shown[0].kind, "open");
     EXPECT_EQ(prompts.shown[0].caption, "Open existing file");
     EXPECT_EQ(prompts.shown[1].kind, "warning");
     EXPECT_EQ(prompts.shown[1].text, QString::fromStdString(BookPath("plain.hhf") + " is not a valid file."));
-    EXPECT_TRUE(form->BookFileName.empty());
+    EXPECT_TRUE(form->BookFileName().empty());
 }
 
 TEST_F(Open, OpenFileAfterAFailedOpenKeepsNothingOfTheEarlierBook) {
@@ -189,10 +189,10 @@ TEST_F(Open, OpenFileAfterAFailedOpenKeepsNothingOfTheEarlierBook) {
     broken.corrupt.push_back("###INTERNAL\\mainlink");
     AddBook("broken.hhf", broken);
     Start(QString::fromStdString(BookPath("first.hhf")));
-    ASSERT_EQ(form->ListBox3->count(), 1);
+    ASSERT_EQ(form->ListBox3()->count(), 1);
 
     prompts.files.push_back(QString::fromStdString(BookPath("broken.hhf")));
-    form->MenuItem3->trigger();
+    form->MenuItem3()->trigger();
     // The reader's exception is shown, and the window is closed.
     ASSERT_EQ(prompts.Texts("exception").size(), 1);
     EXPECT_TRUE(prompts.Texts("exception")[0].contains("mainlink"));
@@ -203,19 +203,19 @@ TEST_F(Open, OpenFileAfterAFailedOpenKeepsNothingOfTheEarlierBook) {
     plain.Remove("###INTERNAL\\title");
     AddBook("plain.hhf", plain);
     prompts.files.push_back(QString::fromStdString(BookPath("plain.hhf")));
-    form->MenuItem3->trigger();
-    EXPECT_EQ(form->BookFileName, BookPath("plain.hhf"));
-    EXPECT_EQ(form->ListBox1->count(), 0);
-    EXPECT_EQ(form->ListBox3->count(), 0);
-    EXPECT_TRUE(form->InfoList.empty());
+    form->MenuItem3()->trigger();
+    EXPECT_EQ(form->BookFileName(), BookPath("plain.hhf"));
+    EXPECT_EQ(form->ListBox1()->count(), 0);
+    EXPECT_EQ(form->ListBox3()->count(), 0);
+    EXPECT_TRUE(form->InfoList().empty());
     EXPECT_EQ(form->windowTitle(), "Lorvane Viewer v1.1");
 }
 
 TEST_F(Open, CancellingTheOpenDialogKeepsTheBook) {
     AddBook("book.hhf", SampleBook());
     Start(QString::fromStdString(BookPath("book.hhf")));
-    form->MenuItem3->trigger();
-    EXPECT_EQ(form->BookFileName, BookPath("book.hhf"));
+    form->MenuItem3()->trigger();
+    EXPECT_EQ(form->BookFileName(), BookPath("book.hhf"));
     EXPECT_EQ(TabText(0), "Introducti");
 }
 
@@ -224,13 +224,13 @@ TEST_F(Open, CloseFileReturnsToTheClosedState) {
     Start(QString::fromStdString(BookPath("book.hhf")));
     auto* sheet = new QWidget;
     new HtmlPanel(sheet);
-    form->PageControlHtml->addTab(sheet, "Tabsheet0");
-    form->LabeledEditFind->setText("x");
-    form->MenuItem5->trigger();
-    EXPECT_EQ(form->PageControlHtml->count(), 1);
-    EXPECT_TRUE(form->LabeledEditFind->text().isEmpty());
-    EXPECT_TRUE(form->HtmlPanel1->CurrentFile.empty());
-    EXPECT_TRUE(form->BookFileName.empty());
+    form->PageControlHtml()->addTab(sheet, "Tabsheet0");
+    form->LabeledEditFind()->setText("x");
+    form->MenuItem5()->trigger();
+    EXPECT_EQ(form->PageControlHtml()->count(), 1);
+    EXPECT_TRUE(form->LabeledEditFind()->text().isEmpty());
+    EXPECT_TRUE(form->HtmlPanel1()->CurrentFile.empty());
+    EXPECT_TRUE(form->BookFileName().empty());
     EXPECT_EQ(form->StatusText(), "Open a file.");
     // The caption belongs to the book and stays until another is opened.
     EXPECT_EQ(form->Caption(), "My Book\r\n");

@@ -47,15 +47,15 @@ TEST_F(RealBook, OpensAtItsHomepageWithImagesFromTheBook) {
     WriteBook(path, book);
     StartOn(path);
     EXPECT_TRUE(prompts.shown.empty()) << prompts.shown.front().text.toStdString();
-    EXPECT_EQ(form->BookFileName, path);
+    EXPECT_EQ(form->BookFileName(), path);
     EXPECT_EQ(form->Caption(), "My Book\r\n");
     EXPECT_EQ(form->windowTitle(), "My Book");
     EXPECT_EQ(TabText(0), "Introducti");
-    EXPECT_EQ(form->TreeView1->topLevelItemCount(), 3);
-    form->HtmlPanel1->viewport()->repaint();
-    EXPECT_GT(CountPixels(form->HtmlPanel1, QColor(0, 0, 255)), 30 * 30 - 10);
+    EXPECT_EQ(form->TreeView1()->topLevelItemCount(), 3);
+    form->HtmlPanel1()->viewport()->repaint();
+    EXPECT_GT(CountPixels(form->HtmlPanel1(), QColor(0, 0, 255)), 30 * 30 - 10);
     QVariant missing =
-        form->HtmlPanel1->document()->resource(QTextDocument::ImageResource, QUrl("pics/none.png"));
+        form->HtmlPanel1()->document()->resource(QTextDocument::ImageResource, QUrl("pics/none.png"));
     EXPECT_EQ(missing.value<QImage>(), form->PlaceholderImage());
     EXPECT_EQ(form->StatusText(), "Introduction to the book");
     // The image reader goes once the layout pass is over.
@@ -64,7 +64,7 @@ TEST_F(RealBook, OpensAtItsHomepageWithImagesFromTheBook) {
 
     form->OpenHTMLFile("notes.txt", true);
     EXPECT_EQ(TabText(0), "notes.txt");
-    EXPECT_TRUE(form->HtmlPanel1->document()->toRawText().contains(QString::fromUtf8("second \xC2\xA0line")));
+    EXPECT_TRUE(form->HtmlPanel1()->document()->toRawText().contains(QString::fromUtf8("second \xC2\xA0line")));
 }
 
 TEST_F(RealBook, OtherFilesAreSavedFromTheBook) {
@@ -101,7 +101,7 @@ TEST_F(RealBook, APageThatFailsItsMd5CheckIsNotShown) {
     EXPECT_EQ(prompts.shown.back().caption, "Unable to open HTML file");
     EXPECT_TRUE(prompts.Texts("error")[0].startsWith("HTML File: bad.htm\rTError: "));
     EXPECT_EQ(TabText(0), "Introducti");
-    EXPECT_EQ(form->HtmlPanel1->CurrentFile, "intro.htm");
+    EXPECT_EQ(form->HtmlPanel1()->CurrentFile, "intro.htm");
 }
 
 TEST_F(RealBook, AFileThatIsNoContainerIsRefused) {
@@ -112,7 +112,7 @@ TEST_F(RealBook, AFileThatIsNoContainerIsRefused) {
     }
     StartOn(path);
     EXPECT_EQ(prompts.Texts("warning"), QStringList{QString::fromStdString(path + " is not a valid file.")});
-    EXPECT_TRUE(form->BookFileName.empty());
+    EXPECT_TRUE(form->BookFileName().empty());
 }
 
 TEST_F(RealBook, AnUnfinishedContainerIsRefused) {
@@ -129,7 +129,7 @@ TEST_F(RealBook, EachMissingRequiredEntryIsNamed) {
     WriteBook(path, book);
     StartOn(path);
     EXPECT_EQ(prompts.Texts("message"), QStringList{"Error reading tree-data."});
-    EXPECT_TRUE(form->BookFileName.empty());
+    EXPECT_TRUE(form->BookFileName().empty());
     EXPECT_EQ(form->StatusText(), "Open a file.");
 }
 

@@ -25,16 +25,16 @@ protected:
         book.Remove("###INTERNAL\\homepage");
         AddBook("book.hhf", std::move(book));
         Start(QString::fromStdString(BookPath("book.hhf")));
-        ASSERT_EQ(form->BookFileName, BookPath("book.hhf"));
+        ASSERT_EQ(form->BookFileName(), BookPath("book.hhf"));
         prompts.Clear();
     }
     void Show(const std::string& link) {
         form->OpenHTMLFile(link, true);
         QCoreApplication::processEvents();
-        form->HtmlPanel1->viewport()->repaint();
+        form->HtmlPanel1()->viewport()->repaint();
     }
     QVariant Resource(const QString& src) {
-        return form->HtmlPanel1->document()->resource(QTextDocument::ImageResource, QUrl(src));
+        return form->HtmlPanel1()->document()->resource(QTextDocument::ImageResource, QUrl(src));
     }
 };
 
@@ -43,9 +43,9 @@ TEST_F(Pages, TextPageIsShownAsHtmlTitledByItsName) {
     Show("notes.txt");
     EXPECT_EQ(TabText(0), "notes.txt");
     EXPECT_EQ(form->StatusText(), "notes.txt");
-    EXPECT_EQ(form->HtmlPanel1->CurrentFile, "notes.txt");
-    EXPECT_EQ(form->HtmlPanel1->TabHistory().History, QStringList{"notes.txt"});
-    QString text = form->HtmlPanel1->document()->toRawText();
+    EXPECT_EQ(form->HtmlPanel1()->CurrentFile, "notes.txt");
+    EXPECT_EQ(form->HtmlPanel1()->TabHistory().History, QStringList{"notes.txt"});
+    QString text = form->HtmlPanel1()->document()->toRawText();
     EXPECT_TRUE(text.contains(QString::fromUtf8("a<b \xC2\xA0& \xC2\xA0" "c"))) << text.toStdString();
     EXPECT_TRUE(text.contains("second"));
 }
@@ -54,19 +54,19 @@ TEST_F(Pages, WithoutHistoryNothingIsRecorded) {
     OpenBook(SampleBook());
     form->OpenHTMLFile("notes.txt", false);
     form->OpenHTMLFile("intro.htm", false);
-    EXPECT_EQ(form->HtmlPanel1->CurrentFile, "intro.htm");
-    EXPECT_TRUE(form->HtmlPanel1->TabHistory().History.isEmpty());
-    EXPECT_EQ(form->ListBox4->count(), 0);
+    EXPECT_EQ(form->HtmlPanel1()->CurrentFile, "intro.htm");
+    EXPECT_TRUE(form->HtmlPanel1()->TabHistory().History.isEmpty());
+    EXPECT_EQ(form->ListBox4()->count(), 0);
 }
 
 TEST_F(Pages, APageRequestShowsAHiddenPageArea) {
     OpenBook(SampleBook());
-    form->MenuItem39->trigger();
-    ASSERT_TRUE(form->PageControlHtml->isHidden());
-    EXPECT_EQ(form->MenuItem39->text(), "Show Viewer");
+    form->MenuItem39()->trigger();
+    ASSERT_TRUE(form->PageControlHtml()->isHidden());
+    EXPECT_EQ(form->MenuItem39()->text(), "Show Viewer");
     Show("intro.htm");
-    EXPECT_FALSE(form->PageControlHtml->isHidden());
-    EXPECT_EQ(form->MenuItem39->text(), "Hide Viewer");
+    EXPECT_FALSE(form->PageControlHtml()->isHidden());
+    EXPECT_EQ(form->MenuItem39()->text(), "Hide Viewer");
     EXPECT_EQ(TabText(0), "Introducti");
 }
 
@@ -75,8 +75,8 @@ TEST_F(Pages, MissingTextPageChangesNeitherPageNorHistory) {
     Show("intro.htm");
     Show("gone.txt");
     EXPECT_EQ(form->StatusText(), "File not found: gone.txt");
-    EXPECT_EQ(form->HtmlPanel1->CurrentFile, "intro.htm");
-    EXPECT_EQ(form->HtmlPanel1->TabHistory().History, QStringList{"intro.htm"});
+    EXPECT_EQ(form->HtmlPanel1()->CurrentFile, "intro.htm");
+    EXPECT_EQ(form->HtmlPanel1()->TabHistory().History, QStringList{"intro.htm"});
     EXPECT_EQ(TabText(0), "Introducti");
 }
 
@@ -104,7 +104,7 @@ TEST_F(Pages, OtherFilesAreOfferedForSaving) {
     Show("docs/manual.pdf");
     std::ifstream saved(dest, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), std::string("%PDF\0bytes", 10));
-    EXPECT_EQ(form->HtmlPanel1->CurrentFile, "intro.htm");
+    EXPECT_EQ(form->HtmlPanel1()->CurrentFile, "intro.htm");
     // Nothing but the saved file is left in the folder.
     int files = 0;
     for (auto& e : std::filesystem::directory_iterator(tempRoot))
@@ -118,7 +118,7 @@ TEST_F(Pages, MissingHtmlPageIsReportedInTheStatusBar) {
     Show("gone.htm");
     EXPECT_EQ(form->StatusText(), "Can not find the requested file: user-data\\gone.htm");
     EXPECT_EQ(TabText(0), "Introducti");
-    EXPECT_EQ(form->HtmlPanel1->CurrentFile, "intro.htm");
+    EXPECT_EQ(form->HtmlPanel1()->CurrentFile, "intro.htm");
     EXPECT_TRUE(prompts.shown.empty());
 }
 
@@ -128,7 +128,7 @@ TEST_F(Pages, TheShownPageIsNotLoadedAgain) {
     int reads = access.ReadsOf("user-data\\intro.htm");
     Show("/intro.htm");
     EXPECT_EQ(access.ReadsOf("user-data\\intro.htm"), reads);
-    EXPECT_EQ(form->HtmlPanel1->TabHistory().History.size(), 1);
+    EXPECT_EQ(form->HtmlPanel1()->TabHistory().History.size(), 1);
 }
 
 TEST_F(Pages, EscapesAndLeadingSeparatorsAreResolved) {
@@ -138,11 +138,11 @@ TEST_F(Pages, EscapesAndLeadingSeparatorsAreResolved) {
     book.Add("user-data\\100%.htm", Page("Percent", ""));
     OpenBook(book);
     Show("/docs/a%20b.htm");
-    EXPECT_EQ(form->HtmlPanel1->CurrentFile, "docs\\a b.htm");
+    EXPECT_EQ(form->HtmlPanel1()->CurrentFile, "docs\\a b.htm");
     Show("a+b.htm");
-    EXPECT_EQ(form->HtmlPanel1->CurrentFile, "a+b.htm");
+    EXPECT_EQ(form->HtmlPanel1()->CurrentFile, "a+b.htm");
     Show("100%.htm");
-    EXPECT_EQ(form->HtmlPanel1->CurrentFile, "100%.htm");
+    EXPECT_EQ(form->HtmlPanel1()->CurrentFile, "100%.htm");
     EXPECT_EQ(form->StatusText(), "Percent");
 }
 
@@ -165,9 +165,9 @@ TEST_F(Pages, AnUnreadablePageGivesTheErrorDialog) {
     EXPECT_EQ(prompts.shown[0].caption, "Unable to open HTML file");
     EXPECT_EQ(prompts.shown[0].text,
               "HTML File: chapter/one.htm\rTError: MD5 check failed for user-data\\chapter\\one.htm");
-    EXPECT_TRUE(form->CurrentLink.empty());
+    EXPECT_TRUE(form->CurrentLink().empty());
     EXPECT_EQ(TabText(0), "Introducti");
-    EXPECT_EQ(form->HtmlPanel1->TabHistory().History, QStringList{"intro.htm"});
+    EXPECT_EQ(form->HtmlPanel1()->TabHistory().History, QStringList{"intro.htm"});
 }
 
 TEST_F(Pages, APageWithoutTitleGetsEmptyCaptions) {
@@ -187,11 +187,11 @@ TEST_F(Pages, PageBytesAreDecodedByTheirCharset) {
     book.Add("user-data\\l.htm", "<html><head><title>L</title></head><body>caf\xE9</body></html>");
     OpenBook(book);
     Show("w.htm");
-    EXPECT_TRUE(form->HtmlPanel1->toPlainText().contains(QString::fromUtf8("caf\xC3\xA9 \xE2\x82\xAC")));
+    EXPECT_TRUE(form->HtmlPanel1()->toPlainText().contains(QString::fromUtf8("caf\xC3\xA9 \xE2\x82\xAC")));
     Show("u.htm");
-    EXPECT_TRUE(form->HtmlPanel1->toPlainText().contains(QString::fromUtf8("caf\xC3\xA9")));
+    EXPECT_TRUE(form->HtmlPanel1()->toPlainText().contains(QString::fromUtf8("caf\xC3\xA9")));
     Show("l.htm");
-    EXPECT_TRUE(form->HtmlPanel1->toPlainText().contains(QString::fromUtf8("caf\xC3\xA9")));
+    EXPECT_TRUE(form->HtmlPanel1()->toPlainText().contains(QString::fromUtf8("caf\xC3\xA9")));
 }
 
 TEST_F(Pages, ImagesComeFromTheBook) {
@@ -209,9 +209,9 @@ TEST_F(Pages, ImagesComeFromTheBook) {
     // One reader for the page, one for all its images; both freed.
     EXPECT_EQ(access.opens - opens, 2);
     EXPECT_EQ(access.live, 0);
-    EXPECT_GT(CountPixels(form->HtmlPanel1, QColor(255, 0, 0)), 2 * 40 * 30 - 10);
+    EXPECT_GT(CountPixels(form->HtmlPanel1(), QColor(255, 0, 0)), 2 * 40 * 30 - 10);
     // The GIF reference shows the stored PNG.
-    EXPECT_GT(CountPixels(form->HtmlPanel1, QColor(0, 0, 255)), 40 * 30 - 10);
+    EXPECT_GT(CountPixels(form->HtmlPanel1(), QColor(0, 0, 255)), 40 * 30 - 10);
     EXPECT_EQ(Resource("../pics/missing.png").value<QImage>(), form->PlaceholderImage());
     // Shown, not reported: the status bar keeps the title.
     EXPECT_EQ(form->StatusText(), "Pictures");
@@ -219,13 +219,13 @@ TEST_F(Pages, ImagesComeFromTheBook) {
     QVariant bad = Resource("../pics/bad.png");
     EXPECT_FALSE(bad.isValid());
     // Each image is read once, however often the page shows and paints it.
-    form->HtmlPanel1->viewport()->repaint();
-    form->HtmlPanel1->resize(300, 200);
+    form->HtmlPanel1()->viewport()->repaint();
+    form->HtmlPanel1()->resize(300, 200);
     QCoreApplication::processEvents();
-    form->HtmlPanel1->viewport()->repaint();
+    form->HtmlPanel1()->viewport()->repaint();
     EXPECT_EQ(access.ReadsOf("user-data\\pics\\red.png"), 1);
     EXPECT_EQ(access.ReadsOf("user-data\\pics\\blue.png"), 1);
-    EXPECT_EQ(form->HtmlPanel1->Document()->ImageSources().size(), 5);
+    EXPECT_EQ(form->HtmlPanel1()->Document()->ImageSources().size(), 5);
     EXPECT_TRUE(prompts.shown.empty());
 }
 
@@ -243,7 +243,7 @@ TEST_F(Pages, ADecoyFileOnDiskIsNeverShown) {
         css << "body { background-color: #00ff00 }";
     }
     Show("p.htm");
-    EXPECT_EQ(CountPixels(form->HtmlPanel1, QColor(0, 255, 0)), 0);
+    EXPECT_EQ(CountPixels(form->HtmlPanel1(), QColor(0, 255, 0)), 0);
     EXPECT_EQ(Resource("decoy.png").value<QImage>(), form->PlaceholderImage());
     QDir::setCurrent(old);
 }
@@ -256,7 +256,7 @@ TEST_F(Pages, StyleSheetsComeFromTheBook) {
              "<body><p>styled text styled text</p></body></html>");
     OpenBook(book);
     Show("chapter/s.htm");
-    EXPECT_GT(CountPixels(form->HtmlPanel1, QColor(255, 0, 255)), 20);
+    EXPECT_GT(CountPixels(form->HtmlPanel1(), QColor(255, 0, 255)), 20);
     EXPECT_EQ(access.ReadsOf("user-data\\css\\s.css"), 1);
 }
 

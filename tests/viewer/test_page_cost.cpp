@@ -42,7 +42,7 @@ TEST_F(PageCostChild, DISABLED_ShowsThePage) {
     AddBook("book.hhf", std::move(book));
     Start(QString::fromStdString(BookPath("book.hhf")));
     form->OpenHTMLFile("p.htm", true);
-    HtmlPanel* panel = form->HtmlPanel1;
+    HtmlPanel* panel = form->HtmlPanel1();
     panel->viewport()->repaint();
     panel->ScrollBy(HtmlPanel::Scroll::End);
     panel->viewport()->repaint();

@@ -31,9 +31,9 @@ protected:
     void Show(const std::string& link) {
         form->OpenHTMLFile(link, true);
         QCoreApplication::processEvents();
-        form->HtmlPanel1->viewport()->repaint();
+        form->HtmlPanel1()->viewport()->repaint();
     }
-    HtmlPanel* Main() const { return form->HtmlPanel1; }
+    HtmlPanel* Main() const { return form->HtmlPanel1(); }
 };
 
 TEST_F(PageRefs, QueriesAreDroppedWhenTheNameAsWrittenIsMissing) {

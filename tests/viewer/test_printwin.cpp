@@ -111,8 +111,8 @@ protected:
     void OpenBook(FakeFile book) {
         AddBook("book.hhf", std::move(book));
         Start(QString::fromStdString(BookPath("book.hhf")));
-        ASSERT_EQ(form->BookFileName, BookPath("book.hhf"));
-        ASSERT_EQ(form->HtmlPanel1->CurrentFile, "intro.htm");
+        ASSERT_EQ(form->BookFileName(), BookPath("book.hhf"));
+        ASSERT_EQ(form->HtmlPanel1()->CurrentFile, "intro.htm");
         QCoreApplication::processEvents();
         prompts.Clear();
     }
@@ -176,7 +176,7 @@ TEST_F(PrintWindow, TheDialogsCopiesArePrinted) {
             printer->setCopyCount(2);
             printer->setCollateCopies(collate);
         };
-        form->MenuItem14->trigger();
+        form->MenuItem14()->trigger();
         prompts.onModal = nullptr;
         EXPECT_EQ(prompts.Texts("exception"), QStringList{});
         EXPECT_EQ(PdfPages(ReadAll(path)), 4) << collate;
@@ -195,7 +195,7 @@ TEST_F(PrintWindow, PrintingOverAPdfOnAFullDiskLeavesTheEarlierPdf) {
     full.Fill();
     DialogSeen seen;
     prompts.onModal = [&](QDialog& d) { AnswerPrintDialog(d, path, std::nullopt, seen); };
-    form->MenuItem14->trigger();
+    form->MenuItem14()->trigger();
     prompts.onModal = nullptr;
     full.Unfill();
     ASSERT_EQ(prompts.Texts("exception").size(), 1) << full.Kind();
@@ -207,7 +207,7 @@ TEST_F(PrintWindow, PrintingOverAPdfOnAFullDiskLeavesTheEarlierPdf) {
 
     // With room again the same print replaces it.
     prompts.onModal = [&](QDialog& d) { AnswerPrintDialog(d, path, std::nullopt, seen); };
-    form->MenuItem14->trigger();
+    form->MenuItem14()->trigger();
     prompts.onModal = nullptr;
     EXPECT_EQ(PdfPages(ReadAll(path)), 4);
 }
@@ -217,11 +217,11 @@ TEST_F(PrintWindow, TheOverrideColourOnPaperAndWhiteWithout) {
     DialogSeen seen;
     const QString plain = PdfPath("plain.pdf");
     prompts.onModal = [&](QDialog& d) { AnswerPrintDialog(d, plain, std::nullopt, seen); };
-    form->MenuItem14->trigger();
+    form->MenuItem14()->trigger();
 
     prompts.onModal = nullptr;
     prompts.colors.push_back(QColor(0, 128, 128));
-    form->MenuItem49->trigger();
+    form->MenuItem49()->trigger();
     // The preview's sheet shows the colour, not the page's own.
     int tealPixels = 0, magentaPixels = -1, area = 0;
     prompts.onModal = [&](QDialog& d) {
@@ -239,13 +239,13 @@ TEST_F(PrintWindow, TheOverrideColourOnPaperAndWhiteWithout) {
             }
         QTest::mouseClick(preview->findChild<QPushButton*>("btnClose"), Qt::LeftButton);
     };
-    form->MenuItem21->trigger();
+    form->MenuItem21()->trigger();
     EXPECT_GT(area, 0);
     EXPECT_GT(tealPixels, area / 2);
     EXPECT_EQ(magentaPixels, 0);
     const QString coloured = PdfPath("coloured.pdf");
     prompts.onModal = [&](QDialog& d) { AnswerPrintDialog(d, coloured, std::nullopt, seen); };
-    form->MenuItem14->trigger();
+    form->MenuItem14()->trigger();
     prompts.onModal = nullptr;
     EXPECT_EQ(prompts.Texts("exception"), QStringList{});
 
@@ -276,7 +276,7 @@ TEST_F(PrintWindow, PreviewAllThenPrintPresetsTheWholeRange) {
         QPrinter* printer = static_cast<QPrintDialog&>(d).printer();
         AnswerPrintDialog(d, path, std::make_pair(printer->fromPage(), printer->toPage()), seen);
     };
-    form->MenuItem21->trigger();
+    form->MenuItem21()->trigger();
     prompts.onModal = nullptr;
     EXPECT_EQ(prompts.Texts("exception"), QStringList{});
     ASSERT_EQ(prompts.Texts("modal").size(), 2);
@@ -320,7 +320,7 @@ TEST_F(PrintWindow, PreviewLeftWithoutPrintOrWithABadFieldPrintsNothing) {
             c.leave(*preview);
             closed = !preview->isVisible();
         };
-        form->MenuItem21->trigger();
+        form->MenuItem21()->trigger();
         prompts.onModal = nullptr;
         EXPECT_TRUE(closed) << c.what;
         EXPECT_EQ(prompts.Texts("modal").size(), 1) << c.what;
@@ -339,7 +339,7 @@ TEST_F(PrintWindow, CancelledPrintDialogPrintsNothing) {
         print->printer()->setOutputFormat(QPrinter::PdfFormat);
         print->printer()->setOutputFileName(path);
     };
-    form->MenuItem14->trigger();
+    form->MenuItem14()->trigger();
     prompts.onModal = nullptr;
     EXPECT_EQ(prompts.Texts("modal").size(), 1);
     EXPECT_EQ(prompts.Texts("exception"), QStringList{});

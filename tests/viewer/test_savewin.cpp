@@ -69,9 +69,9 @@ protected:
 
 TEST_F(SaveWin, SavePageWritesThePageAndItsImagesFlatBesideIt) {
     StartOnBook(Book());
-    ASSERT_EQ(form->HtmlPanel1->TabHistory().History, QStringList{"dir\\page.htm"}) << form->StatusText().toStdString() << prompts.shown.size();
+    ASSERT_EQ(form->HtmlPanel1()->TabHistory().History, QStringList{"dir\\page.htm"}) << form->StatusText().toStdString() << prompts.shown.size();
     prompts.files = {QString::fromStdString(out + "/saved.htm")};
-    form->MenuItem43->trigger();
+    form->MenuItem43()->trigger();
     ASSERT_EQ(prompts.Texts("save"), QStringList{"page.htm"});
     EXPECT_EQ(prompts.Texts("message"),
               QStringList{"File saved.\rPossibly saved file contains image links to gif files which were converted "
@@ -106,7 +106,7 @@ TEST_F(SaveWin, SavePageAsksOnceBeforeReplacingTheUsersFiles) {
 
 TEST_F(SaveWin, CancelOrAnEmptyTabSavesNothing) {
     StartOnBook(Book());
-    form->MenuItem43->trigger();
+    form->MenuItem43()->trigger();
     EXPECT_TRUE(prompts.Texts("message").isEmpty());
     EXPECT_TRUE(QDir(QString::fromStdString(out)).isEmpty());
 }
@@ -179,14 +179,14 @@ TEST_F(SaveWin, SaveLinkAndImageAsActOnWhatWasRightClickedNotOnWhatLiesUnderTheI
 
 TEST_F(SaveWin, SaveFileFromTheTree) {
     StartOnBook(Book());
-    form->TreeView1->setFocus();
-    form->TreeView1->setCurrentItem(form->TreeItemAt(1));
-    form->MenuItem44->trigger();
+    form->TreeView1()->setFocus();
+    form->TreeView1()->setCurrentItem(form->TreeItemAt(1));
+    form->MenuItem44()->trigger();
     EXPECT_EQ(prompts.Texts("message"), QStringList{"Can not find file : chapter"});
     prompts.Clear();
-    form->TreeView1->setCurrentItem(form->TreeItemAt(2));
+    form->TreeView1()->setCurrentItem(form->TreeItemAt(2));
     prompts.files = {QString::fromStdString(out + "/plus.htm")};
-    form->MenuItem44->trigger();
+    form->MenuItem44()->trigger();
     EXPECT_TRUE(prompts.Texts("message").isEmpty());
     EXPECT_EQ(ReadAll(out + "/plus.htm"), Html("Plus", "<p>plus</p>"));
 }
@@ -201,16 +201,16 @@ TEST_F(SaveWin, AnMd5MismatchLeavesTheExistingFileAsItWas) {
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     form->FormCreate(QString::fromStdString(path));
-    ASSERT_EQ(form->BookFileName, path);
+    ASSERT_EQ(form->BookFileName(), path);
     {
         QFile f(QString::fromStdString(out + "/keep.htm"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("old bytes");
     }
-    form->TreeView1->setFocus();
-    form->TreeView1->setCurrentItem(form->TreeItemAt(2));
+    form->TreeView1()->setFocus();
+    form->TreeView1()->setCurrentItem(form->TreeItemAt(2));
     prompts.files = {QString::fromStdString(out + "/keep.htm")};
-    form->MenuItem44->trigger();
+    form->MenuItem44()->trigger();
     EXPECT_EQ(prompts.Texts("exception").size(), 1);
     EXPECT_EQ(ReadAll(out + "/keep.htm"), "old bytes");
     EXPECT_EQ(QDir(QString::fromStdString(out)).entryList(QDir::Files | QDir::Hidden), QStringList{"keep.htm"});

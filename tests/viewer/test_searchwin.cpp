@@ -24,16 +24,16 @@ protected:
                                   {"Pic", "pic.png", "png bytes hello"}});
         StartOnBook(book);
         // Each page comes 50 ms after the last: every step is shown.
-        form->Search->Clock = [t = std::int64_t{0}]() mutable { return t += TFullTextSearch::ShowInterval; };
-        QObject::connect(form->ProgressBar1, &QProgressBar::valueChanged, [this](int v) { progress.push_back(v); });
+        form->Search()->Clock = [t = std::int64_t{0}]() mutable { return t += TFullTextSearch::ShowInterval; };
+        QObject::connect(form->ProgressBar1(), &QProgressBar::valueChanged, [this](int v) { progress.push_back(v); });
     }
     void SearchFor(const QString& text) {
-        form->LabeledEdit2->setText(text);
-        QTest::keyClick(form->LabeledEdit2, Qt::Key_Return);
+        form->LabeledEdit2()->setText(text);
+        QTest::keyClick(form->LabeledEdit2(), Qt::Key_Return);
     }
     QStringList Results() const {
         QStringList out;
-        for (int i = 0; i < form->ListBox2->count(); ++i) out << form->ListBox2->item(i)->text();
+        for (int i = 0; i < form->ListBox2()->count(); ++i) out << form->ListBox2()->item(i)->text();
         return out;
     }
     std::vector<int> progress;
@@ -43,26 +43,26 @@ TEST_F(SearchWin, FindsPagesInTreeOrderUnderTheFirstNodesCaption) {
     SearchFor("hello");
     EXPECT_TRUE(prompts.shown.empty()) << prompts.shown.front().text.toStdString();
     EXPECT_EQ(Results(), (QStringList{"Intro", "Child", "Intro", "Notes"}));
-    EXPECT_EQ(form->SearchLinks,
+    EXPECT_EQ(form->SearchLinks(),
               (std::vector<std::string>{"intro.htm", "v1.htm\\child.htm", "intro.htm", "notes.txt"}));
     EXPECT_EQ(form->StatusText(), "File count : 4");
     // Six lines; the page-like links are lines 0 to 4.
     EXPECT_EQ(progress, (std::vector<int>{20, 40, 60, 80, 0}));
-    EXPECT_EQ(form->ProgressBar1->value(), 0);
-    EXPECT_EQ(form->LabeledEdit2->selectedText(), "hello");
+    EXPECT_EQ(form->ProgressBar1()->value(), 0);
+    EXPECT_EQ(form->LabeledEdit2()->selectedText(), "hello");
 }
 
 TEST_F(SearchWin, CaseSensitiveAndAsciiOnlyFolding) {
     SearchFor("world");
     EXPECT_EQ(Results(), (QStringList{"Intro", "Intro"}));
-    form->MenuItem16->trigger();
-    ASSERT_TRUE(form->MenuItem16->isChecked());
+    form->MenuItem16()->trigger();
+    ASSERT_TRUE(form->MenuItem16()->isChecked());
     SearchFor("world");
-    EXPECT_EQ(form->ListBox2->count(), 0);
+    EXPECT_EQ(form->ListBox2()->count(), 0);
     EXPECT_EQ(form->StatusText(), "No match found for - \"world\". Searched in [approximately] : 6 files.");
     SearchFor("WORLD");
-    EXPECT_EQ(form->ListBox2->count(), 2);
-    form->MenuItem16->trigger();
+    EXPECT_EQ(form->ListBox2()->count(), 2);
+    form->MenuItem16()->trigger();
     SearchFor("CAF\xc3\x89");
     EXPECT_EQ(form->StatusText(),
               "No match found for - \"CAF\xc3\x89\". Searched in [approximately] : 6 files.");
@@ -72,10 +72,10 @@ TEST_F(SearchWin, CaseSensitiveAndAsciiOnlyFolding) {
 
 TEST_F(SearchWin, SearchInResultReadsOnlyTheLastResults) {
     SearchFor("hello");
-    form->MenuItem17->trigger();
+    form->MenuItem17()->trigger();
     SearchFor("text");
     EXPECT_EQ(Results(), QStringList{"Notes"});
-    EXPECT_EQ(form->SearchLinks, std::vector<std::string>{"notes.txt"});
+    EXPECT_EQ(form->SearchLinks(), std::vector<std::string>{"notes.txt"});
     SearchFor("nothing here");
     EXPECT_EQ(form->StatusText(), "No match found for - \"nothing here\". Searched in [approximately] : 1 files.");
     // Now the previous result is empty.
@@ -87,32 +87,32 @@ TEST_F(SearchWin, EmptyTextOrNoBookKeepsTheResults) {
     SearchFor("hello");
     SearchFor("");
     EXPECT_EQ(form->StatusText(), "");
-    EXPECT_EQ(form->ListBox2->count(), 4);
+    EXPECT_EQ(form->ListBox2()->count(), 4);
 }
 
 TEST_F(SearchWin, ClosingTheBookDuringASearchLeavesEmptyLists) {
     bool closed = false;
-    QObject::connect(form->ProgressBar1, &QProgressBar::valueChanged, [&](int v) {
+    QObject::connect(form->ProgressBar1(), &QProgressBar::valueChanged, [&](int v) {
         if (v == 40 && !closed) {
             closed = true;
-            form->MenuItem5->trigger();
+            form->MenuItem5()->trigger();
         }
     });
     SearchFor("hello");
     EXPECT_TRUE(closed);
-    EXPECT_EQ(form->ListBox2->count(), 0);
-    EXPECT_TRUE(form->SearchLinks.empty());
-    EXPECT_EQ(form->ProgressBar1->value(), 0);
-    EXPECT_TRUE(form->BookFileName.empty());
+    EXPECT_EQ(form->ListBox2()->count(), 0);
+    EXPECT_TRUE(form->SearchLinks().empty());
+    EXPECT_EQ(form->ProgressBar1()->value(), 0);
+    EXPECT_TRUE(form->BookFileName().empty());
     EXPECT_EQ(form->StatusText(), "Open a file.");
 }
 
 TEST_F(SearchWin, ASecondSearchWhileOneRunsIsIgnored) {
     bool again = false;
-    QObject::connect(form->ProgressBar1, &QProgressBar::valueChanged, [&](int v) {
+    QObject::connect(form->ProgressBar1(), &QProgressBar::valueChanged, [&](int v) {
         if (v == 40 && !again) {
             again = true;
-            form->SpeedButton7->click();
+            form->SpeedButton7()->click();
         }
     });
     SearchFor("hello");
@@ -122,14 +122,14 @@ TEST_F(SearchWin, ASecondSearchWhileOneRunsIsIgnored) {
 
 TEST_F(SearchWin, DisplayOpensTheSelectedResult) {
     SearchFor("hello");
-    form->SpeedButton6->click();
-    EXPECT_EQ(form->HtmlPanel1->TabHistory().History, QStringList{"intro.htm"});
-    form->ListBox2->setCurrentRow(1);
-    form->ListBox2->setFocus();
+    form->SpeedButton6()->click();
+    EXPECT_EQ(form->HtmlPanel1()->TabHistory().History, QStringList{"intro.htm"});
+    form->ListBox2()->setCurrentRow(1);
+    form->ListBox2()->setFocus();
     EXPECT_EQ(form->StatusText(), "Child");
-    QTest::keyClick(form->ListBox2, Qt::Key_Return);
-    EXPECT_EQ(form->HtmlPanel1->CurrentFile, "v1.htm\\child.htm");
-    EXPECT_FALSE(form->InNewTab);
+    QTest::keyClick(form->ListBox2(), Qt::Key_Return);
+    EXPECT_EQ(form->HtmlPanel1()->CurrentFile, "v1.htm\\child.htm");
+    EXPECT_FALSE(form->InNewTab());
 }
 
 }  // namespace

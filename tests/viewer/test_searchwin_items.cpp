@@ -34,11 +34,11 @@ protected:
         target->setFocus();
         ASSERT_EQ(QApplication::focusWidget(), target);
         prompts.inputs = {QString::fromUtf8(text)};
-        form->MenuItem58->trigger();
+        form->MenuItem58()->trigger();
     }
     void ClearIn(QWidget* target) {
         target->setFocus();
-        form->MenuItem59->trigger();
+        form->MenuItem59()->trigger();
     }
     QColor Background(QListWidget* list, int row) {
         QCoreApplication::processEvents();
@@ -50,7 +50,7 @@ protected:
     std::vector<int> Marked() const {
         std::vector<int> out;
         int k = 0;
-        for (QTreeWidgetItemIterator it(form->TreeView1); *it; ++it, ++k)
+        for (QTreeWidgetItemIterator it(form->TreeView1()); *it; ++it, ++k)
             if ((*it)->data(0, Qt::UserRole).toInt() == 2 && (*it)->data(0, Qt::UserRole + 1).toInt() == 2) out.push_back(k);
         return out;
     }
@@ -58,7 +58,7 @@ protected:
 
 TEST_F(ItemsWin, TreeHitsAreMarkedSelectedAndOpened) {
     ASSERT_FALSE(form->TreeItemAt(1)->isExpanded());
-    SearchIn(form->TreeView1, "chapter");
+    SearchIn(form->TreeView1(), "chapter");
     // The search's own Clear Search rebuilt the tree first.
     QTreeWidgetItem* part = form->TreeItemAt(1);
     EXPECT_EQ(prompts.Texts("input"), QStringList{"Enter Keyword|"});
@@ -68,12 +68,12 @@ TEST_F(ItemsWin, TreeHitsAreMarkedSelectedAndOpened) {
     EXPECT_TRUE(form->TreeItemAt(2)->isSelected());
     EXPECT_FALSE(form->TreeItemAt(3)->isSelected());
     EXPECT_TRUE(part->isExpanded());
-    EXPECT_EQ(form->TreeView1->currentItem(), form->TreeItemAt(2));
+    EXPECT_EQ(form->TreeView1()->currentItem(), form->TreeItemAt(2));
     EXPECT_EQ(form->TreeItemAt(2)->icon(0).pixmap(16, 16).toImage().pixel(8, 8),
-              QImage(form->TreeImages[2]).pixel(8, 8));
+              QImage(form->TreeImages()[2]).pixel(8, 8));
 
     // Clear Search brings the stored tree back.
-    ClearIn(form->TreeView1);
+    ClearIn(form->TreeView1());
     EXPECT_TRUE(Marked().empty());
     EXPECT_FALSE(form->TreeItemAt(1)->isExpanded());
     EXPECT_EQ(form->TreeItemAt(2)->text(0), "Sub CHAPTER");
@@ -84,7 +84,7 @@ TEST_F(ItemsWin, EveryNodeSharesTheBooksIconForItsImage) {
     // Image index -> the icons its nodes carry.
     auto icons = [&] {
         std::map<int, std::set<qint64>> keys;
-        for (QTreeWidgetItemIterator it(form->TreeView1); *it; ++it)
+        for (QTreeWidgetItemIterator it(form->TreeView1()); *it; ++it)
             keys[(*it)->data(0, Qt::UserRole).toInt()].insert((*it)->icon(0).cacheKey());
         return keys;
     };
@@ -94,50 +94,50 @@ TEST_F(ItemsWin, EveryNodeSharesTheBooksIconForItsImage) {
     EXPECT_NE(opened.at(0), opened.at(1));
 
     // The marks and the tree that Clear Search rebuilds take the same icons.
-    SearchIn(form->TreeView1, "chapter");
+    SearchIn(form->TreeView1(), "chapter");
     std::map<int, std::set<qint64>> marked = icons();
     ASSERT_EQ(marked.count(2), 1u);
     EXPECT_EQ(marked.at(2).size(), 1u);
     EXPECT_EQ(marked.at(1), opened.at(1));
-    ClearIn(form->TreeView1);
+    ClearIn(form->TreeView1());
     EXPECT_EQ(icons(), opened);
 
     // The roles read and change as on any tree item, and the view hears of it.
     QTreeWidgetItem* item = form->TreeItemAt(0);
     EXPECT_EQ(item->data(0, Qt::UserRole), QVariant(1));
     EXPECT_EQ(item->data(0, Qt::DisplayRole), QVariant("Chapter one"));
-    QSignalSpy changed(form->TreeView1->model(), &QAbstractItemModel::dataChanged);
-    item->setIcon(0, form->TreeIcons[2]);
+    QSignalSpy changed(form->TreeView1()->model(), &QAbstractItemModel::dataChanged);
+    item->setIcon(0, form->TreeIcons()[2]);
     item->setData(0, Qt::UserRole + 1, 2);
     item->setData(0, Qt::UserRole + 1, 2);  // no change, no signal
     EXPECT_EQ(changed.count(), 2);
-    EXPECT_EQ(item->icon(0).cacheKey(), form->TreeIcons[2].cacheKey());
+    EXPECT_EQ(item->icon(0).cacheKey(), form->TreeIcons()[2].cacheKey());
     EXPECT_EQ(item->data(0, Qt::UserRole + 1).toInt(), 2);
     item->setIcon(0, QIcon());
     EXPECT_TRUE(item->icon(0).isNull());
 }
 
 TEST_F(ItemsWin, NoMatchAndCancel) {
-    SearchIn(form->TreeView1, "chapter");
+    SearchIn(form->TreeView1(), "chapter");
     prompts.Clear();
     // Cancel changes nothing: the marks stay.
-    form->TreeView1->setFocus();
-    form->MenuItem58->trigger();
+    form->TreeView1()->setFocus();
+    form->MenuItem58()->trigger();
     EXPECT_EQ(Marked(), (std::vector<int>{0, 2}));
     // No match: the earlier marks are gone, and the user is told.
-    SearchIn(form->TreeView1, "zebra");
+    SearchIn(form->TreeView1(), "zebra");
     EXPECT_EQ(prompts.Texts("message"), QStringList{"No match found."});
     EXPECT_TRUE(Marked().empty());
 }
 
 TEST_F(ItemsWin, ListHighlightingPaintsTheFourColourStates) {
-    QListWidget* list = form->ListBox1;
+    QListWidget* list = form->ListBox1();
     list->clear();
     list->addItems({"Introduction", "Intro", "Outro"});
     const QColor window = list->palette().color(QPalette::Active, QPalette::Base);
     SearchIn(list, "intro");
-    EXPECT_TRUE(form->ItemSearchOn1);
-    EXPECT_EQ(form->ItemSearchText1, "intro");
+    EXPECT_TRUE(form->ItemSearch().Highlight(1).On);
+    EXPECT_EQ(form->ItemSearch().Highlight(1).Text, "intro");
     EXPECT_EQ(list->currentRow(), 0);
     EXPECT_EQ(Background(list, 0), ColorFromValue(clBlueValue));
     EXPECT_EQ(Background(list, 0), QColor(0, 0, 255));
@@ -156,7 +156,7 @@ TEST_F(ItemsWin, ListHighlightingPaintsTheFourColourStates) {
 
     // Clear Search: default painting again.
     ClearIn(list);
-    EXPECT_FALSE(form->ItemSearchOn1);
+    EXPECT_FALSE(form->ItemSearch().Highlight(1).On);
     EXPECT_NE(Background(list, 2), QColor(0, 0, 255));
     EXPECT_EQ(Background(list, 0), window);
 }
@@ -168,18 +168,18 @@ TEST_F(ItemsWin, EachListHasItsOwnHighlightAndClosingTheBookEndsIt) {
         list->clear();
         list->addItems({"alpha", "beta"});
         SearchIn(list, "ET");
-        EXPECT_TRUE(form->ItemSearchOn(n));
+        EXPECT_TRUE(form->ItemSearch().Highlight(n).On);
         EXPECT_EQ(list->currentRow(), 1);
         EXPECT_EQ(Background(list, 1), QColor(0, 0, 255));
     }
     prompts.Clear();
-    SearchIn(form->ListBox2, "gamma");
+    SearchIn(form->ListBox2(), "gamma");
     EXPECT_EQ(prompts.Texts("message"), QStringList{"No match found."});
-    EXPECT_FALSE(form->ItemSearchOn2);
-    EXPECT_TRUE(form->ItemSearchOn3);
-    form->MenuItem5->trigger();
+    EXPECT_FALSE(form->ItemSearch().Highlight(2).On);
+    EXPECT_TRUE(form->ItemSearch().Highlight(3).On);
+    form->MenuItem5()->trigger();
     for (int n = 1; n <= 4; ++n) {
-        EXPECT_FALSE(form->ItemSearchOn(n));
+        EXPECT_FALSE(form->ItemSearch().Highlight(n).On);
         QListWidget* list = form->ItemList(n);
         list->addItems({"alpha", "beta"});
         list->setCurrentRow(1);
@@ -189,7 +189,7 @@ TEST_F(ItemsWin, EachListHasItsOwnHighlightAndClosingTheBookEndsIt) {
 }
 
 TEST_F(ItemsWin, AnotherControlGetsNoSearch) {
-    SearchIn(form->LabeledEdit2, "chapter");
+    SearchIn(form->LabeledEdit2(), "chapter");
     EXPECT_EQ(prompts.Texts("input").size(), 1);
     EXPECT_TRUE(Marked().empty());
     EXPECT_TRUE(prompts.Texts("message").isEmpty());

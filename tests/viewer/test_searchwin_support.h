@@ -74,7 +74,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         form->activateWindow();
         form->FormCreate(QString::fromStdString(path));
-        ASSERT_EQ(form->BookFileName, path);
+        ASSERT_EQ(form->BookFileName(), path);
     }
     HhfsBookAccess real;
 };

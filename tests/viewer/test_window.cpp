@@ -25,20 +25,20 @@ class Window : public WindowTest {};
 TEST_F(Window, StartsBlankWithItsComponents) {
     Start();
     EXPECT_EQ(form->windowTitle(), "Lorvane Viewer v1.1");
-    EXPECT_EQ(form->PageControlHtml->count(), 1);
+    EXPECT_EQ(form->PageControlHtml()->count(), 1);
     EXPECT_EQ(TabText(0), "Blank");
     EXPECT_EQ(form->StatusText(), "Blank");
-    EXPECT_EQ(form->ActivePanel(), form->HtmlPanel1);
-    EXPECT_TRUE(form->HtmlPanel1->CurrentFile.empty());
+    EXPECT_EQ(form->ActivePanel(), form->HtmlPanel1());
+    EXPECT_TRUE(form->HtmlPanel1()->CurrentFile.empty());
     EXPECT_TRUE(form->Finder().FindPending());
-    EXPECT_FALSE(form->SpeedButton4->isEnabled());
-    EXPECT_FALSE(form->SpeedBack->isEnabled());
-    EXPECT_FALSE(form->SpeedForward->isEnabled());
-    EXPECT_TRUE(form->PanelFind->isHidden());
-    EXPECT_TRUE(form->BookFileName.empty());
+    EXPECT_FALSE(form->SpeedButton4()->isEnabled());
+    EXPECT_FALSE(form->SpeedBack()->isEnabled());
+    EXPECT_FALSE(form->SpeedForward()->isEnabled());
+    EXPECT_TRUE(form->PanelFind()->isHidden());
+    EXPECT_TRUE(form->BookFileName().empty());
 
     QStringList sideTabs;
-    for (int i = 0; i < form->PageControl1->count(); ++i) sideTabs << form->PageControl1->tabText(i);
+    for (int i = 0; i < form->PageControl1()->count(); ++i) sideTabs << form->PageControl1()->tabText(i);
     EXPECT_EQ(sideTabs, (QStringList{"Content", "Index", "Search", "Bookmark", "History"}));
 
     for (const char* name :
@@ -65,8 +65,8 @@ TEST_F(Window, StartsBlankWithItsComponents) {
         EXPECT_EQ(w->text(), b.caption);
         EXPECT_EQ(w->toolTip(), b.hint);
     }
-    EXPECT_EQ(form->Arrow2->toolTip(), "Hide Buttonbar.\nPress F4.");
-    EXPECT_EQ(form->CheckBox1->text(), "Backward");
+    EXPECT_EQ(form->Arrow2()->toolTip(), "Hide Buttonbar.\nPress F4.");
+    EXPECT_EQ(form->CheckBox1()->text(), "Backward");
 }
 
 TEST_F(Window, MenuCommandsHaveTheirCaptionsAndShortcuts) {
@@ -136,24 +136,24 @@ TEST_F(Window, MenuCommandsHaveTheirCaptionsAndShortcuts) {
 TEST_F(Window, EachWindowHasItsOwnTemporaryFolder) {
     auto first = std::make_unique<TForm1>(access, prompts);
     auto second = std::make_unique<TForm1>(access, prompts);
-    EXPECT_EQ(first->TempDir, tempRoot + "/internal0/");
-    EXPECT_EQ(second->TempDir, tempRoot + "/internal1/");
-    EXPECT_EQ(std::filesystem::status(first->TempDir).permissions() & std::filesystem::perms::all,
+    EXPECT_EQ(first->TempDir(), tempRoot + "/internal0/");
+    EXPECT_EQ(second->TempDir(), tempRoot + "/internal1/");
+    EXPECT_EQ(std::filesystem::status(first->TempDir()).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_all);
-    std::string firstDir = first->TempDir;
+    std::string firstDir = first->TempDir();
     first.reset();
     EXPECT_FALSE(std::filesystem::exists(firstDir));
-    EXPECT_TRUE(std::filesystem::exists(second->TempDir));
+    EXPECT_TRUE(std::filesystem::exists(second->TempDir()));
 }
 
 TEST_F(Window, ExitWithSeveralTabsFreesThemAndTheFolder) {
     Start();
     auto* sheet = new QWidget;
     auto* extra = new HtmlPanel(sheet);
-    form->PageControlHtml->addTab(sheet, "Tabsheet0");
+    form->PageControlHtml()->addTab(sheet, "Tabsheet0");
     QPointer<HtmlPanel> watch(extra);
-    std::string dir = form->TempDir;
-    form->MenuItem4->trigger();
+    std::string dir = form->TempDir();
+    form->MenuItem4()->trigger();
     form.reset();
     EXPECT_TRUE(watch.isNull());
     EXPECT_FALSE(std::filesystem::exists(dir));
@@ -172,7 +172,7 @@ protected:
         AddBook("book.hhf", book);
         Start(QString::fromStdString(BookPath("book.hhf")));
         form->OpenHTMLFile("long.htm", true);
-        panel = form->HtmlPanel1;
+        panel = form->HtmlPanel1();
         QTest::mouseClick(panel->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
         ASSERT_TRUE(panel->hasFocus());
     }
@@ -223,11 +223,11 @@ TEST_F(Keys, KeysWithCtrlReachTheControl) {
 }
 
 TEST_F(Keys, ArrowsOutsideThePageAreaLeaveItAlone) {
-    form->TreeView1->setFocus();
-    form->TreeView1->setCurrentItem(form->TreeView1->topLevelItem(0));
+    form->TreeView1()->setFocus();
+    form->TreeView1()->setCurrentItem(form->TreeView1()->topLevelItem(0));
     QScrollBar* v = panel->verticalScrollBar();
-    QTest::keyClick(form->TreeView1, Qt::Key_End);
-    QTest::keyClick(form->TreeView1, Qt::Key_Down);
+    QTest::keyClick(form->TreeView1(), Qt::Key_End);
+    QTest::keyClick(form->TreeView1(), Qt::Key_Down);
     EXPECT_EQ(v->value(), 0);
 }
 

@@ -279,6 +279,6 @@ void WindowTest::ClickLink(HtmlPanel* panel, const QString& href) {
     QTest::mouseClick(panel->viewport(), Qt::LeftButton, Qt::NoModifier, pos);
 }
 
-QString WindowTest::TabText(int index) const { return form->PageControlHtml->tabText(index); }
+QString WindowTest::TabText(int index) const { return form->PageControlHtml()->tabText(index); }
 
 }  // namespace viewer::testing

@@ -107,8 +107,8 @@ TEST_F(XWindow, TheSampleBookOpensAtItsHomePage) {
 
     EXPECT_TRUE(prompts.shown.empty());
     EXPECT_EQ(form->Caption(), "Sample Book\r\n");
-    EXPECT_EQ(form->PageControlHtml->tabText(0), "Sample Boo");
-    EXPECT_GT(form->TreeView1->topLevelItemCount(), 2);
+    EXPECT_EQ(form->PageControlHtml()->tabText(0), "Sample Boo");
+    EXPECT_GT(form->TreeView1()->topLevelItemCount(), 2);
 
     QPixmap shot = form->screen()->grabWindow(form->winId());
     ASSERT_FALSE(shot.isNull());
@@ -117,7 +117,7 @@ TEST_F(XWindow, TheSampleBookOpensAtItsHomePage) {
     QImage image(png);
     ASSERT_FALSE(image.isNull());
     // The page area, as placed in the window, is not blank.
-    HtmlPanel* panel = form->HtmlPanel1;
+    HtmlPanel* panel = form->HtmlPanel1();
     QRect area(panel->viewport()->mapTo(form.get(), QPoint(0, 0)), panel->viewport()->size());
     area = area.intersected(image.rect());
     ASSERT_FALSE(area.isEmpty());

@@ -148,7 +148,7 @@ TForm1::TForm1(BookAccess& access, Prompts& prompts, QWidget* parent)
     BuildLayout();
 
     // The placeholder is the find button's glyph.
-    placeholder_ = SpeedButton14->icon().pixmap(16, 16).toImage();
+    placeholder_ = SpeedButton14_->icon().pixmap(16, 16).toImage();
     if (placeholder_.isNull()) {
         placeholder_ = QImage(16, 16, QImage::Format_ARGB32);
         placeholder_.fill(Qt::gray);
@@ -159,7 +159,7 @@ TForm1::TForm1(BookAccess& access, Prompts& prompts, QWidget* parent)
         QRect r = screen->availableGeometry();
         move(r.center() - rect().center());
     }
-    TempDir = plat::CreateNumberedFolder(plat::SystemTempFolder(), "internal");
+    TempDir_ = plat::CreateNumberedFolder(plat::SystemTempFolder(), "internal");
     SetupSearch();
     SetupNav();
     SetupView();
@@ -167,125 +167,125 @@ TForm1::TForm1(BookAccess& access, Prompts& prompts, QWidget* parent)
 
 TForm1::~TForm1() {
     // Its controls still get events while the base classes take them down.
-    delete NavFilter;
+    delete NavFilter_;
     // Tabs from the last to the first: panel, then sheet.
-    while (PageControlHtml->count() > 0) {
-        int last = PageControlHtml->count() - 1;
-        QWidget* sheet = PageControlHtml->widget(last);
-        PageControlHtml->removeTab(last);
+    while (PageControlHtml_->count() > 0) {
+        int last = PageControlHtml_->count() - 1;
+        QWidget* sheet = PageControlHtml_->widget(last);
+        PageControlHtml_->removeTab(last);
         delete sheet;
     }
     try {
-        plat::RemoveTree(TempDir);
+        plat::RemoveTree(TempDir_);
     } catch (...) {
         // Nothing can be reported once the window is going.
     }
 }
 
 void TForm1::BuildMenus() {
-    MainMenu1 = Named(new QMenuBar(this), "MainMenu1");
-    setMenuBar(MainMenu1);
+    MainMenu1_ = Named(new QMenuBar(this), "MainMenu1");
+    setMenuBar(MainMenu1_);
 
-    QMenu* file = MainMenu1->addMenu(QStringLiteral("&File"));
-    MenuItem3 = Action(this, "MenuItem3", "Open File", QKeySequence(Qt::CTRL | Qt::Key_O));
-    MenuItem5 = Action(this, "MenuItem5", "Close File");
-    MenuItem43 = Action(this, "MenuItem43", "Save Page [with image]", QKeySequence(Qt::CTRL | Qt::Key_S));
-    MenuItem21 = Action(this, "MenuItem21", "Print Preview");
-    MenuItem14 = Action(this, "MenuItem14", "Print", QKeySequence(Qt::CTRL | Qt::Key_P));
-    MenuItem34 = Action(this, "MenuItem34", "Extract Complete File");
-    MenuItem4 = Action(this, "MenuItem4", "E&xit");
-    file->addActions({MenuItem3, MenuItem5, MenuItem43, MenuItem21, MenuItem14, MenuItem34, MenuItem4});
+    QMenu* file = MainMenu1_->addMenu(QStringLiteral("&File"));
+    MenuItem3_ = Action(this, "MenuItem3", "Open File", QKeySequence(Qt::CTRL | Qt::Key_O));
+    MenuItem5_ = Action(this, "MenuItem5", "Close File");
+    MenuItem43_ = Action(this, "MenuItem43", "Save Page [with image]", QKeySequence(Qt::CTRL | Qt::Key_S));
+    MenuItem21_ = Action(this, "MenuItem21", "Print Preview");
+    MenuItem14_ = Action(this, "MenuItem14", "Print", QKeySequence(Qt::CTRL | Qt::Key_P));
+    MenuItem34_ = Action(this, "MenuItem34", "Extract Complete File");
+    MenuItem4_ = Action(this, "MenuItem4", "E&xit");
+    file->addActions({MenuItem3_, MenuItem5_, MenuItem43_, MenuItem21_, MenuItem14_, MenuItem34_, MenuItem4_});
 
-    QMenu* edit = MainMenu1->addMenu(QStringLiteral("&Edit"));
-    MenuItem33 = Action(this, "MenuItem33", "Select All", QKeySequence(Qt::CTRL | Qt::Key_A));
-    MenuItem9 = Action(this, "MenuItem9", "Copy", QKeySequence(Qt::CTRL | Qt::Key_C));
-    MenuItem6 = Action(this, "MenuItem6", "Find", QKeySequence(Qt::CTRL | Qt::Key_F));
-    MenuItem8 = Action(this, "MenuItem8", "Clear Find", QKeySequence(Qt::CTRL | Qt::Key_L));
-    MenuItem23 = Action(this, "MenuItem23", "Hide Content Panel", QKeySequence(Qt::Key_F3));
-    MenuItem15 = Action(this, "MenuItem15", "Hide Buttonbar", QKeySequence(Qt::Key_F4));
-    MenuItem39 = Action(this, "MenuItem39", "Hide Viewer");
-    MenuItem49 = Action(this, "MenuItem49", "Viewer Background Colour");
-    edit->addActions({MenuItem33, MenuItem9, MenuItem6, MenuItem8});
+    QMenu* edit = MainMenu1_->addMenu(QStringLiteral("&Edit"));
+    MenuItem33_ = Action(this, "MenuItem33", "Select All", QKeySequence(Qt::CTRL | Qt::Key_A));
+    MenuItem9_ = Action(this, "MenuItem9", "Copy", QKeySequence(Qt::CTRL | Qt::Key_C));
+    MenuItem6_ = Action(this, "MenuItem6", "Find", QKeySequence(Qt::CTRL | Qt::Key_F));
+    MenuItem8_ = Action(this, "MenuItem8", "Clear Find", QKeySequence(Qt::CTRL | Qt::Key_L));
+    MenuItem23_ = Action(this, "MenuItem23", "Hide Content Panel", QKeySequence(Qt::Key_F3));
+    MenuItem15_ = Action(this, "MenuItem15", "Hide Buttonbar", QKeySequence(Qt::Key_F4));
+    MenuItem39_ = Action(this, "MenuItem39", "Hide Viewer");
+    MenuItem49_ = Action(this, "MenuItem49", "Viewer Background Colour");
+    edit->addActions({MenuItem33_, MenuItem9_, MenuItem6_, MenuItem8_});
     edit->addSeparator();
-    edit->addActions({MenuItem23, MenuItem15, MenuItem39});
+    edit->addActions({MenuItem23_, MenuItem15_, MenuItem39_});
     edit->addSeparator();
-    edit->addAction(MenuItem49);
+    edit->addAction(MenuItem49_);
 
-    QMenu* nav = MainMenu1->addMenu(QStringLiteral("&Navigate"));
-    MenuItem11 = Action(this, "MenuItem11", "Home");
-    MenuItem12 = Action(this, "MenuItem12", "Back");
-    MenuItem13 = Action(this, "MenuItem13", "Forward");
-    MenuItem27 = Action(this, "MenuItem27", "Bookmark", QKeySequence(Qt::CTRL | Qt::Key_D));
-    MenuItem29 = Action(this, "MenuItem29", "Previous");
-    MenuItem30 = Action(this, "MenuItem30", "Next");
-    MenuItem35 = Action(this, "MenuItem35", "HtmlPanelMove");
-    MenuItem35->setVisible(false);
-    nav->addActions({MenuItem11, MenuItem12, MenuItem13});
+    QMenu* nav = MainMenu1_->addMenu(QStringLiteral("&Navigate"));
+    MenuItem11_ = Action(this, "MenuItem11", "Home");
+    MenuItem12_ = Action(this, "MenuItem12", "Back");
+    MenuItem13_ = Action(this, "MenuItem13", "Forward");
+    MenuItem27_ = Action(this, "MenuItem27", "Bookmark", QKeySequence(Qt::CTRL | Qt::Key_D));
+    MenuItem29_ = Action(this, "MenuItem29", "Previous");
+    MenuItem30_ = Action(this, "MenuItem30", "Next");
+    MenuItem35_ = Action(this, "MenuItem35", "HtmlPanelMove");
+    MenuItem35_->setVisible(false);
+    nav->addActions({MenuItem11_, MenuItem12_, MenuItem13_});
     nav->addSeparator();
-    nav->addAction(MenuItem27);
+    nav->addAction(MenuItem27_);
     nav->addSeparator();
-    nav->addActions({MenuItem29, MenuItem30, MenuItem35});
+    nav->addActions({MenuItem29_, MenuItem30_, MenuItem35_});
 
-    QMenu* help = MainMenu1->addMenu(QStringLiteral("&Help"));
-    MenuItem22 = Action(this, "MenuItem22", "About Lorvane Viewer");
-    help->addAction(MenuItem22);
+    QMenu* help = MainMenu1_->addMenu(QStringLiteral("&Help"));
+    MenuItem22_ = Action(this, "MenuItem22", "About Lorvane Viewer");
+    help->addAction(MenuItem22_);
 
-    PopupMenu1 = Named(new QMenu(this), "PopupMenu1");
-    MenuItem16 = Action(this, "MenuItem16", "Case Sensitive");
-    MenuItem17 = Action(this, "MenuItem17", "Search In Result");
-    MenuItem16->setCheckable(true);
-    MenuItem17->setCheckable(true);
-    PopupMenu1->addActions({MenuItem16, MenuItem17});
+    PopupMenu1_ = Named(new QMenu(this), "PopupMenu1");
+    MenuItem16_ = Action(this, "MenuItem16", "Case Sensitive");
+    MenuItem17_ = Action(this, "MenuItem17", "Search In Result");
+    MenuItem16_->setCheckable(true);
+    MenuItem17_->setCheckable(true);
+    PopupMenu1_->addActions({MenuItem16_, MenuItem17_});
 
-    PopupMenu2 = Named(new QMenu(this), "PopupMenu2");
-    MenuItem40 = Action(this, "MenuItem40", "Close Tab");
-    MenuItem41 = Action(this, "MenuItem41", "Open Link In New Tab");
-    MenuItem45 = Action(this, "MenuItem45", "Save Link As");
-    MenuItem46 = Action(this, "MenuItem46", "Save Image As");
-    MenuItem20 = Action(this, "MenuItem20", "Select All");
-    MenuItem18 = Action(this, "MenuItem18", "Copy");
-    MenuItem31 = Action(this, "MenuItem31", "Back");
-    MenuItem32 = Action(this, "MenuItem32", "Forward");
-    MenuItem19 = Action(this, "MenuItem19", "Bookmark");
-    MenuItem24 = Action(this, "MenuItem24", "Previous");
-    MenuItem25 = Action(this, "MenuItem25", "Next");
-    MenuItem55 = Action(this, "MenuItem55", "Background Color");
-    PopupMenu2->addActions({MenuItem40, MenuItem41, MenuItem45, MenuItem46, MenuItem20, MenuItem18});
-    PopupMenu2->addSeparator();
-    PopupMenu2->addActions({MenuItem31, MenuItem32});
-    PopupMenu2->addSeparator();
-    PopupMenu2->addAction(MenuItem19);
-    PopupMenu2->addSeparator();
-    PopupMenu2->addActions({MenuItem24, MenuItem25});
-    PopupMenu2->addSeparator();
-    PopupMenu2->addAction(MenuItem55);
+    PopupMenu2_ = Named(new QMenu(this), "PopupMenu2");
+    MenuItem40_ = Action(this, "MenuItem40", "Close Tab");
+    MenuItem41_ = Action(this, "MenuItem41", "Open Link In New Tab");
+    MenuItem45_ = Action(this, "MenuItem45", "Save Link As");
+    MenuItem46_ = Action(this, "MenuItem46", "Save Image As");
+    MenuItem20_ = Action(this, "MenuItem20", "Select All");
+    MenuItem18_ = Action(this, "MenuItem18", "Copy");
+    MenuItem31_ = Action(this, "MenuItem31", "Back");
+    MenuItem32_ = Action(this, "MenuItem32", "Forward");
+    MenuItem19_ = Action(this, "MenuItem19", "Bookmark");
+    MenuItem24_ = Action(this, "MenuItem24", "Previous");
+    MenuItem25_ = Action(this, "MenuItem25", "Next");
+    MenuItem55_ = Action(this, "MenuItem55", "Background Color");
+    PopupMenu2_->addActions({MenuItem40_, MenuItem41_, MenuItem45_, MenuItem46_, MenuItem20_, MenuItem18_});
+    PopupMenu2_->addSeparator();
+    PopupMenu2_->addActions({MenuItem31_, MenuItem32_});
+    PopupMenu2_->addSeparator();
+    PopupMenu2_->addAction(MenuItem19_);
+    PopupMenu2_->addSeparator();
+    PopupMenu2_->addActions({MenuItem24_, MenuItem25_});
+    PopupMenu2_->addSeparator();
+    PopupMenu2_->addAction(MenuItem55_);
 
-    PopupNewTab = Named(new QMenu(this), "PopupNewTab");
-    MenuItem42 = Action(this, "MenuItem42", "Open in new tab");
-    MenuItem44 = Action(this, "MenuItem44", "Save File");
-    MenuItem58 = Action(this, "MenuItem58", "Search In Items", QKeySequence(Qt::CTRL | Qt::Key_Y));
-    MenuItem59 = Action(this, "MenuItem59", "Clear Search", QKeySequence(Qt::CTRL | Qt::Key_Z));
-    MenuItem52 = Action(this, "MenuItem52", "No Treeview Image");
-    MenuItem51 = Action(this, "MenuItem51", "Background Colour");
-    MenuItem53 = Action(this, "MenuItem53", "Font");
-    MenuItem57 = Action(this, "MenuItem57", "Hide Panel");
-    PopupNewTab->addActions({MenuItem42, MenuItem44, MenuItem58, MenuItem59});
-    PopupNewTab->addSeparator();
-    PopupNewTab->addActions({MenuItem52, MenuItem51, MenuItem53});
-    PopupNewTab->addSeparator();
-    PopupNewTab->addAction(MenuItem57);
+    PopupNewTab_ = Named(new QMenu(this), "PopupNewTab");
+    MenuItem42_ = Action(this, "MenuItem42", "Open in new tab");
+    MenuItem44_ = Action(this, "MenuItem44", "Save File");
+    MenuItem58_ = Action(this, "MenuItem58", "Search In Items", QKeySequence(Qt::CTRL | Qt::Key_Y));
+    MenuItem59_ = Action(this, "MenuItem59", "Clear Search", QKeySequence(Qt::CTRL | Qt::Key_Z));
+    MenuItem52_ = Action(this, "MenuItem52", "No Treeview Image");
+    MenuItem51_ = Action(this, "MenuItem51", "Background Colour");
+    MenuItem53_ = Action(this, "MenuItem53", "Font");
+    MenuItem57_ = Action(this, "MenuItem57", "Hide Panel");
+    PopupNewTab_->addActions({MenuItem42_, MenuItem44_, MenuItem58_, MenuItem59_});
+    PopupNewTab_->addSeparator();
+    PopupNewTab_->addActions({MenuItem52_, MenuItem51_, MenuItem53_});
+    PopupNewTab_->addSeparator();
+    PopupNewTab_->addAction(MenuItem57_);
 
     // Shortcuts given at start, from their texts.
-    MenuItem11->setShortcut(QKeySequence::fromString(QStringLiteral("Alt+Home")));
-    MenuItem12->setShortcut(QKeySequence::fromString(QStringLiteral("Alt+Left")));
-    MenuItem13->setShortcut(QKeySequence::fromString(QStringLiteral("Alt+Right")));
-    MenuItem29->setShortcut(QKeySequence::fromString(QStringLiteral("Alt+DOWN")));
-    MenuItem30->setShortcut(QKeySequence::fromString(QStringLiteral("Alt+UP")));
+    MenuItem11_->setShortcut(QKeySequence::fromString(QStringLiteral("Alt+Home")));
+    MenuItem12_->setShortcut(QKeySequence::fromString(QStringLiteral("Alt+Left")));
+    MenuItem13_->setShortcut(QKeySequence::fromString(QStringLiteral("Alt+Right")));
+    MenuItem29_->setShortcut(QKeySequence::fromString(QStringLiteral("Alt+DOWN")));
+    MenuItem30_->setShortcut(QKeySequence::fromString(QStringLiteral("Alt+UP")));
 
-    connect(MenuItem3, &QAction::triggered, this, &TForm1::MenuItem3Click);
-    connect(MenuItem5, &QAction::triggered, this, &TForm1::MenuItem5Click);
-    connect(MenuItem4, &QAction::triggered, this, &TForm1::MenuItem4Click);
-    connect(MenuItem39, &QAction::triggered, this, &TForm1::MenuItem39Click);
+    connect(MenuItem3_, &QAction::triggered, this, &TForm1::MenuItem3Click);
+    connect(MenuItem5_, &QAction::triggered, this, &TForm1::MenuItem5Click);
+    connect(MenuItem4_, &QAction::triggered, this, &TForm1::MenuItem4Click);
+    connect(MenuItem39_, &QAction::triggered, this, &TForm1::MenuItem39Click);
 }
 
 void TForm1::BuildLayout() {
@@ -296,202 +296,202 @@ void TForm1::BuildLayout() {
     setCentralWidget(central);
 
     // Button bar.
-    Panel1 = Named(new QWidget(central), "Panel1");
-    Panel1->setFixedHeight(56);
-    auto* bar = new QHBoxLayout(Panel1);
+    Panel1_ = Named(new QWidget(central), "Panel1");
+    Panel1_->setFixedHeight(56);
+    auto* bar = new QHBoxLayout(Panel1_);
     bar->setContentsMargins(1, 1, 1, 1);
     bar->setSpacing(0);
-    SpeedButton1 = SpeedButton(Panel1, "SpeedButton1", "Hide", QStyle::SP_ArrowLeft, "Hide Content Panel.");
-    SpeedButton3 = SpeedButton(Panel1, "SpeedButton3", "Find", QStyle::SP_FileDialogContentsView, "Find in page.");
-    SpeedButton4 = SpeedButton(Panel1, "SpeedButton4", "Home", QStyle::SP_DirHomeIcon);
-    SpeedBack = SpeedButton(Panel1, "SpeedBack", "Back", QStyle::SP_ArrowBack);
-    SpeedForward = SpeedButton(Panel1, "SpeedForward", "Forward", QStyle::SP_ArrowForward);
-    SpeedButton12 = SpeedButton(Panel1, "SpeedButton12", "Previous", QStyle::SP_ArrowUp, "Previous page in the bundle.");
-    SpeedButton13 = SpeedButton(Panel1, "SpeedButton13", "Next", QStyle::SP_ArrowDown, "Next page in the bundle.");
-    SpeedButton8 = SpeedButton(Panel1, "SpeedButton8", "Bookmark", QStyle::SP_DialogSaveButton);
-    SpeedButton2 = SpeedButton(Panel1, "SpeedButton2", "About", QStyle::SP_MessageBoxInformation);
-    SpeedButton4->setEnabled(false);
-    SpeedBack->setEnabled(false);
-    SpeedForward->setEnabled(false);
-    Panel2 = Named(new QWidget(Panel1), "Panel2");
-    Panel2->setFixedWidth(18);
-    auto* p2 = new QVBoxLayout(Panel2);
+    SpeedButton1_ = SpeedButton(Panel1_, "SpeedButton1", "Hide", QStyle::SP_ArrowLeft, "Hide Content Panel.");
+    SpeedButton3_ = SpeedButton(Panel1_, "SpeedButton3", "Find", QStyle::SP_FileDialogContentsView, "Find in page.");
+    SpeedButton4_ = SpeedButton(Panel1_, "SpeedButton4", "Home", QStyle::SP_DirHomeIcon);
+    SpeedBack_ = SpeedButton(Panel1_, "SpeedBack", "Back", QStyle::SP_ArrowBack);
+    SpeedForward_ = SpeedButton(Panel1_, "SpeedForward", "Forward", QStyle::SP_ArrowForward);
+    SpeedButton12_ = SpeedButton(Panel1_, "SpeedButton12", "Previous", QStyle::SP_ArrowUp, "Previous page in the bundle.");
+    SpeedButton13_ = SpeedButton(Panel1_, "SpeedButton13", "Next", QStyle::SP_ArrowDown, "Next page in the bundle.");
+    SpeedButton8_ = SpeedButton(Panel1_, "SpeedButton8", "Bookmark", QStyle::SP_DialogSaveButton);
+    SpeedButton2_ = SpeedButton(Panel1_, "SpeedButton2", "About", QStyle::SP_MessageBoxInformation);
+    SpeedButton4_->setEnabled(false);
+    SpeedBack_->setEnabled(false);
+    SpeedForward_->setEnabled(false);
+    Panel2_ = Named(new QWidget(Panel1_), "Panel2");
+    Panel2_->setFixedWidth(18);
+    auto* p2 = new QVBoxLayout(Panel2_);
     p2->setContentsMargins(0, 0, 0, 0);
-    Arrow2 = Named(new QToolButton(Panel2), "Arrow2");
-    Arrow2->setArrowType(Qt::RightArrow);
-    Arrow2->setAutoRaise(true);
-    Arrow2->setToolTip(QStringLiteral("Hide Buttonbar.\nPress F4."));
-    p2->addWidget(Arrow2);
-    bar->addWidget(SpeedButton1);
-    bar->addWidget(SpeedButton3);
-    bar->addWidget(Separator(Panel1));
-    bar->addWidget(SpeedButton4);
-    bar->addWidget(SpeedBack);
-    bar->addWidget(SpeedForward);
-    bar->addWidget(Separator(Panel1));
-    bar->addWidget(SpeedButton12);
-    bar->addWidget(SpeedButton13);
-    bar->addWidget(Separator(Panel1));
-    bar->addWidget(SpeedButton8);
+    Arrow2_ = Named(new QToolButton(Panel2_), "Arrow2");
+    Arrow2_->setArrowType(Qt::RightArrow);
+    Arrow2_->setAutoRaise(true);
+    Arrow2_->setToolTip(QStringLiteral("Hide Buttonbar.\nPress F4."));
+    p2->addWidget(Arrow2_);
+    bar->addWidget(SpeedButton1_);
+    bar->addWidget(SpeedButton3_);
+    bar->addWidget(Separator(Panel1_));
+    bar->addWidget(SpeedButton4_);
+    bar->addWidget(SpeedBack_);
+    bar->addWidget(SpeedForward_);
+    bar->addWidget(Separator(Panel1_));
+    bar->addWidget(SpeedButton12_);
+    bar->addWidget(SpeedButton13_);
+    bar->addWidget(Separator(Panel1_));
+    bar->addWidget(SpeedButton8_);
     bar->addStretch(1);
-    bar->addWidget(SpeedButton2);
-    bar->addWidget(Panel2);
-    main->addWidget(Panel1);
+    bar->addWidget(SpeedButton2_);
+    bar->addWidget(Panel2_);
+    main->addWidget(Panel1_);
 
     // Side panel and page area.
-    Splitter1 = Named(new QSplitter(Qt::Horizontal, central), "Splitter1");
-    Splitter1->setHandleWidth(3);
-    Splitter1->setChildrenCollapsible(false);
-    PageControl1 = Named(new QTabWidget(Splitter1), "PageControl1");
-    PageControl1->setFont(PixelFont(11));
+    Splitter1_ = Named(new QSplitter(Qt::Horizontal, central), "Splitter1");
+    Splitter1_->setHandleWidth(3);
+    Splitter1_->setChildrenCollapsible(false);
+    PageControl1_ = Named(new QTabWidget(Splitter1_), "PageControl1");
+    PageControl1_->setFont(PixelFont(11));
     // All five tabs in sight: the panel is as wide as their captions need.
-    PageControl1->tabBar()->setUsesScrollButtons(false);
-    PageControl1->tabBar()->setElideMode(Qt::ElideNone);
+    PageControl1_->tabBar()->setUsesScrollButtons(false);
+    PageControl1_->tabBar()->setElideMode(Qt::ElideNone);
 
-    TabSheet1 = Named(new QWidget, "TabSheet1");
-    auto* l1 = new QVBoxLayout(TabSheet1);
+    TabSheet1_ = Named(new QWidget, "TabSheet1");
+    auto* l1 = new QVBoxLayout(TabSheet1_);
     l1->setContentsMargins(2, 2, 2, 2);
-    TreeView1 = Named(new QTreeWidget(TabSheet1), "TreeView1");
-    TreeView1->setHeaderHidden(true);
-    TreeView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    TreeView1->setRootIsDecorated(true);
-    TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
-    l1->addWidget(TreeView1);
-    PageControl1->addTab(TabSheet1, QStringLiteral("Content"));
+    TreeView1_ = Named(new QTreeWidget(TabSheet1_), "TreeView1");
+    TreeView1_->setHeaderHidden(true);
+    TreeView1_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    TreeView1_->setRootIsDecorated(true);
+    TreeView1_->setContextMenuPolicy(Qt::CustomContextMenu);
+    l1->addWidget(TreeView1_);
+    PageControl1_->addTab(TabSheet1_, QStringLiteral("Content"));
 
-    TabSheet2 = Named(new QWidget, "TabSheet2");
-    auto* l2 = new QVBoxLayout(TabSheet2);
+    TabSheet2_ = Named(new QWidget, "TabSheet2");
+    auto* l2 = new QVBoxLayout(TabSheet2_);
     l2->setContentsMargins(2, 2, 2, 2);
-    l2->addWidget(new QLabel(QStringLiteral("Enter Keyword"), TabSheet2));
-    LabeledEdit1 = Named(new QLineEdit(TabSheet2), "LabeledEdit1");
-    l2->addWidget(LabeledEdit1);
-    ListBox1 = OwnerDrawnList(TabSheet2, "ListBox1");
-    l2->addWidget(ListBox1);
-    SpeedButton5 = Named(new QToolButton(TabSheet2), "SpeedButton5");
-    SpeedButton5->setText(QStringLiteral("Display"));
-    l2->addWidget(SpeedButton5, 0, Qt::AlignRight);
-    PageControl1->addTab(TabSheet2, QStringLiteral("Index"));
+    l2->addWidget(new QLabel(QStringLiteral("Enter Keyword"), TabSheet2_));
+    LabeledEdit1_ = Named(new QLineEdit(TabSheet2_), "LabeledEdit1");
+    l2->addWidget(LabeledEdit1_);
+    ListBox1_ = OwnerDrawnList(TabSheet2_, "ListBox1");
+    l2->addWidget(ListBox1_);
+    SpeedButton5_ = Named(new QToolButton(TabSheet2_), "SpeedButton5");
+    SpeedButton5_->setText(QStringLiteral("Display"));
+    l2->addWidget(SpeedButton5_, 0, Qt::AlignRight);
+    PageControl1_->addTab(TabSheet2_, QStringLiteral("Index"));
 
-    TabSheet3 = Named(new QWidget, "TabSheet3");
-    auto* l3 = new QVBoxLayout(TabSheet3);
+    TabSheet3_ = Named(new QWidget, "TabSheet3");
+    auto* l3 = new QVBoxLayout(TabSheet3_);
     l3->setContentsMargins(2, 2, 2, 2);
-    l3->addWidget(new QLabel(QStringLiteral("Enter Keyword"), TabSheet3));
+    l3->addWidget(new QLabel(QStringLiteral("Enter Keyword"), TabSheet3_));
     auto* searchRow = new QHBoxLayout;
-    LabeledEdit2 = Named(new QLineEdit(TabSheet3), "LabeledEdit2");
-    SpeedButton7 = Named(new QToolButton(TabSheet3), "SpeedButton7");
-    SpeedButton7->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    searchRow->addWidget(LabeledEdit2);
-    searchRow->addWidget(SpeedButton7);
+    LabeledEdit2_ = Named(new QLineEdit(TabSheet3_), "LabeledEdit2");
+    SpeedButton7_ = Named(new QToolButton(TabSheet3_), "SpeedButton7");
+    SpeedButton7_->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    searchRow->addWidget(LabeledEdit2_);
+    searchRow->addWidget(SpeedButton7_);
     l3->addLayout(searchRow);
-    Label1 = Named(new QLabel(QStringLiteral("Option"), TabSheet3), "Label1");
-    QFont lf = Label1->font();
+    Label1_ = Named(new QLabel(QStringLiteral("Option"), TabSheet3_), "Label1");
+    QFont lf = Label1_->font();
     lf.setUnderline(true);
-    Label1->setFont(lf);
-    Label1->setStyleSheet(QStringLiteral("color: blue"));
-    Label1->setCursor(Qt::PointingHandCursor);
-    l3->addWidget(Label1);
-    ListBox2 = OwnerDrawnList(TabSheet3, "ListBox2");
-    l3->addWidget(ListBox2);
-    SpeedButton6 = Named(new QToolButton(TabSheet3), "SpeedButton6");
-    SpeedButton6->setText(QStringLiteral("Display"));
-    l3->addWidget(SpeedButton6, 0, Qt::AlignRight);
-    ProgressBar1 = Named(new QProgressBar(TabSheet3), "ProgressBar1");
-    ProgressBar1->setRange(0, 100);
-    ProgressBar1->setValue(0);
-    l3->addWidget(ProgressBar1);
-    PageControl1->addTab(TabSheet3, QStringLiteral("Search"));
+    Label1_->setFont(lf);
+    Label1_->setStyleSheet(QStringLiteral("color: blue"));
+    Label1_->setCursor(Qt::PointingHandCursor);
+    l3->addWidget(Label1_);
+    ListBox2_ = OwnerDrawnList(TabSheet3_, "ListBox2");
+    l3->addWidget(ListBox2_);
+    SpeedButton6_ = Named(new QToolButton(TabSheet3_), "SpeedButton6");
+    SpeedButton6_->setText(QStringLiteral("Display"));
+    l3->addWidget(SpeedButton6_, 0, Qt::AlignRight);
+    ProgressBar1_ = Named(new QProgressBar(TabSheet3_), "ProgressBar1");
+    ProgressBar1_->setRange(0, 100);
+    ProgressBar1_->setValue(0);
+    l3->addWidget(ProgressBar1_);
+    PageControl1_->addTab(TabSheet3_, QStringLiteral("Search"));
 
-    TabSheet4 = Named(new QWidget, "TabSheet4");
-    auto* l4 = new QVBoxLayout(TabSheet4);
+    TabSheet4_ = Named(new QWidget, "TabSheet4");
+    auto* l4 = new QVBoxLayout(TabSheet4_);
     l4->setContentsMargins(2, 2, 2, 2);
     auto* bmRow = new QHBoxLayout;
-    SpeedButton10 = Named(new QToolButton(TabSheet4), "SpeedButton10");
-    SpeedButton10->setText(QStringLiteral("Add"));
-    SpeedButton9 = Named(new QToolButton(TabSheet4), "SpeedButton9");
-    SpeedButton9->setText(QStringLiteral("Remove"));
-    bmRow->addWidget(SpeedButton10);
-    bmRow->addWidget(SpeedButton9);
+    SpeedButton10_ = Named(new QToolButton(TabSheet4_), "SpeedButton10");
+    SpeedButton10_->setText(QStringLiteral("Add"));
+    SpeedButton9_ = Named(new QToolButton(TabSheet4_), "SpeedButton9");
+    SpeedButton9_->setText(QStringLiteral("Remove"));
+    bmRow->addWidget(SpeedButton10_);
+    bmRow->addWidget(SpeedButton9_);
     bmRow->addStretch(1);
     l4->addLayout(bmRow);
-    ListBox3 = OwnerDrawnList(TabSheet4, "ListBox3");
-    l4->addWidget(ListBox3);
-    SpeedButton11 = Named(new QToolButton(TabSheet4), "SpeedButton11");
-    SpeedButton11->setText(QStringLiteral("Display"));
-    l4->addWidget(SpeedButton11, 0, Qt::AlignRight);
-    PageControl1->addTab(TabSheet4, QStringLiteral("Bookmark"));
+    ListBox3_ = OwnerDrawnList(TabSheet4_, "ListBox3");
+    l4->addWidget(ListBox3_);
+    SpeedButton11_ = Named(new QToolButton(TabSheet4_), "SpeedButton11");
+    SpeedButton11_->setText(QStringLiteral("Display"));
+    l4->addWidget(SpeedButton11_, 0, Qt::AlignRight);
+    PageControl1_->addTab(TabSheet4_, QStringLiteral("Bookmark"));
 
-    TabSheet6 = Named(new QWidget, "TabSheet6");
-    auto* l6 = new QVBoxLayout(TabSheet6);
+    TabSheet6_ = Named(new QWidget, "TabSheet6");
+    auto* l6 = new QVBoxLayout(TabSheet6_);
     l6->setContentsMargins(2, 2, 2, 2);
-    ListBox4 = OwnerDrawnList(TabSheet6, "ListBox4");
-    ListBox4->setFont(PixelFont(10));
-    l6->addWidget(ListBox4);
-    PageControl1->addTab(TabSheet6, QStringLiteral("History"));
+    ListBox4_ = OwnerDrawnList(TabSheet6_, "ListBox4");
+    ListBox4_->setFont(PixelFont(10));
+    l6->addWidget(ListBox4_);
+    PageControl1_->addTab(TabSheet6_, QStringLiteral("History"));
 
-    for (QWidget* w : std::initializer_list<QWidget*>{TreeView1, ListBox1, ListBox2, ListBox3, ListBox4}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{TreeView1_, ListBox1_, ListBox2_, ListBox3_, ListBox4_}) {
         w->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(w, &QWidget::customContextMenuRequested, this,
-                [this, w](const QPoint& pos) { PopupNewTab->popup(w->mapToGlobal(pos)); });
+                [this, w](const QPoint& pos) { PopupNewTab_->popup(w->mapToGlobal(pos)); });
         // The list pop-up's shortcuts work where the pop-up belongs.
-        for (QAction* a : {MenuItem58, MenuItem59}) w->addAction(a);
+        for (QAction* a : {MenuItem58_, MenuItem59_}) w->addAction(a);
     }
-    MenuItem58->setShortcutContext(Qt::WidgetShortcut);
-    MenuItem59->setShortcutContext(Qt::WidgetShortcut);
+    MenuItem58_->setShortcutContext(Qt::WidgetShortcut);
+    MenuItem59_->setShortcutContext(Qt::WidgetShortcut);
 
-    PageControlHtml = Named(new QTabWidget(Splitter1), "PageControlHtml");
-    PageControlHtml->setFont(PixelFont(11));
-    TabSheet5 = Named(new QWidget, "TabSheet5");
-    auto* l5 = new QVBoxLayout(TabSheet5);
+    PageControlHtml_ = Named(new QTabWidget(Splitter1_), "PageControlHtml");
+    PageControlHtml_->setFont(PixelFont(11));
+    TabSheet5_ = Named(new QWidget, "TabSheet5");
+    auto* l5 = new QVBoxLayout(TabSheet5_);
     l5->setContentsMargins(0, 0, 0, 0);
-    HtmlPanel1 = Named(new HtmlPanel(TabSheet5), "HtmlPanel1");
-    l5->addWidget(HtmlPanel1);
-    PageControlHtml->addTab(TabSheet5, QStringLiteral("MainViewer"));
-    WirePanel(HtmlPanel1);
-    PageControlHtml->installEventFilter(this);
+    HtmlPanel1_ = Named(new HtmlPanel(TabSheet5_), "HtmlPanel1");
+    l5->addWidget(HtmlPanel1_);
+    PageControlHtml_->addTab(TabSheet5_, QStringLiteral("MainViewer"));
+    WirePanel(HtmlPanel1_);
+    PageControlHtml_->installEventFilter(this);
 
-    Splitter1->addWidget(PageControl1);
-    Splitter1->addWidget(PageControlHtml);
-    Splitter1->setStretchFactor(0, 0);
-    Splitter1->setStretchFactor(1, 1);
-    Splitter1->setSizes({208, 380});
-    main->addWidget(Splitter1, 1);
+    Splitter1_->addWidget(PageControl1_);
+    Splitter1_->addWidget(PageControlHtml_);
+    Splitter1_->setStretchFactor(0, 0);
+    Splitter1_->setStretchFactor(1, 1);
+    Splitter1_->setSizes({208, 380});
+    main->addWidget(Splitter1_, 1);
 
     // Find bar.
-    PanelFind = Named(new QWidget(central), "PanelFind");
-    PanelFind->setFixedHeight(34);
-    auto* fb = new QHBoxLayout(PanelFind);
+    PanelFind_ = Named(new QWidget(central), "PanelFind");
+    PanelFind_->setFixedHeight(34);
+    auto* fb = new QHBoxLayout(PanelFind_);
     fb->setContentsMargins(2, 1, 2, 1);
-    Arrow1 = Named(new QToolButton(PanelFind), "Arrow1");
-    Arrow1->setArrowType(Qt::DownArrow);
-    Arrow1->setAutoRaise(true);
-    Arrow1->setCursor(Qt::PointingHandCursor);
-    Label2 = Named(new QLabel(QStringLiteral("Press Ctrl+L to clear find result.\nPress Esc to close."), PanelFind),
+    Arrow1_ = Named(new QToolButton(PanelFind_), "Arrow1");
+    Arrow1_->setArrowType(Qt::DownArrow);
+    Arrow1_->setAutoRaise(true);
+    Arrow1_->setCursor(Qt::PointingHandCursor);
+    Label2_ = Named(new QLabel(QStringLiteral("Press Ctrl+L to clear find result.\nPress Esc to close."), PanelFind_),
                    "Label2");
-    Label2->setFont(PixelFont(10));
-    Label3 = Named(new QLabel(QStringLiteral("Find"), PanelFind), "Label3");
-    LabeledEditFind = Named(new QLineEdit(PanelFind), "LabeledEditFind");
-    SpeedButton14 = Named(new QToolButton(PanelFind), "SpeedButton14");
-    SpeedButton14->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-    SpeedButton14->setIconSize(QSize(16, 16));
-    CheckBox1 = Named(new QCheckBox(QStringLiteral("Backward"), PanelFind), "CheckBox1");
-    fb->addWidget(Arrow1);
-    fb->addWidget(Label2);
-    fb->addWidget(Label3);
-    fb->addWidget(LabeledEditFind, 1);
-    fb->addWidget(SpeedButton14);
-    fb->addWidget(CheckBox1);
-    PanelFind->hide();
-    main->addWidget(PanelFind);
+    Label2_->setFont(PixelFont(10));
+    Label3_ = Named(new QLabel(QStringLiteral("Find"), PanelFind_), "Label3");
+    LabeledEditFind_ = Named(new QLineEdit(PanelFind_), "LabeledEditFind");
+    SpeedButton14_ = Named(new QToolButton(PanelFind_), "SpeedButton14");
+    SpeedButton14_->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    SpeedButton14_->setIconSize(QSize(16, 16));
+    CheckBox1_ = Named(new QCheckBox(QStringLiteral("Backward"), PanelFind_), "CheckBox1");
+    fb->addWidget(Arrow1_);
+    fb->addWidget(Label2_);
+    fb->addWidget(Label3_);
+    fb->addWidget(LabeledEditFind_, 1);
+    fb->addWidget(SpeedButton14_);
+    fb->addWidget(CheckBox1_);
+    PanelFind_->hide();
+    main->addWidget(PanelFind_);
 
-    StatusBar1 = Named(new QStatusBar(this), "StatusBar1");
-    setStatusBar(StatusBar1);
-    StatusBar1->setSizeGripEnabled(true);
+    StatusBar1_ = Named(new QStatusBar(this), "StatusBar1");
+    setStatusBar(StatusBar1_);
+    StatusBar1_->setSizeGripEnabled(true);
     // One simple text; menu hints passing over the bar do not wipe it.
-    statusText_ = Named(new QLabel(StatusBar1), "StatusText");
+    statusText_ = Named(new QLabel(StatusBar1_), "StatusText");
     statusText_->setTextFormat(Qt::PlainText);
-    StatusBar1->addWidget(statusText_, 1);
+    StatusBar1_->addWidget(statusText_, 1);
 
-    TreeView1->setFocus();
+    TreeView1_->setFocus();
 }
 
 void TForm1::WirePanel(HtmlPanel* panel) {
@@ -502,9 +502,9 @@ void TForm1::WirePanel(HtmlPanel* panel) {
     connect(panel, &QWidget::customContextMenuRequested, this, [this, panel](const QPoint& pos) {
         const QPoint at = panel->viewport()->mapFrom(panel, pos);
         panel->SetHotPosition(at);
-        PopupMenu2Panel = panel;
-        PopupMenu2Pos = at;
-        PopupMenu2->popup(panel->mapToGlobal(pos));
+        PopupMenu2Panel_ = panel;
+        PopupMenu2Pos_ = at;
+        PopupMenu2_->popup(panel->mapToGlobal(pos));
     });
     panel->installEventFilter(this);
 }
@@ -555,7 +555,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 // ------------------------------------------------------------ helpers
 
 HtmlPanel* TForm1::ActivePanel() const {
-    QWidget* sheet = PageControlHtml->currentWidget();
+    QWidget* sheet = PageControlHtml_->currentWidget();
     if (!sheet) return nullptr;
     return sheet->findChild<HtmlPanel*>(QString(), Qt::FindDirectChildrenOnly);
 }
@@ -571,18 +571,18 @@ void TForm1::SetCaption(const QString& caption) {
 
 void TForm1::SetTabCaption(HtmlPanel* panel, const QString& caption) {
     if (!panel) return;
-    int i = PageControlHtml->indexOf(panel->parentWidget());
+    int i = PageControlHtml_->indexOf(panel->parentWidget());
     if (i < 0) return;
-    PageControlHtml->setTabText(i, LiteralMnemonicText(ShownCaption(caption)));
-    PageControlHtml->tabBar()->setTabData(i, caption);
+    PageControlHtml_->setTabText(i, LiteralMnemonicText(ShownCaption(caption)));
+    PageControlHtml_->tabBar()->setTabData(i, caption);
 }
 
 QString TForm1::TabCaption(HtmlPanel* panel) const {
     if (!panel) return {};
-    int i = PageControlHtml->indexOf(panel->parentWidget());
+    int i = PageControlHtml_->indexOf(panel->parentWidget());
     if (i < 0) return {};
-    const QVariant caption = PageControlHtml->tabBar()->tabData(i);
-    return caption.isValid() ? caption.toString() : PageControlHtml->tabText(i);
+    const QVariant caption = PageControlHtml_->tabBar()->tabData(i);
+    return caption.isValid() ? caption.toString() : PageControlHtml_->tabText(i);
 }
 
 QImage TForm1::PlaceholderImage() const { return placeholder_; }
@@ -590,7 +590,7 @@ QImage TForm1::PlaceholderImage() const { return placeholder_; }
 QTreeWidgetItem* TForm1::TreeItemAt(int index) const {
     if (index < 0) return nullptr;
     int k = 0;
-    for (QTreeWidgetItemIterator it(TreeView1); *it; ++it, ++k)
+    for (QTreeWidgetItemIterator it(TreeView1_); *it; ++it, ++k)
         if (k == index) return *it;
     return nullptr;
 }
@@ -598,7 +598,7 @@ QTreeWidgetItem* TForm1::TreeItemAt(int index) const {
 TSimpleHtml* TForm1::NewDocument(const std::string& pageLink) {
     auto* doc = new TSimpleHtml;
     doc->PageLink = pageLink;
-    doc->setDefaultFont(HtmlPanel1->font());
+    doc->setDefaultFont(HtmlPanel1_->font());
     doc->OnGetImage = [this](TSimpleHtml& d, const QString& src) { return HTMLGetImageX(d, src); };
     doc->OnGetStyleSheet = [this](TSimpleHtml& d, const QString& href) { return HTMLGetStyleSheet(d, href); };
     return doc;
@@ -622,36 +622,35 @@ void TForm1::MenuItem5Click() {
 void TForm1::CloseBook() {
     StopSearch();
     imageReader_.reset();
-    while (PageControlHtml->count() > 1) {
-        int last = PageControlHtml->count() - 1;
-        QWidget* sheet = PageControlHtml->widget(last);
-        PageControlHtml->removeTab(last);
+    while (PageControlHtml_->count() > 1) {
+        int last = PageControlHtml_->count() - 1;
+        QWidget* sheet = PageControlHtml_->widget(last);
+        PageControlHtml_->removeTab(last);
         delete sheet;
     }
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    HtmlPanel1->TabHistory().Reset();
-    PageControlHtml->setCurrentIndex(0);
+    HtmlPanel1_->TabHistory().Reset();
+    PageControlHtml_->setCurrentIndex(0);
     AboutBlankOrStream();
-    TreeView1->clear();
-    InfoList.clear();
-    HomePage.clear();
-    SpeedBack->setEnabled(false);
-    SpeedForward->setEnabled(false);
-    SpeedButton4->setEnabled(false);
-    LabeledEdit1->clear();
-    LabeledEdit2->clear();
-    LabeledEditFind->clear();
-    ListBox1->clear();
-    ListBox2->clear();
-    ListBox3->clear();
-    ListBox4->clear();
-    BookmarkList.clear();
-    MainLinks.clear();
-    IndexLinks.clear();
-    SearchLinks.clear();
-    CurrentLink.clear();
-    BookFileName.clear();
-    ItemSearchOn1 = ItemSearchOn2 = ItemSearchOn3 = ItemSearchOn4 = false;
+    TreeView1_->clear();
+    InfoList_.clear();
+    HomePage_.clear();
+    SpeedBack_->setEnabled(false);
+    SpeedForward_->setEnabled(false);
+    SpeedButton4_->setEnabled(false);
+    LabeledEdit1_->clear();
+    LabeledEdit2_->clear();
+    LabeledEditFind_->clear();
+    ListBox1_->clear();
+    ListBox2_->clear();
+    ListBox3_->clear();
+    ListBox4_->clear();
+    MainLinks_.clear();
+    IndexLinks_.clear();
+    SearchLinks_.clear();
+    CurrentLink_.clear();
+    BookFileName_.clear();
+    ItemSearch_.CloseBook();
     SetStatus(QStringLiteral("Open a file."));
     CloseBookNav();
 }
@@ -659,18 +658,18 @@ void TForm1::CloseBook() {
 void TForm1::OpenFN(const std::string& fileName) {
     StopSearch();
     imageReader_.reset();
-    bool wasOpen = !BookFileName.empty();
-    BookFileName.clear();
-    plat::EmptyFolder(TempDir);
+    bool wasOpen = !BookFileName_.empty();
+    BookFileName_.clear();
+    plat::EmptyFolder(TempDir_);
     BookModel model;
     OpenStatus status;
     try {
         status = LoadBook(access_, fileName, model);
     } catch (...) {
         CloseBook();
-        TreeImages.clear();
-        TreeIcons.clear();
-        TreeStream.clear();
+        TreeImages_.clear();
+        TreeIcons_.clear();
+        TreeStream_.clear();
         SetCaption(QString::fromLatin1(ApplicationTitle));
         throw;
     }
@@ -684,9 +683,9 @@ void TForm1::OpenFN(const std::string& fileName) {
     if (status != OpenStatus::Ok) {
         prompts_.ShowMessage(Q(OpenStatusText(status, fileName)));
         CloseBook();
-        TreeImages.clear();
-        TreeIcons.clear();
-        TreeStream.clear();
+        TreeImages_.clear();
+        TreeIcons_.clear();
+        TreeStream_.clear();
         SetCaption(QString::fromLatin1(ApplicationTitle));
         return;
     }
@@ -695,43 +694,43 @@ void TForm1::OpenFN(const std::string& fileName) {
 
 void TForm1::ApplyBook(BookModel& model) {
     // What the previous book left in the window goes first.
-    if (!MainLinks.empty() || TreeView1->topLevelItemCount() > 0) CloseBook();
+    if (!MainLinks_.empty() || TreeView1_->topLevelItemCount() > 0) CloseBook();
     SetCaption(model.caption ? Q(*model.caption) : QString::fromLatin1(ApplicationTitle));
-    ListBox1->clear();
-    for (const auto& k : model.indexItems) ListBox1->addItem(Q(k));
-    IndexLinks = std::move(model.indexLinks);
-    HomePage = model.homePage;
-    SpeedButton4->setEnabled(!HomePage.empty());
-    InfoList = std::move(model.about);
+    ListBox1_->clear();
+    for (const auto& k : model.indexItems) ListBox1_->addItem(Q(k));
+    IndexLinks_ = std::move(model.indexLinks);
+    HomePage_ = model.homePage;
+    SpeedButton4_->setEnabled(!HomePage_.empty());
+    InfoList_ = std::move(model.about);
 
-    TreeImages = std::move(model.treeImages);
+    TreeImages_ = std::move(model.treeImages);
     MakeTreeIcons();
-    TreeView1->setUpdatesEnabled(false);
-    TreeView1->clear();
+    TreeView1_->setUpdatesEnabled(false);
+    TreeView1_->clear();
     AddTreeNodes(nullptr, model.tree);
-    TreeView1->setUpdatesEnabled(true);
-    TreeStream = std::move(model.treeBytes);
-    MainLinks = std::move(model.mainLinks);
-    BookFileName = S(AbsoluteBookFileName(Q(model.fileName)));
+    TreeView1_->setUpdatesEnabled(true);
+    TreeStream_ = std::move(model.treeBytes);
+    MainLinks_ = std::move(model.mainLinks);
+    BookFileName_ = S(AbsoluteBookFileName(Q(model.fileName)));
     OpenBookNav();
-    if (!HomePage.empty()) OpenHTMLFile(HomePage, true, nullptr);
-    if (!Bookmarks.Notice().isEmpty()) SetStatus(Bookmarks.Notice());
-    plat::EmptyFolder(TempDir);
+    if (!HomePage_.empty()) OpenHTMLFile(HomePage_, true, nullptr);
+    if (!Bookmarks_.Notice().isEmpty()) SetStatus(Bookmarks_.Notice());
+    plat::EmptyFolder(TempDir_);
 }
 
 void TForm1::MakeTreeIcons() {
-    TreeIcons.clear();
-    for (const QImage& image : TreeImages) TreeIcons.emplace_back(QPixmap::fromImage(image));
+    TreeIcons_.clear();
+    for (const QImage& image : TreeImages_) TreeIcons_.emplace_back(QPixmap::fromImage(image));
 }
 
 void TForm1::AddTreeNodes(QTreeWidgetItem* parent, const std::vector<TreeNodeData>& nodes) {
     for (const auto& n : nodes) {
-        auto* item = parent ? new TTreeNodeItem(parent) : new TTreeNodeItem(TreeView1);
+        auto* item = parent ? new TTreeNodeItem(parent) : new TTreeNodeItem(TreeView1_);
         item->setText(0, Q(n.caption));
         item->setData(0, Qt::UserRole, n.imageIndex);
         item->setData(0, Qt::UserRole + 1, n.selectedIndex);
-        if (n.imageIndex >= 0 && static_cast<std::size_t>(n.imageIndex) < TreeIcons.size())
-            item->setIcon(0, TreeIcons[static_cast<std::size_t>(n.imageIndex)]);
+        if (n.imageIndex >= 0 && static_cast<std::size_t>(n.imageIndex) < TreeIcons_.size())
+            item->setIcon(0, TreeIcons_[static_cast<std::size_t>(n.imageIndex)]);
         AddTreeNodes(item, n.children);
         item->setExpanded(n.expanded);
     }
@@ -741,12 +740,12 @@ void TForm1::MenuItem4Click() { close(); }
 
 void TForm1::MenuItem39Click() {
     Guard([&] {
-        if (MenuItem39->text() == QStringLiteral("Hide Viewer")) {
-            MenuItem39->setText(QStringLiteral("Show Viewer"));
-            PageControlHtml->hide();
+        if (MenuItem39_->text() == QStringLiteral("Hide Viewer")) {
+            MenuItem39_->setText(QStringLiteral("Show Viewer"));
+            PageControlHtml_->hide();
         } else {
-            MenuItem39->setText(QStringLiteral("Hide Viewer"));
-            PageControlHtml->show();
+            MenuItem39_->setText(QStringLiteral("Hide Viewer"));
+            PageControlHtml_->show();
         }
     });
 }
@@ -759,7 +758,7 @@ void TForm1::OpenHTMLFile(const std::string& link, bool addToHistory, HtmlPanel*
 
 void TForm1::OpenCandidates(const LinkCandidates& candidates, const std::string& link, bool addToHistory,
                             HtmlPanel* targetPanel) {
-    if (PageControlHtml->isHidden()) MenuItem39Click();
+    if (PageControlHtml_->isHidden()) MenuItem39Click();
     HtmlPanel* p = ActivePanel();
     if (!p) return;
     const QString remembered = TabCaption(p);
@@ -778,11 +777,11 @@ void TForm1::OpenCandidates(const LinkCandidates& candidates, const std::string&
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     std::int64_t offset = -1;
-    if (BookFileName.empty() || !access_.CheckFile(BookFileName, offset)) {
+    if (BookFileName_.empty() || !access_.CheckFile(BookFileName_, offset)) {
         prompts_.Warning(QStringLiteral("Not a valid HHFS file."));
         return;
     }
-    auto reader = access_.Open(BookFileName, offset);
+    auto reader = access_.Open(BookFileName_, offset);
     FoundLink found = FindPageLink(*reader, candidates);
     if (p->CurrentFile == found.link) {
         p->ScrollToAnchor(Q(found.anchor));
@@ -793,7 +792,7 @@ void TForm1::OpenCandidates(const LinkCandidates& candidates, const std::string&
     switch (PageKindOf(entry)) {
     case PageKind::Text: {
         reader.reset();
-        CurrentLink = link;
+        CurrentLink_ = link;
         if (!ProcessTxt(entry)) return;
         shown = true;
         p->CurrentFile = found.link;
@@ -819,7 +818,7 @@ void TForm1::OpenCandidates(const LinkCandidates& candidates, const std::string&
     try {
         std::string bytes = reader->ReadEntry(entry);
         reader.reset();
-        CurrentLink = link;
+        CurrentLink_ = link;
         std::unique_ptr<TSimpleHtml> doc(NewDocument(found.link));
         doc->LoadFromBytes(bytes);
         QString title = doc->Title();
@@ -835,20 +834,20 @@ void TForm1::OpenCandidates(const LinkCandidates& candidates, const std::string&
     } catch (const std::exception& e) {
         prompts_.Error(QStringLiteral("Unable to open HTML file"),
                        Q("HTML File: " + link + "\rTError: " + e.what()));
-        CurrentLink.clear();
+        CurrentLink_.clear();
     }
 }
 
 bool TForm1::ProcessTxt(const std::string& entryName) {
     std::int64_t offset = -1;
-    if (!access_.CheckFile(BookFileName, offset)) {
-        SetStatus(Q(BookFileName + " is not valid HHFS file."));
+    if (!access_.CheckFile(BookFileName_, offset)) {
+        SetStatus(Q(BookFileName_ + " is not valid HHFS file."));
         return false;
     }
     std::string e = entryName;
     for (char& c : e)
         if (c == '/') c = '\\';
-    auto reader = access_.Open(BookFileName, offset);
+    auto reader = access_.Open(BookFileName_, offset);
     if (!reader->EntryExists(e)) {
         std::string shown = e.rfind(bookfile::UserDataPrefix, 0) == 0 ? e.substr(bookfile::UserDataPrefix.size()) : e;
         SetStatus(Q("File not found: " + shown));
@@ -898,8 +897,8 @@ void TForm1::HtmlPanel1HotClick(viewer::HtmlPanel* panel, const QString& href) {
             return;
         }
         if (c.tries.empty()) return;
-        if (PageControlHtml->currentWidget() != panel->parentWidget())
-            PageControlHtml->setCurrentWidget(panel->parentWidget());
+        if (PageControlHtml_->currentWidget() != panel->parentWidget())
+            PageControlHtml_->setCurrentWidget(panel->parentWidget());
         OpenCandidates(c, raw, true, panel);
     });
 }
@@ -933,8 +932,8 @@ QVariant TForm1::HTMLGetImageX(TSimpleHtml& document, const QString& src) {
 BookReader* TForm1::ImageReader() {
     if (imageReader_) return imageReader_.get();
     std::int64_t offset = -1;
-    if (BookFileName.empty() || !access_.CheckFile(BookFileName, offset)) return nullptr;
-    imageReader_ = access_.Open(BookFileName, offset);
+    if (BookFileName_.empty() || !access_.CheckFile(BookFileName_, offset)) return nullptr;
+    imageReader_ = access_.Open(BookFileName_, offset);
     // Freed once the current layout or paint is over: no reader stays open
     // between the user's actions.
     QTimer::singleShot(0, this, [this] { imageReader_.reset(); });

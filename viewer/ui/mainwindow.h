@@ -19,6 +19,7 @@
 #include "viewer/core/findinpage.h"
 #include "viewer/core/history.h"
 #include "viewer/core/indexsearch.h"
+#include "viewer/core/itemsearch.h"
 #include "viewer/core/openbook.h"
 #include "viewer/core/pageorder.h"
 #include "viewer/core/search.h"
@@ -55,6 +56,8 @@ QString PageStatus(const TSimpleHtml& document);
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
+    // Tests and benchmarks set up states no command reaches.
+    friend struct TForm1Probe;
 public:
     // access and prompts must outlive the window.
     TForm1(BookAccess& access, Prompts& prompts, QWidget* parent = nullptr);
@@ -64,68 +67,115 @@ public:
     // by the argument, when it is an existing file.
     void FormCreate(const QString& argument);
 
-    // ------------------------------------------------------ components
-    QMenuBar* MainMenu1;
-    QWidget* Panel1;
-    QToolButton *SpeedButton1, *SpeedButton3, *SpeedButton4, *SpeedBack, *SpeedForward, *SpeedButton12,
-        *SpeedButton13, *SpeedButton8, *SpeedButton2;
-    QWidget* Panel2;
-    QToolButton* Arrow2;
-    QSplitter* Splitter1;
-    QTabWidget* PageControl1;
-    QWidget *TabSheet1, *TabSheet2, *TabSheet3, *TabSheet4, *TabSheet6;
-    QTreeWidget* TreeView1;
-    QLineEdit* LabeledEdit1;
-    QListWidget* ListBox1;
-    QToolButton* SpeedButton5;
-    QLineEdit* LabeledEdit2;
-    QToolButton* SpeedButton7;
-    QLabel* Label1;
-    QListWidget* ListBox2;
-    QToolButton* SpeedButton6;
-    QProgressBar* ProgressBar1;
-    QToolButton *SpeedButton10, *SpeedButton9, *SpeedButton11;
-    QListWidget* ListBox3;
-    QListWidget* ListBox4;
-    QTabWidget* PageControlHtml;
-    QWidget* TabSheet5;
-    HtmlPanel* HtmlPanel1;
-    QWidget* PanelFind;
-    QToolButton* Arrow1;
-    QLabel *Label2, *Label3;
-    QLineEdit* LabeledEditFind;
-    QToolButton* SpeedButton14;
-    QCheckBox* CheckBox1;
-    QStatusBar* StatusBar1;
-    QMenu *PopupMenu1, *PopupMenu2, *PopupNewTab;
+    // ------------------------------------------------------ components (built once, owned by Qt)
+    QMenuBar* MainMenu1() const { return MainMenu1_; }
+    QWidget* Panel1() const { return Panel1_; }
+    QToolButton* SpeedButton1() const { return SpeedButton1_; }
+    QToolButton* SpeedButton3() const { return SpeedButton3_; }
+    QToolButton* SpeedButton4() const { return SpeedButton4_; }
+    QToolButton* SpeedBack() const { return SpeedBack_; }
+    QToolButton* SpeedForward() const { return SpeedForward_; }
+    QToolButton* SpeedButton12() const { return SpeedButton12_; }
+    QToolButton* SpeedButton13() const { return SpeedButton13_; }
+    QToolButton* SpeedButton8() const { return SpeedButton8_; }
+    QToolButton* SpeedButton2() const { return SpeedButton2_; }
+    QWidget* Panel2() const { return Panel2_; }
+    QToolButton* Arrow2() const { return Arrow2_; }
+    QSplitter* Splitter1() const { return Splitter1_; }
+    QTabWidget* PageControl1() const { return PageControl1_; }
+    QWidget* TabSheet1() const { return TabSheet1_; }
+    QWidget* TabSheet2() const { return TabSheet2_; }
+    QWidget* TabSheet3() const { return TabSheet3_; }
+    QWidget* TabSheet4() const { return TabSheet4_; }
+    QWidget* TabSheet6() const { return TabSheet6_; }
+    QTreeWidget* TreeView1() const { return TreeView1_; }
+    QLineEdit* LabeledEdit1() const { return LabeledEdit1_; }
+    QListWidget* ListBox1() const { return ListBox1_; }
+    QToolButton* SpeedButton5() const { return SpeedButton5_; }
+    QLineEdit* LabeledEdit2() const { return LabeledEdit2_; }
+    QToolButton* SpeedButton7() const { return SpeedButton7_; }
+    QLabel* Label1() const { return Label1_; }
+    QListWidget* ListBox2() const { return ListBox2_; }
+    QToolButton* SpeedButton6() const { return SpeedButton6_; }
+    QProgressBar* ProgressBar1() const { return ProgressBar1_; }
+    QToolButton* SpeedButton10() const { return SpeedButton10_; }
+    QToolButton* SpeedButton9() const { return SpeedButton9_; }
+    QToolButton* SpeedButton11() const { return SpeedButton11_; }
+    QListWidget* ListBox3() const { return ListBox3_; }
+    QListWidget* ListBox4() const { return ListBox4_; }
+    QTabWidget* PageControlHtml() const { return PageControlHtml_; }
+    QWidget* TabSheet5() const { return TabSheet5_; }
+    HtmlPanel* HtmlPanel1() const { return HtmlPanel1_; }
+    QWidget* PanelFind() const { return PanelFind_; }
+    QToolButton* Arrow1() const { return Arrow1_; }
+    QLabel* Label2() const { return Label2_; }
+    QLabel* Label3() const { return Label3_; }
+    QLineEdit* LabeledEditFind() const { return LabeledEditFind_; }
+    QToolButton* SpeedButton14() const { return SpeedButton14_; }
+    QCheckBox* CheckBox1() const { return CheckBox1_; }
+    QStatusBar* StatusBar1() const { return StatusBar1_; }
+    QMenu* PopupMenu1() const { return PopupMenu1_; }
+    QMenu* PopupMenu2() const { return PopupMenu2_; }
+    QMenu* PopupNewTab() const { return PopupNewTab_; }
+    QAction* MenuItem3() const { return MenuItem3_; }
+    QAction* MenuItem5() const { return MenuItem5_; }
+    QAction* MenuItem43() const { return MenuItem43_; }
+    QAction* MenuItem21() const { return MenuItem21_; }
+    QAction* MenuItem14() const { return MenuItem14_; }
+    QAction* MenuItem34() const { return MenuItem34_; }
+    QAction* MenuItem4() const { return MenuItem4_; }
+    QAction* MenuItem33() const { return MenuItem33_; }
+    QAction* MenuItem9() const { return MenuItem9_; }
+    QAction* MenuItem6() const { return MenuItem6_; }
+    QAction* MenuItem8() const { return MenuItem8_; }
+    QAction* MenuItem23() const { return MenuItem23_; }
+    QAction* MenuItem15() const { return MenuItem15_; }
+    QAction* MenuItem39() const { return MenuItem39_; }
+    QAction* MenuItem49() const { return MenuItem49_; }
+    QAction* MenuItem11() const { return MenuItem11_; }
+    QAction* MenuItem12() const { return MenuItem12_; }
+    QAction* MenuItem13() const { return MenuItem13_; }
+    QAction* MenuItem27() const { return MenuItem27_; }
+    QAction* MenuItem29() const { return MenuItem29_; }
+    QAction* MenuItem30() const { return MenuItem30_; }
+    QAction* MenuItem35() const { return MenuItem35_; }
+    QAction* MenuItem22() const { return MenuItem22_; }
+    QAction* MenuItem16() const { return MenuItem16_; }
+    QAction* MenuItem17() const { return MenuItem17_; }
+    QAction* MenuItem40() const { return MenuItem40_; }
+    QAction* MenuItem41() const { return MenuItem41_; }
+    QAction* MenuItem45() const { return MenuItem45_; }
+    QAction* MenuItem46() const { return MenuItem46_; }
+    QAction* MenuItem20() const { return MenuItem20_; }
+    QAction* MenuItem18() const { return MenuItem18_; }
+    QAction* MenuItem31() const { return MenuItem31_; }
+    QAction* MenuItem32() const { return MenuItem32_; }
+    QAction* MenuItem19() const { return MenuItem19_; }
+    QAction* MenuItem24() const { return MenuItem24_; }
+    QAction* MenuItem25() const { return MenuItem25_; }
+    QAction* MenuItem55() const { return MenuItem55_; }
+    QAction* MenuItem42() const { return MenuItem42_; }
+    QAction* MenuItem44() const { return MenuItem44_; }
+    QAction* MenuItem58() const { return MenuItem58_; }
+    QAction* MenuItem59() const { return MenuItem59_; }
+    QAction* MenuItem52() const { return MenuItem52_; }
+    QAction* MenuItem51() const { return MenuItem51_; }
+    QAction* MenuItem53() const { return MenuItem53_; }
+    QAction* MenuItem57() const { return MenuItem57_; }
 
-    QAction *MenuItem3, *MenuItem5, *MenuItem43, *MenuItem21, *MenuItem14, *MenuItem34, *MenuItem4;
-    QAction *MenuItem33, *MenuItem9, *MenuItem6, *MenuItem8, *MenuItem23, *MenuItem15, *MenuItem39, *MenuItem49;
-    QAction *MenuItem11, *MenuItem12, *MenuItem13, *MenuItem27, *MenuItem29, *MenuItem30, *MenuItem35;
-    QAction* MenuItem22;
-    QAction *MenuItem16, *MenuItem17;
-    QAction *MenuItem40, *MenuItem41, *MenuItem45, *MenuItem46, *MenuItem20, *MenuItem18, *MenuItem31,
-        *MenuItem32, *MenuItem19, *MenuItem24, *MenuItem25, *MenuItem55;
-    QAction *MenuItem42, *MenuItem44, *MenuItem58, *MenuItem59, *MenuItem52, *MenuItem51, *MenuItem53,
-        *MenuItem57;
-
-    // ------------------------------------------------------ fields
-    std::string BookFileName;
-    std::string TempDir;
-    std::string HomePage;
-    std::string CurrentLink;
-    QString ItemSearchText1, ItemSearchText2, ItemSearchText3, ItemSearchText4;
-    bool ItemSearchOn1 = false, ItemSearchOn2 = false, ItemSearchOn3 = false, ItemSearchOn4 = false;
-    std::vector<QImage> TreeImages;
-    std::vector<QIcon> TreeIcons;  // made once per book from TreeImages; every node shares them
-    std::string TreeStream;
-    std::vector<std::string> MainLinks;
-    std::vector<std::string> InfoList;
-    std::vector<std::string> IndexLinks;
-    std::vector<std::string> SearchLinks;
-    std::vector<std::string> BookmarkList;
-    QStringList ImageSources;
-    bool InNewTab = false;
+    // ------------------------------------------------------ the open book
+    const std::string& BookFileName() const { return BookFileName_; }
+    const std::string& TempDir() const { return TempDir_; }
+    const std::string& HomePage() const { return HomePage_; }
+    const std::string& CurrentLink() const { return CurrentLink_; }
+    const std::vector<QImage>& TreeImages() const { return TreeImages_; }
+    const std::vector<QIcon>& TreeIcons() const { return TreeIcons_; }
+    const std::string& TreeStream() const { return TreeStream_; }
+    const std::vector<std::string>& MainLinks() const { return MainLinks_; }
+    const std::vector<std::string>& InfoList() const { return InfoList_; }
+    const std::vector<std::string>& IndexLinks() const { return IndexLinks_; }
+    const std::vector<std::string>& SearchLinks() const { return SearchLinks_; }
+    bool InNewTab() const { return InNewTab_; }
 
     // ------------------------------------------------------ operations
     HtmlPanel* ActivePanel() const;
@@ -161,10 +211,8 @@ public slots:
 
     // ------------------------------------------------------ navigation, page tabs, history, bookmarks
 public:
-    TPageHistory PageHistory;
-    TPageOrder PageOrder;
-    TIndexSearch IndexSearch;
-    TBookmarkStore Bookmarks;
+    const TPageHistory& PageHistory() const { return PageHistory_; }
+    const TBookmarkStore& Bookmarks() const { return Bookmarks_; }
     // Absolute pre-order index of a tree item; -1 for none.
     int TreeItemIndex(QTreeWidgetItem* item) const;
     void OpenInNewTab(const std::string& link);
@@ -200,9 +248,10 @@ private:
     void SyncNavActions();
     void ShowPageStep(const TPageStep& step);
     void ShowBookmarkResult(const TBookmarkStore::TResult& result);
+    void ShowBookmarks();
     bool NavKeyFilter(QObject* watched, QEvent* event);
     // Calls back into this window: freed first when the window goes.
-    QObject* NavFilter = nullptr;
+    QObject* NavFilter_ = nullptr;
     // ---- full-text search, find in page, search in items, saving, extraction
 public:
     void SetupSearch();
@@ -229,21 +278,22 @@ public:
     void MenuItem45Click();
     void MenuItem46Click();
     void MenuItem34Click();
-    // The list painted by draw handler n (1 to 4), and its highlight state.
+    // The list painted by draw handler n (1 to 4), and what highlights it.
     QListWidget* ItemList(int n) const;
-    bool& ItemSearchOn(int n);
-    QString& ItemSearchText(int n);
-    std::unique_ptr<TFullTextSearch> Search;
-    std::unique_ptr<TBookAccess> SaveAccess;
+    const TItemSearch& ItemSearch() const { return ItemSearch_; }
+    // The running or last search; tests set its clock.
+    TFullTextSearch* Search() const { return Search_.get(); }
     // Find in page: whether the next find builds a result page, and the hits.
     const TFindInPage& Finder() const { return finder_; }
+
+private:
+    std::unique_ptr<TFullTextSearch> Search_;
+    std::unique_ptr<TBookAccess> SaveAccess_;
     // Where the page pop-up was asked for, in the viewport of the panel that
     // got it: its commands act on what was right-clicked, not on what lies
     // under the menu item when it is picked.
-    QPointer<HtmlPanel> PopupMenu2Panel;
-    QPoint PopupMenu2Pos;
-
-private:
+    QPointer<HtmlPanel> PopupMenu2Panel_;
+    QPoint PopupMenu2Pos_;
     TFindInPage finder_;
     // The hit positions of the result page last walked.
     QPointer<QTextDocument> findHitsDocument_;
@@ -277,15 +327,18 @@ public:
     // The printer of the print commands, made when first asked for.
     QPrinter& Printer1();
     // The about box while it is shown; null otherwise.
-    TForm2* Form2 = nullptr;
+    TForm2* Form2() const { return Form2_; }
     // What the colour and font dialogs show next: the last confirmed choice.
-    QColor ColorDialog1Color = QColor(Qt::white);
-    QFont FontDialog1Font;
+    QColor ColorDialog1Color() const { return ColorDialog1Color_; }
+    QFont FontDialog1Font() const { return FontDialog1Font_; }
 
 private:
     void SetupView();
     void ShowAboutBox(bool bookText);
     std::shared_ptr<QPrinter> printer1_;
+    TForm2* Form2_ = nullptr;
+    QColor ColorDialog1Color_ = QColor(Qt::white);
+    QFont FontDialog1Font_;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -311,6 +364,123 @@ private:
     BookReader* ImageReader();
 
     std::unique_ptr<BookReader> imageReader_;
+
+
+    // ---- components
+    QMenuBar* MainMenu1_ = nullptr;
+    QWidget* Panel1_ = nullptr;
+    QToolButton* SpeedButton1_ = nullptr;
+    QToolButton* SpeedButton3_ = nullptr;
+    QToolButton* SpeedButton4_ = nullptr;
+    QToolButton* SpeedBack_ = nullptr;
+    QToolButton* SpeedForward_ = nullptr;
+    QToolButton* SpeedButton12_ = nullptr;
+    QToolButton* SpeedButton13_ = nullptr;
+    QToolButton* SpeedButton8_ = nullptr;
+    QToolButton* SpeedButton2_ = nullptr;
+    QWidget* Panel2_ = nullptr;
+    QToolButton* Arrow2_ = nullptr;
+    QSplitter* Splitter1_ = nullptr;
+    QTabWidget* PageControl1_ = nullptr;
+    QWidget* TabSheet1_ = nullptr;
+    QWidget* TabSheet2_ = nullptr;
+    QWidget* TabSheet3_ = nullptr;
+    QWidget* TabSheet4_ = nullptr;
+    QWidget* TabSheet6_ = nullptr;
+    QTreeWidget* TreeView1_ = nullptr;
+    QLineEdit* LabeledEdit1_ = nullptr;
+    QListWidget* ListBox1_ = nullptr;
+    QToolButton* SpeedButton5_ = nullptr;
+    QLineEdit* LabeledEdit2_ = nullptr;
+    QToolButton* SpeedButton7_ = nullptr;
+    QLabel* Label1_ = nullptr;
+    QListWidget* ListBox2_ = nullptr;
+    QToolButton* SpeedButton6_ = nullptr;
+    QProgressBar* ProgressBar1_ = nullptr;
+    QToolButton* SpeedButton10_ = nullptr;
+    QToolButton* SpeedButton9_ = nullptr;
+    QToolButton* SpeedButton11_ = nullptr;
+    QListWidget* ListBox3_ = nullptr;
+    QListWidget* ListBox4_ = nullptr;
+    QTabWidget* PageControlHtml_ = nullptr;
+    QWidget* TabSheet5_ = nullptr;
+    HtmlPanel* HtmlPanel1_ = nullptr;
+    QWidget* PanelFind_ = nullptr;
+    QToolButton* Arrow1_ = nullptr;
+    QLabel* Label2_ = nullptr;
+    QLabel* Label3_ = nullptr;
+    QLineEdit* LabeledEditFind_ = nullptr;
+    QToolButton* SpeedButton14_ = nullptr;
+    QCheckBox* CheckBox1_ = nullptr;
+    QStatusBar* StatusBar1_ = nullptr;
+    QMenu* PopupMenu1_ = nullptr;
+    QMenu* PopupMenu2_ = nullptr;
+    QMenu* PopupNewTab_ = nullptr;
+    QAction* MenuItem3_ = nullptr;
+    QAction* MenuItem5_ = nullptr;
+    QAction* MenuItem43_ = nullptr;
+    QAction* MenuItem21_ = nullptr;
+    QAction* MenuItem14_ = nullptr;
+    QAction* MenuItem34_ = nullptr;
+    QAction* MenuItem4_ = nullptr;
+    QAction* MenuItem33_ = nullptr;
+    QAction* MenuItem9_ = nullptr;
+    QAction* MenuItem6_ = nullptr;
+    QAction* MenuItem8_ = nullptr;
+    QAction* MenuItem23_ = nullptr;
+    QAction* MenuItem15_ = nullptr;
+    QAction* MenuItem39_ = nullptr;
+    QAction* MenuItem49_ = nullptr;
+    QAction* MenuItem11_ = nullptr;
+    QAction* MenuItem12_ = nullptr;
+    QAction* MenuItem13_ = nullptr;
+    QAction* MenuItem27_ = nullptr;
+    QAction* MenuItem29_ = nullptr;
+    QAction* MenuItem30_ = nullptr;
+    QAction* MenuItem35_ = nullptr;
+    QAction* MenuItem22_ = nullptr;
+    QAction* MenuItem16_ = nullptr;
+    QAction* MenuItem17_ = nullptr;
+    QAction* MenuItem40_ = nullptr;
+    QAction* MenuItem41_ = nullptr;
+    QAction* MenuItem45_ = nullptr;
+    QAction* MenuItem46_ = nullptr;
+    QAction* MenuItem20_ = nullptr;
+    QAction* MenuItem18_ = nullptr;
+    QAction* MenuItem31_ = nullptr;
+    QAction* MenuItem32_ = nullptr;
+    QAction* MenuItem19_ = nullptr;
+    QAction* MenuItem24_ = nullptr;
+    QAction* MenuItem25_ = nullptr;
+    QAction* MenuItem55_ = nullptr;
+    QAction* MenuItem42_ = nullptr;
+    QAction* MenuItem44_ = nullptr;
+    QAction* MenuItem58_ = nullptr;
+    QAction* MenuItem59_ = nullptr;
+    QAction* MenuItem52_ = nullptr;
+    QAction* MenuItem51_ = nullptr;
+    QAction* MenuItem53_ = nullptr;
+    QAction* MenuItem57_ = nullptr;
+
+    // ---- the open book
+    std::string BookFileName_;
+    std::string TempDir_;
+    std::string HomePage_;
+    std::string CurrentLink_;
+    TItemSearch ItemSearch_;
+    std::vector<QImage> TreeImages_;
+    std::vector<QIcon> TreeIcons_;  // made once per book from TreeImages_; every node shares them
+    std::string TreeStream_;
+    std::vector<std::string> MainLinks_;
+    std::vector<std::string> InfoList_;
+    std::vector<std::string> IndexLinks_;
+    std::vector<std::string> SearchLinks_;
+    QStringList ImageSources_;
+    TPageHistory PageHistory_;
+    TPageOrder PageOrder_;
+    TIndexSearch IndexSearch_;
+    TBookmarkStore Bookmarks_;
+    bool InNewTab_ = false;
 
     BookAccess& access_;
     Prompts& prompts_;

@@ -60,71 +60,69 @@ void ShareAction(QToolButton* button, QAction* action) {
     QObject::connect(action, &QAction::enabledChanged, button, &QWidget::setEnabled);
 }
 
-void SyncBookmarkLists(TForm1& f) {
-    const QStringList& lines = f.Bookmarks.Lines();
-    f.BookmarkList.clear();
-    f.BookmarkList.reserve(static_cast<std::size_t>(lines.size()));
-    for (const QString& l : lines) f.BookmarkList.push_back(S(l));
-    const QStringList& captions = f.Bookmarks.Captions();
-    if (f.ListBox3->count() + 1 == captions.size()) {
-        f.ListBox3->addItem(captions.last());
-        return;
-    }
-    f.ListBox3->clear();
-    f.ListBox3->addItems(captions);
-}
-
 }  // namespace
 
+// The list shows the store's captions; an added bookmark is appended, anything
+// else refills the list.
+void TForm1::ShowBookmarks() {
+    const QStringList& captions = Bookmarks_.Captions();
+    if (ListBox3_->count() + 1 == captions.size()) {
+        ListBox3_->addItem(captions.last());
+        return;
+    }
+    ListBox3_->clear();
+    ListBox3_->addItems(captions);
+}
+
 void TForm1::SetupNav() {
-    ShareAction(SpeedButton4, MenuItem11);
-    ShareAction(SpeedBack, MenuItem12);
-    ShareAction(SpeedForward, MenuItem13);
-    ShareAction(SpeedButton12, MenuItem29);
-    ShareAction(SpeedButton13, MenuItem30);
-    ShareAction(SpeedButton8, MenuItem27);
-    connect(MenuItem11, &QAction::triggered, this, &TForm1::SpeedButton4Click);
-    connect(MenuItem12, &QAction::triggered, this, &TForm1::SpeedBackClick);
-    connect(MenuItem13, &QAction::triggered, this, &TForm1::SpeedForwardClick);
-    connect(MenuItem29, &QAction::triggered, this, &TForm1::SpeedButton12Click);
-    connect(MenuItem30, &QAction::triggered, this, &TForm1::SpeedButton13Click);
-    connect(MenuItem27, &QAction::triggered, this, &TForm1::SpeedButton10Click);
+    ShareAction(SpeedButton4_, MenuItem11_);
+    ShareAction(SpeedBack_, MenuItem12_);
+    ShareAction(SpeedForward_, MenuItem13_);
+    ShareAction(SpeedButton12_, MenuItem29_);
+    ShareAction(SpeedButton13_, MenuItem30_);
+    ShareAction(SpeedButton8_, MenuItem27_);
+    connect(MenuItem11_, &QAction::triggered, this, &TForm1::SpeedButton4Click);
+    connect(MenuItem12_, &QAction::triggered, this, &TForm1::SpeedBackClick);
+    connect(MenuItem13_, &QAction::triggered, this, &TForm1::SpeedForwardClick);
+    connect(MenuItem29_, &QAction::triggered, this, &TForm1::SpeedButton12Click);
+    connect(MenuItem30_, &QAction::triggered, this, &TForm1::SpeedButton13Click);
+    connect(MenuItem27_, &QAction::triggered, this, &TForm1::SpeedButton10Click);
     // The page pop-up's items run the shared actions, which do nothing while disabled.
-    connect(MenuItem31, &QAction::triggered, MenuItem12, &QAction::trigger);
-    connect(MenuItem32, &QAction::triggered, MenuItem13, &QAction::trigger);
-    connect(MenuItem24, &QAction::triggered, MenuItem29, &QAction::trigger);
-    connect(MenuItem25, &QAction::triggered, MenuItem30, &QAction::trigger);
+    connect(MenuItem31_, &QAction::triggered, MenuItem12_, &QAction::trigger);
+    connect(MenuItem32_, &QAction::triggered, MenuItem13_, &QAction::trigger);
+    connect(MenuItem24_, &QAction::triggered, MenuItem29_, &QAction::trigger);
+    connect(MenuItem25_, &QAction::triggered, MenuItem30_, &QAction::trigger);
 
-    connect(MenuItem40, &QAction::triggered, this, [this] { Guard([this] { CloseCurrentTab(); }); });
-    connect(MenuItem41, &QAction::triggered, this, &TForm1::MenuItem41Click);
-    connect(MenuItem42, &QAction::triggered, this, &TForm1::MenuItem42Click);
-    connect(PopupMenu2, &QMenu::aboutToShow, this, &TForm1::PopupMenu2Popup);
-    connect(PageControlHtml, &QTabWidget::currentChanged, this, &TForm1::PageControlHtmlChange);
+    connect(MenuItem40_, &QAction::triggered, this, [this] { Guard([this] { CloseCurrentTab(); }); });
+    connect(MenuItem41_, &QAction::triggered, this, &TForm1::MenuItem41Click);
+    connect(MenuItem42_, &QAction::triggered, this, &TForm1::MenuItem42Click);
+    connect(PopupMenu2_, &QMenu::aboutToShow, this, &TForm1::PopupMenu2Popup);
+    connect(PageControlHtml_, &QTabWidget::currentChanged, this, &TForm1::PageControlHtmlChange);
 
-    connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, &TForm1::TreeView1DblClick);
-    connect(SpeedButton5, &QToolButton::clicked, this, &TForm1::SpeedButton5Click);
-    connect(ListBox1, &QListWidget::itemDoubleClicked, this, &TForm1::SpeedButton5Click);
-    connect(ListBox1, &QListWidget::itemSelectionChanged, this, &TForm1::ListBox1SelectionChange);
-    connect(ListBox4, &QListWidget::itemDoubleClicked, this, &TForm1::ListBox4DblClick);
-    connect(ListBox4, &QListWidget::itemSelectionChanged, this, &TForm1::ListBox4SelectionChange);
-    connect(SpeedButton10, &QToolButton::clicked, this, &TForm1::SpeedButton10Click);
-    connect(SpeedButton9, &QToolButton::clicked, this, &TForm1::SpeedButton9Click);
-    connect(SpeedButton11, &QToolButton::clicked, this, &TForm1::SpeedButton11Click);
-    connect(ListBox3, &QListWidget::itemDoubleClicked, this, &TForm1::SpeedButton11Click);
-    connect(ListBox3, &QListWidget::itemSelectionChanged, this, &TForm1::ListBox3SelectionChange);
+    connect(TreeView1_, &QTreeWidget::itemDoubleClicked, this, &TForm1::TreeView1DblClick);
+    connect(SpeedButton5_, &QToolButton::clicked, this, &TForm1::SpeedButton5Click);
+    connect(ListBox1_, &QListWidget::itemDoubleClicked, this, &TForm1::SpeedButton5Click);
+    connect(ListBox1_, &QListWidget::itemSelectionChanged, this, &TForm1::ListBox1SelectionChange);
+    connect(ListBox4_, &QListWidget::itemDoubleClicked, this, &TForm1::ListBox4DblClick);
+    connect(ListBox4_, &QListWidget::itemSelectionChanged, this, &TForm1::ListBox4SelectionChange);
+    connect(SpeedButton10_, &QToolButton::clicked, this, &TForm1::SpeedButton10Click);
+    connect(SpeedButton9_, &QToolButton::clicked, this, &TForm1::SpeedButton9Click);
+    connect(SpeedButton11_, &QToolButton::clicked, this, &TForm1::SpeedButton11Click);
+    connect(ListBox3_, &QListWidget::itemDoubleClicked, this, &TForm1::SpeedButton11Click);
+    connect(ListBox3_, &QListWidget::itemSelectionChanged, this, &TForm1::ListBox3SelectionChange);
 
     // Showing a side-panel tab gives its main control the focus.
-    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
-        QWidget* sheet = PageControl1->widget(index);
-        if (sheet == TabSheet1) TreeView1->setFocus();
-        else if (sheet == TabSheet2) LabeledEdit1->setFocus();
-        else if (sheet == TabSheet3) LabeledEdit2->setFocus();
-        else if (sheet == TabSheet4) ListBox3->setFocus();
+    connect(PageControl1_, &QTabWidget::currentChanged, this, [this](int index) {
+        QWidget* sheet = PageControl1_->widget(index);
+        if (sheet == TabSheet1_) TreeView1_->setFocus();
+        else if (sheet == TabSheet2_) LabeledEdit1_->setFocus();
+        else if (sheet == TabSheet3_) LabeledEdit2_->setFocus();
+        else if (sheet == TabSheet4_) ListBox3_->setFocus();
     });
 
-    NavFilter = new FilterFn(this, [this](QObject* w, QEvent* e) { return NavKeyFilter(w, e); });
-    for (QObject* o : std::initializer_list<QObject*>{TreeView1, LabeledEdit1, ListBox1, ListBox3})
-        o->installEventFilter(NavFilter);
+    NavFilter_ = new FilterFn(this, [this](QObject* w, QEvent* e) { return NavKeyFilter(w, e); });
+    for (QObject* o : std::initializer_list<QObject*>{TreeView1_, LabeledEdit1_, ListBox1_, ListBox3_})
+        o->installEventFilter(NavFilter_);
     SyncNavActions();
 }
 
@@ -132,42 +130,42 @@ bool TForm1::NavKeyFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     const bool press = event->type() == QEvent::KeyPress;
-    if (watched == LabeledEdit1 && !press) {
+    if (watched == LabeledEdit1_ && !press) {
         // Every key release, whatever the key: select the first keyword that
         // begins with the text; without a match the selection stays.
         Guard([&] {
-            int i = IndexSearch.Find(LabeledEdit1->text());
-            if (i >= 0 && i < ListBox1->count()) ListBox1->setCurrentRow(i);
+            int i = IndexSearch_.Find(LabeledEdit1_->text());
+            if (i >= 0 && i < ListBox1_->count()) ListBox1_->setCurrentRow(i);
         });
         return false;
     }
     if (!press) return false;
     if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
-    if (watched == TreeView1) {
+    if (watched == TreeView1_) {
         if (!IsEnter(key) && key->key() != Qt::Key_Space) return false;
         // Consumed on folders too; without a selected node the tree gets the key.
-        if (!SelectedNode(TreeView1)) return false;
+        if (!SelectedNode(TreeView1_)) return false;
         TreeView1DblClick();
         return true;
     }
     if (!IsEnter(key)) return false;
-    if (watched == LabeledEdit1 || watched == ListBox1) SpeedButton5Click();
-    else if (watched == ListBox3) SpeedButton11Click();
+    if (watched == LabeledEdit1_ || watched == ListBox1_) SpeedButton5Click();
+    else if (watched == ListBox3_) SpeedButton11Click();
     else return false;
     return true;
 }
 
 void TForm1::SyncNavActions() {
-    MenuItem12->setEnabled(PageHistory.BackEnabled());
-    MenuItem13->setEnabled(PageHistory.ForwardEnabled());
-    MenuItem31->setEnabled(MenuItem12->isEnabled());
-    MenuItem32->setEnabled(MenuItem13->isEnabled());
+    MenuItem12_->setEnabled(PageHistory_.BackEnabled());
+    MenuItem13_->setEnabled(PageHistory_.ForwardEnabled());
+    MenuItem31_->setEnabled(MenuItem12_->isEnabled());
+    MenuItem32_->setEnabled(MenuItem13_->isEnabled());
 }
 
 int TForm1::TreeItemIndex(QTreeWidgetItem* item) const {
     if (!item) return -1;
     int k = 0;
-    for (QTreeWidgetItemIterator it(TreeView1); *it; ++it, ++k)
+    for (QTreeWidgetItemIterator it(TreeView1_); *it; ++it, ++k)
         if (*it == item) return k;
     return -1;
 }
@@ -183,35 +181,35 @@ void TForm1::ShowPageStep(const TPageStep& step) {
 }
 
 void TForm1::OpenBookNav() {
-    PageOrder.SetMainLinks(ToList(MainLinks));
+    PageOrder_.SetMainLinks(ToList(MainLinks_));
     QStringList keywords;
-    keywords.reserve(ListBox1->count());
-    for (int i = 0; i < ListBox1->count(); ++i) keywords.append(ListBox1->item(i)->text());
-    IndexSearch.SetItems(keywords);
-    MenuItem11->setEnabled(!HomePage.empty());
+    keywords.reserve(ListBox1_->count());
+    for (int i = 0; i < ListBox1_->count(); ++i) keywords.append(ListBox1_->item(i)->text());
+    IndexSearch_.SetItems(keywords);
+    MenuItem11_->setEnabled(!HomePage_.empty());
     try {
-        Bookmarks.Open(Q(BookFileName));
+        Bookmarks_.Open(Q(BookFileName_));
     } catch (...) {
         CloseBook();
         throw;
     }
-    SyncBookmarkLists(*this);
+    ShowBookmarks();
 }
 
 void TForm1::CloseBookNav() {
-    PageHistory.Clear();
-    PageOrder.SetMainLinks({});
-    IndexSearch.Clear();
-    Bookmarks.Close();
-    InNewTab = false;
-    MenuItem11->setEnabled(!HomePage.empty());
+    PageHistory_.Clear();
+    PageOrder_.SetMainLinks({});
+    IndexSearch_.Clear();
+    Bookmarks_.Close();
+    InNewTab_ = false;
+    MenuItem11_->setEnabled(!HomePage_.empty());
     SyncNavActions();
 }
 
 // ------------------------------------------------------------ contents, index, page order
 
 void TForm1::TreeView1DblClick() {
-    Guard([&] { ShowPageStep(PageOrder.OpenNode(TreeItemIndex(SelectedNode(TreeView1)))); });
+    Guard([&] { ShowPageStep(PageOrder_.OpenNode(TreeItemIndex(SelectedNode(TreeView1_)))); });
 }
 
 void TForm1::SpeedButton5Click() {
@@ -219,30 +217,30 @@ void TForm1::SpeedButton5Click() {
         struct Done {
             TForm1* f;
             ~Done() {
-                f->InNewTab = false;
-                f->LabeledEdit1->selectAll();
+                f->InNewTab_ = false;
+                f->LabeledEdit1_->selectAll();
             }
         } done{this};
-        TPageStep step = IndexDisplayStep(ToList(IndexLinks), FirstSelected(ListBox1), InNewTab);
-        InNewTab = false;
+        TPageStep step = IndexDisplayStep(ToList(IndexLinks_), FirstSelected(ListBox1_), InNewTab_);
+        InNewTab_ = false;
         ShowPageStep(step);
     });
 }
 
 void TForm1::ListBox1SelectionChange() {
     // While the user types, the incremental selection leaves the typed text alone.
-    if (focusWidget() == LabeledEdit1) return;
-    int i = FirstSelected(ListBox1);
+    if (focusWidget() == LabeledEdit1_) return;
+    int i = FirstSelected(ListBox1_);
     if (i < 0) return;
-    const QString text = ListBox1->item(i)->text();
-    LabeledEdit1->setText(text);
+    const QString text = ListBox1_->item(i)->text();
+    LabeledEdit1_->setText(text);
     SetStatus(text);
 }
 
 void TForm1::SpeedButton4Click() {
     Guard([&] {
-        TPageStep step = HomeStep(Q(HomePage));
-        if (step.kind == TPageStep::Nothing) MenuItem11->setEnabled(false);
+        TPageStep step = HomeStep(Q(HomePage_));
+        if (step.kind == TPageStep::Nothing) MenuItem11_->setEnabled(false);
         ShowPageStep(step);
     });
 }
@@ -250,14 +248,14 @@ void TForm1::SpeedButton4Click() {
 void TForm1::SpeedButton12Click() {
     Guard([&] {
         HtmlPanel* p = ActivePanel();
-        ShowPageStep(PageOrder.Previous(p ? Q(p->CurrentFile) : QString()));
+        ShowPageStep(PageOrder_.Previous(p ? Q(p->CurrentFile) : QString()));
     });
 }
 
 void TForm1::SpeedButton13Click() {
     Guard([&] {
         HtmlPanel* p = ActivePanel();
-        ShowPageStep(PageOrder.Next(p ? Q(p->CurrentFile) : QString()));
+        ShowPageStep(PageOrder_.Next(p ? Q(p->CurrentFile) : QString()));
     });
 }
 
@@ -267,9 +265,9 @@ void TForm1::MakeHistory(const std::string& link) {
     HtmlPanel* panel = ActivePanel();
     if (!panel) return;
     panel->CurrentFile = link;
-    const qsizetype listed = PageHistory.Items().size();
-    PageHistory.MakeHistory(panel->TabHistory(), Q(link));
-    if (PageHistory.Items().size() > listed) ListBox4->insertItem(0, PageHistory.Items().first());
+    const qsizetype listed = PageHistory_.Items().size();
+    PageHistory_.MakeHistory(panel->TabHistory(), Q(link));
+    if (PageHistory_.Items().size() > listed) ListBox4_->insertItem(0, PageHistory_.Items().first());
     SyncNavActions();
 }
 
@@ -277,7 +275,7 @@ void TForm1::SpeedBackClick() {
     Guard([&] {
         HtmlPanel* p = ActivePanel();
         if (!p) return;
-        const QString link = PageHistory.Back(p->TabHistory());
+        const QString link = PageHistory_.Back(p->TabHistory());
         SyncNavActions();
         if (!link.isEmpty()) OpenHTMLFile(S(link), false, nullptr);
     });
@@ -287,7 +285,7 @@ void TForm1::SpeedForwardClick() {
     Guard([&] {
         HtmlPanel* p = ActivePanel();
         if (!p) return;
-        const QString link = PageHistory.Forward(p->TabHistory());
+        const QString link = PageHistory_.Forward(p->TabHistory());
         SyncNavActions();
         if (!link.isEmpty()) OpenHTMLFile(S(link), false, nullptr);
     });
@@ -296,29 +294,29 @@ void TForm1::SpeedForwardClick() {
 void TForm1::UpdateBackForwardBtn() {
     HtmlPanel* p = ActivePanel();
     if (!p || p->TabHistory().History.isEmpty()) return;
-    PageHistory.UpdateBackForwardBtn(p->TabHistory());
-    CurrentLink = S(PageHistory.CurrentLink());
+    PageHistory_.UpdateBackForwardBtn(p->TabHistory());
+    CurrentLink_ = S(PageHistory_.CurrentLink());
     SyncNavActions();
 }
 
 void TForm1::ListBox4DblClick() {
     Guard([&] {
-        int i = FirstSelected(ListBox4);
+        int i = FirstSelected(ListBox4_);
         if (i < 0) return;
-        OpenHTMLFile(S(ListBox4->item(i)->text()), true, nullptr);
+        OpenHTMLFile(S(ListBox4_->item(i)->text()), true, nullptr);
     });
 }
 
 void TForm1::ListBox4SelectionChange() {
-    int i = FirstSelected(ListBox4);
-    if (i >= 0) SetStatus(ListBox4->item(i)->text());
+    int i = FirstSelected(ListBox4_);
+    if (i >= 0) SetStatus(ListBox4_->item(i)->text());
 }
 
 // ------------------------------------------------------------ page tabs
 
 HtmlPanel* TForm1::NewTab() {
-    if (PageControlHtml->isHidden()) MenuItem39Click();
-    const QString number = QString::number(PageControlHtml->count() - 1);
+    if (PageControlHtml_->isHidden()) MenuItem39Click();
+    const QString number = QString::number(PageControlHtml_->count() - 1);
     auto* sheet = new QWidget;
     sheet->setObjectName(QStringLiteral("Tabsheet") + number);
     auto* layout = new QVBoxLayout(sheet);
@@ -327,24 +325,24 @@ HtmlPanel* TForm1::NewTab() {
     panel->setObjectName(QStringLiteral("HTMLPanel") + number);
     layout->addWidget(panel);
     WirePanel(panel);
-    PageControlHtml->addTab(sheet, sheet->objectName());
-    PageControlHtml->setCurrentWidget(sheet);
+    PageControlHtml_->addTab(sheet, sheet->objectName());
+    PageControlHtml_->setCurrentWidget(sheet);
     return panel;
 }
 
 void TForm1::OpenInNewTab(const std::string& link) { OpenHTMLFile(link, true, NewTab()); }
 
 void TForm1::CloseCurrentTab() {
-    int index = PageControlHtml->currentIndex();
+    int index = PageControlHtml_->currentIndex();
     if (index < 0) return;
     if (index == 0) {
-        PageHistory.ResetTab(HtmlPanel1->TabHistory());
+        PageHistory_.ResetTab(HtmlPanel1_->TabHistory());
         SyncNavActions();
         AboutBlankOrStream();
         return;
     }
-    QWidget* sheet = PageControlHtml->widget(index);
-    PageControlHtml->removeTab(index);
+    QWidget* sheet = PageControlHtml_->widget(index);
+    PageControlHtml_->removeTab(index);
     delete sheet;
     // The closed page's title goes with it: the status names the page now shown.
     if (HtmlPanel* p = ActivePanel()) SetStatus(p->Document() ? PageStatus(*p->Document()) : QString());
@@ -370,29 +368,29 @@ void TForm1::MenuItem41Click() {
 void TForm1::MenuItem42Click() {
     Guard([&] {
         QWidget* active = focusWidget();
-        if (active == TreeView1) {
-            InNewTab = false;
-            TPageStep step = PageOrder.OpenNode(TreeItemIndex(SelectedNode(TreeView1)));
+        if (active == TreeView1_) {
+            InNewTab_ = false;
+            TPageStep step = PageOrder_.OpenNode(TreeItemIndex(SelectedNode(TreeView1_)));
             if (step.kind == TPageStep::Open) OpenInNewTab(S(step.link));
-        } else if (active == ListBox1 || active == ListBox2 || active == ListBox3) {
-            QToolButton* display = active == ListBox1 ? SpeedButton5 : active == ListBox2 ? SpeedButton6 : SpeedButton11;
-            InNewTab = true;
+        } else if (active == ListBox1_ || active == ListBox2_ || active == ListBox3_) {
+            QToolButton* display = active == ListBox1_ ? SpeedButton5_ : active == ListBox2_ ? SpeedButton6_ : SpeedButton11_;
+            InNewTab_ = true;
             display->click();
             // Every Display clears it; a button without a handler must not leave it set.
-            InNewTab = false;
-        } else if (active == ListBox4) {
-            InNewTab = false;
-            int i = FirstSelected(ListBox4);
-            if (i >= 0) OpenInNewTab(S(PageHistory.ItemLink(i)));
+            InNewTab_ = false;
+        } else if (active == ListBox4_) {
+            InNewTab_ = false;
+            int i = FirstSelected(ListBox4_);
+            if (i >= 0) OpenInNewTab(S(PageHistory_.ItemLink(i)));
         } else {
-            InNewTab = false;
+            InNewTab_ = false;
         }
     });
 }
 
 void TForm1::PopupMenu2Popup() {
-    MenuItem31->setEnabled(MenuItem12->isEnabled());
-    MenuItem32->setEnabled(MenuItem13->isEnabled());
+    MenuItem31_->setEnabled(MenuItem12_->isEnabled());
+    MenuItem32_->setEnabled(MenuItem13_->isEnabled());
 }
 
 void TForm1::PageControlHtmlChange() {
@@ -415,9 +413,9 @@ void TForm1::SpeedButton10Click() {
             // A failed write keeps the bookmark in memory: the lists show it.
             struct Sync {
                 TForm1& f;
-                ~Sync() { SyncBookmarkLists(f); }
+                ~Sync() { f.ShowBookmarks(); }
             } sync{*this};
-            r = Bookmarks.AddPage(Q(p->CurrentFile), PageOrder.MainLinks(), [this](int i) {
+            r = Bookmarks_.AddPage(Q(p->CurrentFile), PageOrder_.MainLinks(), [this](int i) {
                 QTreeWidgetItem* item = TreeItemAt(i);
                 return item ? item->text(0) : QString();
             });
@@ -428,18 +426,18 @@ void TForm1::SpeedButton10Click() {
 
 void TForm1::SpeedButton9Click() {
     Guard([&] {
-        if (ListBox3->count() == 0) return;
+        if (ListBox3_->count() == 0) return;
         TBookmarkStore::TResult r;
         {
             struct Sync {
                 TForm1& f;
                 ~Sync() {
-                    SyncBookmarkLists(f);
-                    if (f.ListBox3->count() > 0) f.ListBox3->setCurrentRow(0);
-                    f.ListBox3->setFocus();
+                    f.ShowBookmarks();
+                    if (f.ListBox3_->count() > 0) f.ListBox3_->setCurrentRow(0);
+                    f.ListBox3_->setFocus();
                 }
             } sync{*this};
-            Bookmarks.RemoveSelected(FirstSelected(ListBox3), &r);
+            Bookmarks_.RemoveSelected(FirstSelected(ListBox3_), &r);
         }
         ShowBookmarkResult(r);
     });
@@ -447,19 +445,19 @@ void TForm1::SpeedButton9Click() {
 
 void TForm1::SpeedButton11Click() {
     Guard([&] {
-        const bool newTab = InNewTab;
-        InNewTab = false;
-        int i = FirstSelected(ListBox3);
+        const bool newTab = InNewTab_;
+        InNewTab_ = false;
+        int i = FirstSelected(ListBox3_);
         if (i < 0) return;
-        const std::string link = S(Bookmarks.LinkAt(i));
+        const std::string link = S(Bookmarks_.LinkAt(i));
         if (newTab) OpenInNewTab(link);
         else OpenHTMLFile(link, true, nullptr);
     });
 }
 
 void TForm1::ListBox3SelectionChange() {
-    int i = FirstSelected(ListBox3);
-    if (i >= 0) SetStatus(ListBox3->item(i)->text());
+    int i = FirstSelected(ListBox3_);
+    if (i >= 0) SetStatus(ListBox3_->item(i)->text());
 }
 
 }  // namespace viewer

@@ -46,14 +46,14 @@ QString ImageSourceAt(HtmlPanel& panel, const QPoint& viewportPos) {
 }  // namespace
 
 std::string TForm1::SaveThisFile(const std::string& entryName) {
-    return viewer::SaveThisFile(*SaveAccess, BookFileName, entryName,
+    return viewer::SaveThisFile(*SaveAccess_, BookFileName_, entryName,
                                 SaveUiOf(prompts_, [this](const QString& t) { SetStatus(t); }));
 }
 
 void TForm1::MenuItem43Click() {
     HtmlPanel* p = ActivePanel();
     if (!p || p->TabHistory().History.isEmpty()) return;
-    SavePage(*SaveAccess, BookFileName, p->TabHistory().CurrentEntry().toStdString(), p->CurrentFile,
+    SavePage(*SaveAccess_, BookFileName_, p->TabHistory().CurrentEntry().toStdString(), p->CurrentFile,
              SaveUiOf(prompts_, [this](const QString& t) { SetStatus(t); }));
 }
 
@@ -66,55 +66,56 @@ void TForm1::MenuItem44Click() {
             if (list->item(i)->isSelected()) rows.push_back(static_cast<std::size_t>(i));
         return rows;
     };
-    if (focused == TreeView1) {
-        QTreeWidgetItem* current = TreeView1->currentItem();
+    if (focused == TreeView1_) {
+        QTreeWidgetItem* current = TreeView1_->currentItem();
         if (current && current->isSelected()) {
             int k = 0;
-            for (QTreeWidgetItemIterator it(TreeView1); *it; ++it, ++k)
+            for (QTreeWidgetItemIterator it(TreeView1_); *it; ++it, ++k)
                 if (*it == current) break;
-            if (static_cast<std::size_t>(k) < MainLinks.size()) links.push_back(MainLinks[static_cast<std::size_t>(k)]);
+            if (static_cast<std::size_t>(k) < MainLinks_.size()) links.push_back(MainLinks_[static_cast<std::size_t>(k)]);
         }
-    } else if (focused == ListBox1) {
-        for (std::size_t i : selectedRows(ListBox1))
-            if (i < IndexLinks.size()) links.push_back(IndexLinks[i]);
-    } else if (focused == ListBox2) {
-        for (std::size_t i : selectedRows(ListBox2))
-            if (i < SearchLinks.size()) links.push_back(SearchLinks[i]);
-    } else if (focused == ListBox3) {
-        for (std::size_t i : selectedRows(ListBox3)) {
-            if (i >= BookmarkList.size()) continue;
-            const std::string& line = BookmarkList[i];
-            auto tab = line.find('\t');
-            links.push_back(tab == std::string::npos ? std::string() : line.substr(tab + 1));
+    } else if (focused == ListBox1_) {
+        for (std::size_t i : selectedRows(ListBox1_))
+            if (i < IndexLinks_.size()) links.push_back(IndexLinks_[i]);
+    } else if (focused == ListBox2_) {
+        for (std::size_t i : selectedRows(ListBox2_))
+            if (i < SearchLinks_.size()) links.push_back(SearchLinks_[i]);
+    } else if (focused == ListBox3_) {
+        for (std::size_t i : selectedRows(ListBox3_)) {
+            if (i >= static_cast<std::size_t>(Bookmarks_.Count())) continue;
+            // A line without a TAB names no file to save (the list shows it blank).
+            const QString& line = Bookmarks_.Lines().at(static_cast<qsizetype>(i));
+            const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+            links.push_back(tab < 0 ? std::string() : line.mid(tab + 1).toStdString());
         }
-    } else if (focused == ListBox4) {
-        for (std::size_t i : selectedRows(ListBox4)) {
-            QString t = ListBox4->item(static_cast<int>(i))->text();
+    } else if (focused == ListBox4_) {
+        for (std::size_t i : selectedRows(ListBox4_)) {
+            QString t = ListBox4_->item(static_cast<int>(i))->text();
             t.replace(u'/', u'\\');
             links.push_back(t.toStdString());
         }
     }
     if (links.empty()) return;
-    SaveFiles(*SaveAccess, BookFileName, links, SaveUiOf(prompts_, [this](const QString& t) { SetStatus(t); }));
+    SaveFiles(*SaveAccess_, BookFileName_, links, SaveUiOf(prompts_, [this](const QString& t) { SetStatus(t); }));
 }
 
 void TForm1::MenuItem45Click() {
     HtmlPanel* p = ActivePanel();
-    if (!p || p != PopupMenu2Panel) return;
-    const QPoint pos = PopupMenu2Pos;
+    if (!p || p != PopupMenu2Panel_) return;
+    const QPoint pos = PopupMenu2Pos_;
     if (!ImageSourceAt(*p, pos).isEmpty()) return;
     const QString href = p->anchorAt(pos);
     if (href.isEmpty()) return;
-    SaveLinkAs(*SaveAccess, BookFileName, href.toStdString(), p->CurrentFile,
+    SaveLinkAs(*SaveAccess_, BookFileName_, href.toStdString(), p->CurrentFile,
                SaveUiOf(prompts_, [this](const QString& t) { SetStatus(t); }));
 }
 
 void TForm1::MenuItem46Click() {
     HtmlPanel* p = ActivePanel();
-    if (!p || p != PopupMenu2Panel) return;
-    const QString src = ImageSourceAt(*p, PopupMenu2Pos);
+    if (!p || p != PopupMenu2Panel_) return;
+    const QString src = ImageSourceAt(*p, PopupMenu2Pos_);
     if (src.isEmpty()) return;
-    SaveImageAs(*SaveAccess, BookFileName, src.toStdString(), p->CurrentFile,
+    SaveImageAs(*SaveAccess_, BookFileName_, src.toStdString(), p->CurrentFile,
                 SaveUiOf(prompts_, [this](const QString& t) { SetStatus(t); }));
 }
 
@@ -129,7 +130,7 @@ void TForm1::MenuItem34Click() {
     ui.Status = [this] { return StatusText().toStdString(); };
     ui.SetStatus = [this](const std::string& t) { SetStatus(QString::fromStdString(t)); };
     ui.ProcessMessages = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
-    ExtractCompleteFile(*SaveAccess, BookFileName, ui);
+    ExtractCompleteFile(*SaveAccess_, BookFileName_, ui);
 }
 
 }  // namespace viewer

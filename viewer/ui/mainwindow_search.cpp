@@ -42,38 +42,39 @@ bool IsEnter(const QKeyEvent* key) { return key->key() == Qt::Key_Return || key-
 // every item is painted by the highlight rules; otherwise the default way.
 class HighlightDelegate : public QStyledItemDelegate {
 public:
-    HighlightDelegate(QListWidget* list, const bool& on, const QString& text)
-        : QStyledItemDelegate(list), list_(list), on_(on), text_(text) {}
+    HighlightDelegate(QListWidget* list, const TItemSearch& search, int n)
+        : QStyledItemDelegate(list), list_(list), search_(search), n_(n) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        if (!on_) {
+        const TListHighlight& highlight = search_.Highlight(n_);
+        if (!highlight.On) {
             QStyledItemDelegate::paint(painter, option, index);
             return;
         }
         const bool selected = list_->selectionModel()->isSelected(index);
-        PaintListItem(*painter, option.rect, index.data(Qt::DisplayRole).toString(), selected, text_,
+        PaintListItem(*painter, option.rect, index.data(Qt::DisplayRole).toString(), selected, highlight.Text,
                       list_->palette());
     }
 
 private:
     QListWidget* list_;
-    const bool& on_;
-    const QString& text_;
+    const TItemSearch& search_;
+    const int n_;
 };
 
 }  // namespace
 
 void TForm1::SetupSearch() {
-    Search = std::make_unique<TFullTextSearch>(CreateHHFSSearchBook());
-    SaveAccess = BookFileAccess();
+    Search_ = std::make_unique<TFullTextSearch>(CreateHHFSSearchBook());
+    SaveAccess_ = BookFileAccess();
 
     // Find in page.
-    connect(SpeedButton3, &QToolButton::clicked, this, [this] { Guard([&] { SpeedButton3Click(); }); });
-    connect(MenuItem6, &QAction::triggered, this, [this] { Guard([&] { SpeedButton3Click(); }); });
-    connect(Arrow1, &QToolButton::clicked, this, [this] { Arrow1Click(); });
-    connect(SpeedButton14, &QToolButton::clicked, this, [this] { Guard([&] { FindIt(); }); });
-    connect(MenuItem8, &QAction::triggered, this, [this] { Guard([&] { MenuItem8Click(); }); });
-    LabeledEditFind->installEventFilter(new KeyHook(LabeledEditFind, [this](QKeyEvent* key) {
+    connect(SpeedButton3_, &QToolButton::clicked, this, [this] { Guard([&] { SpeedButton3Click(); }); });
+    connect(MenuItem6_, &QAction::triggered, this, [this] { Guard([&] { SpeedButton3Click(); }); });
+    connect(Arrow1_, &QToolButton::clicked, this, [this] { Arrow1Click(); });
+    connect(SpeedButton14_, &QToolButton::clicked, this, [this] { Guard([&] { FindIt(); }); });
+    connect(MenuItem8_, &QAction::triggered, this, [this] { Guard([&] { MenuItem8Click(); }); });
+    LabeledEditFind_->installEventFilter(new KeyHook(LabeledEditFind_, [this](QKeyEvent* key) {
         if (key->key() == Qt::Key_Escape) {
             Arrow1Click();
             return true;
@@ -86,16 +87,16 @@ void TForm1::SetupSearch() {
     }));
 
     // Full-text search.
-    connect(SpeedButton7, &QToolButton::clicked, this, [this] { Guard([&] { SpeedButton7Click(); }); });
-    connect(SpeedButton6, &QToolButton::clicked, this, [this] { Guard([&] { SpeedButton6Click(); }); });
-    connect(ListBox2, &QListWidget::itemDoubleClicked, this, [this] { Guard([&] { SpeedButton6Click(); }); });
-    connect(ListBox2, &QListWidget::itemSelectionChanged, this, [this] { ListBox2SelectionChange(); });
-    LabeledEdit2->installEventFilter(new KeyHook(LabeledEdit2, [this](QKeyEvent* key) {
+    connect(SpeedButton7_, &QToolButton::clicked, this, [this] { Guard([&] { SpeedButton7Click(); }); });
+    connect(SpeedButton6_, &QToolButton::clicked, this, [this] { Guard([&] { SpeedButton6Click(); }); });
+    connect(ListBox2_, &QListWidget::itemDoubleClicked, this, [this] { Guard([&] { SpeedButton6Click(); }); });
+    connect(ListBox2_, &QListWidget::itemSelectionChanged, this, [this] { ListBox2SelectionChange(); });
+    LabeledEdit2_->installEventFilter(new KeyHook(LabeledEdit2_, [this](QKeyEvent* key) {
         if (!IsEnter(key)) return false;
         Guard([&] { SpeedButton7Click(); });
         return true;
     }));
-    ListBox2->installEventFilter(new KeyHook(ListBox2, [this](QKeyEvent* key) {
+    ListBox2_->installEventFilter(new KeyHook(ListBox2_, [this](QKeyEvent* key) {
         if (!IsEnter(key)) return false;
         Guard([&] { SpeedButton6Click(); });
         return true;
@@ -109,34 +110,34 @@ void TForm1::SetupSearch() {
             return QObject::eventFilter(watched, event);
         }
     };
-    Label1->installEventFilter(new MouseUp(this, Label1));
+    Label1_->installEventFilter(new MouseUp(this, Label1_));
     // The check marks toggle by themselves (checkable actions).
 
     // Search in items and the lists' draw handlers.
-    connect(MenuItem58, &QAction::triggered, this, [this] { Guard([&] { MenuItem58Click(); }); });
-    connect(MenuItem59, &QAction::triggered, this, [this] { Guard([&] { MenuItem59Click(); }); });
+    connect(MenuItem58_, &QAction::triggered, this, [this] { Guard([&] { MenuItem58Click(); }); });
+    connect(MenuItem59_, &QAction::triggered, this, [this] { Guard([&] { MenuItem59Click(); }); });
     // Saving and extraction.
-    connect(MenuItem43, &QAction::triggered, this, [this] { Guard([&] { MenuItem43Click(); }); });
-    connect(MenuItem44, &QAction::triggered, this, [this] { Guard([&] { MenuItem44Click(); }); });
-    connect(MenuItem45, &QAction::triggered, this, [this] { Guard([&] { MenuItem45Click(); }); });
-    connect(MenuItem46, &QAction::triggered, this, [this] { Guard([&] { MenuItem46Click(); }); });
-    connect(MenuItem34, &QAction::triggered, this, [this] { Guard([&] { MenuItem34Click(); }); });
+    connect(MenuItem43_, &QAction::triggered, this, [this] { Guard([&] { MenuItem43Click(); }); });
+    connect(MenuItem44_, &QAction::triggered, this, [this] { Guard([&] { MenuItem44Click(); }); });
+    connect(MenuItem45_, &QAction::triggered, this, [this] { Guard([&] { MenuItem45Click(); }); });
+    connect(MenuItem46_, &QAction::triggered, this, [this] { Guard([&] { MenuItem46Click(); }); });
+    connect(MenuItem34_, &QAction::triggered, this, [this] { Guard([&] { MenuItem34Click(); }); });
     for (int n = 1; n <= 4; ++n)
-        ItemList(n)->setItemDelegate(new HighlightDelegate(ItemList(n), ItemSearchOn(n), ItemSearchText(n)));
+        ItemList(n)->setItemDelegate(new HighlightDelegate(ItemList(n), ItemSearch_, n));
 }
 
 void TForm1::StopSearch() {
-    if (Search) Search->Stop();
+    if (Search_) Search_->Stop();
 }
 
 // ------------------------------------------------------------ find in page
 
 void TForm1::SpeedButton3Click() {
-    if (PanelFind->isHidden()) PanelFind->show();
-    LabeledEditFind->setFocus();
+    if (PanelFind_->isHidden()) PanelFind_->show();
+    LabeledEditFind_->setFocus();
 }
 
-void TForm1::Arrow1Click() { PanelFind->hide(); }
+void TForm1::Arrow1Click() { PanelFind_->hide(); }
 
 void TForm1::FindIt() {
     HtmlPanel* p = ActivePanel();
@@ -149,7 +150,7 @@ void TForm1::FindIt() {
         return text;
     };
     TFindInPage::TStep step =
-        finder_.FindIt(pageText, LabeledEditFind->text(), QString::fromStdString(CurrentLink), CheckBox1->isChecked());
+        finder_.FindIt(pageText, LabeledEditFind_->text(), QString::fromStdString(CurrentLink_), CheckBox1_->isChecked());
     switch (step.Action) {
     case TFindInPage::TAction::None: return;
     case TFindInPage::TAction::NotFound: prompts_.ShowMessage(step.Message); return;
@@ -162,13 +163,13 @@ void TForm1::FindIt() {
     ProcToSearch(step.Page);
     SetStatus(finder_.ResultStatus(StatusText()));
     ScrollToFindHit(p, step.Hit);
-    LabeledEditFind->selectAll();
+    LabeledEditFind_->selectAll();
 }
 
 void TForm1::Rotate() {
     HtmlPanel* p = ActivePanel();
     if (!p) return;
-    TFindInPage::TStep step = finder_.Rotate(CheckBox1->isChecked());
+    TFindInPage::TStep step = finder_.Rotate(CheckBox1_->isChecked());
     ScrollToFindHit(p, step.Hit);
     SetStatus(step.Status);
 }
@@ -221,52 +222,52 @@ void TForm1::MenuItem8Click() {
 // ------------------------------------------------------------ full-text search
 
 void TForm1::SpeedButton7Click() {
-    if (Search->Running()) return;
+    if (Search_->Running()) return;
     TSearchRequest request;
-    request.Text = LabeledEdit2->text();
-    request.BookFileName = BookFileName;
-    for (const auto& l : MainLinks) request.MainLinks << QString::fromStdString(l);
-    for (QTreeWidgetItemIterator it(TreeView1); *it; ++it) request.MainCaptions << (*it)->text(0);
-    for (const auto& l : SearchLinks) request.SearchLinks << QString::fromStdString(l);
-    request.CaseSensitive = MenuItem16->isChecked();
-    request.SearchInResult = MenuItem17->isChecked();
+    request.Text = LabeledEdit2_->text();
+    request.BookFileName = BookFileName_;
+    for (const auto& l : MainLinks_) request.MainLinks << QString::fromStdString(l);
+    for (QTreeWidgetItemIterator it(TreeView1_); *it; ++it) request.MainCaptions << (*it)->text(0);
+    for (const auto& l : SearchLinks_) request.SearchLinks << QString::fromStdString(l);
+    request.CaseSensitive = MenuItem16_->isChecked();
+    request.SearchInResult = MenuItem17_->isChecked();
 
     TSearchView view;
     view.SetStatus = [this](const QString& t) { SetStatus(t); };
-    view.SetProgress = [this](int v) { ProgressBar1->setValue(v); };
+    view.SetProgress = [this](int v) { ProgressBar1_->setValue(v); };
     view.ProcessMessages = [] { QCoreApplication::processEvents(); };
     view.ClearResults = [this] {
-        SearchLinks.clear();
-        ListBox2->clear();
+        SearchLinks_.clear();
+        ListBox2_->clear();
     };
     view.AddResult = [this](const QString& caption, const QString& link) {
-        ListBox2->addItem(caption);
-        SearchLinks.push_back(link.toStdString());
+        ListBox2_->addItem(caption);
+        SearchLinks_.push_back(link.toStdString());
     };
-    view.SelectSearchText = [this] { LabeledEdit2->selectAll(); };
-    TSearchOutcome outcome = Search->Run(request, view);
+    view.SelectSearchText = [this] { LabeledEdit2_->selectAll(); };
+    TSearchOutcome outcome = Search_->Run(request, view);
     if (outcome.Kind == TSearchOutcome::Failed) prompts_.ExceptionBox(outcome.ErrorMessage);
 }
 
 void TForm1::SpeedButton6Click() {
     int selected = -1;
-    for (int i = 0; i < ListBox2->count() && selected < 0; ++i)
-        if (ListBox2->item(i)->isSelected()) selected = i;
-    const bool newTab = InNewTab;
-    InNewTab = false;
-    if (selected < 0 || static_cast<std::size_t>(selected) >= SearchLinks.size()) return;
-    const std::string link = SearchLinks[static_cast<std::size_t>(selected)];
+    for (int i = 0; i < ListBox2_->count() && selected < 0; ++i)
+        if (ListBox2_->item(i)->isSelected()) selected = i;
+    const bool newTab = InNewTab_;
+    InNewTab_ = false;
+    if (selected < 0 || static_cast<std::size_t>(selected) >= SearchLinks_.size()) return;
+    const std::string link = SearchLinks_[static_cast<std::size_t>(selected)];
     if (newTab) OpenInNewTab(link);
     else OpenHTMLFile(link, true, ActivePanel());
 }
 
-void TForm1::Label1MouseUp(const QPoint& pos) { PopupMenu1->popup(Label1->mapToGlobal(pos)); }
+void TForm1::Label1MouseUp(const QPoint& pos) { PopupMenu1_->popup(Label1_->mapToGlobal(pos)); }
 
 void TForm1::ListBox2SelectionChange() {
-    if (focusWidget() == LabeledEdit2) return;
-    for (int i = 0; i < ListBox2->count(); ++i)
-        if (ListBox2->item(i)->isSelected()) {
-            SetStatus(ListBox2->item(i)->text());
+    if (focusWidget() == LabeledEdit2_) return;
+    for (int i = 0; i < ListBox2_->count(); ++i)
+        if (ListBox2_->item(i)->isSelected()) {
+            SetStatus(ListBox2_->item(i)->text());
             return;
         }
 }
@@ -275,29 +276,11 @@ void TForm1::ListBox2SelectionChange() {
 
 QListWidget* TForm1::ItemList(int n) const {
     switch (n) {
-    case 1: return ListBox1;
-    case 2: return ListBox2;
-    case 3: return ListBox3;
-    case 4: return ListBox4;
+    case 1: return ListBox1_;
+    case 2: return ListBox2_;
+    case 3: return ListBox3_;
+    case 4: return ListBox4_;
     default: return nullptr;
-    }
-}
-
-bool& TForm1::ItemSearchOn(int n) {
-    switch (n) {
-    case 1: return ItemSearchOn1;
-    case 2: return ItemSearchOn2;
-    case 3: return ItemSearchOn3;
-    default: return ItemSearchOn4;
-    }
-}
-
-QString& TForm1::ItemSearchText(int n) {
-    switch (n) {
-    case 1: return ItemSearchText1;
-    case 2: return ItemSearchText2;
-    case 3: return ItemSearchText3;
-    default: return ItemSearchText4;
     }
 }
 
@@ -315,66 +298,65 @@ void TForm1::MenuItem58Click() {
     auto text = prompts_.InputQuery(QString::fromLatin1(SItemSearchCaption), QString::fromLatin1(SItemSearchPrompt),
                                     QString());
     if (!text) return;
-    const bool tree = target == TreeView1;
+    const bool tree = target == TreeView1_;
     const int n = ListNumber(*this, target);
     if (!tree && n == 0) return;
     if (target) target->setFocus();
     MenuItem59Click();
     if (tree) {
-        if (TreeView1->topLevelItemCount() == 0) return;
+        if (TreeView1_->topLevelItemCount() == 0) return;
         QStringList captions;
         std::vector<QTreeWidgetItem*> items;
-        for (QTreeWidgetItemIterator it(TreeView1); *it; ++it) {
+        for (QTreeWidgetItemIterator it(TreeView1_); *it; ++it) {
             captions << (*it)->text(0);
             items.push_back(*it);
         }
         TTreeSearchOutcome outcome = SearchTreeCaptions(captions, *text);
-        TreeView1->clearSelection();
+        TreeView1_->clearSelection();
         for (int hit : outcome.Hits) {
             QTreeWidgetItem* item = items[static_cast<std::size_t>(hit)];
             item->setData(0, Qt::UserRole, bookfile::MarkImageIndex);
             item->setData(0, Qt::UserRole + 1, bookfile::MarkImageIndex);
-            if (static_cast<std::size_t>(bookfile::MarkImageIndex) < TreeIcons.size())
-                item->setIcon(0, TreeIcons[bookfile::MarkImageIndex]);
+            if (static_cast<std::size_t>(bookfile::MarkImageIndex) < TreeIcons_.size())
+                item->setIcon(0, TreeIcons_[bookfile::MarkImageIndex]);
             for (QTreeWidgetItem* up = item->parent(); up; up = up->parent()) up->setExpanded(true);
             item->setSelected(true);
-            TreeView1->setCurrentItem(item, 0, QItemSelectionModel::Select);
-            TreeView1->scrollToItem(item);
+            TreeView1_->setCurrentItem(item, 0, QItemSelectionModel::Select);
+            TreeView1_->scrollToItem(item);
         }
         if (!outcome.Message.isEmpty()) prompts_.ShowMessage(outcome.Message);
         return;
     }
     QListWidget* list = ItemList(n);
-    if (list->count() == 0) return;
-    for (int i = 0; i < list->count(); ++i) {
-        if (!ItemCaptionMatches(list->item(i)->text(), *text)) continue;
-        ItemSearchText(n) = *text;
-        ItemSearchOn(n) = true;
+    QStringList items;
+    items.reserve(list->count());
+    for (int i = 0; i < list->count(); ++i) items << list->item(i)->text();
+    const TListSearchOutcome outcome = ItemSearch_.SearchList(n, items, *text);
+    if (outcome.Hit >= 0) {
         list->viewport()->update();
-        list->setCurrentRow(i);
+        list->setCurrentRow(outcome.Hit);
         QCoreApplication::processEvents();
-        return;
     }
-    prompts_.ShowMessage(QString::fromLatin1(SNoMatchFound));
+    if (!outcome.Message.isEmpty()) prompts_.ShowMessage(outcome.Message);
 }
 
 void TForm1::MenuItem59Click() {
     QWidget* target = focusWidget();
-    if (target == TreeView1) {
-        if (BookFileName.empty()) return;
+    if (target == TreeView1_) {
+        if (BookFileName_.empty()) return;
         // The stored tree comes back from the book's bytes, as when it was opened.
-        const std::vector<TreeNodeData> nodes = DecodeTreeEntry(TreeStream);
-        TreeView1->setUpdatesEnabled(false);
-        TreeView1->clear();
+        const std::vector<TreeNodeData> nodes = DecodeTreeEntry(TreeStream_);
+        TreeView1_->setUpdatesEnabled(false);
+        TreeView1_->clear();
         AddTreeNodes(nullptr, nodes);
-        TreeView1->setUpdatesEnabled(true);
-        TreeView1->viewport()->update();
+        TreeView1_->setUpdatesEnabled(true);
+        TreeView1_->viewport()->update();
         QCoreApplication::processEvents();
         return;
     }
     const int n = ListNumber(*this, target);
     if (n == 0) return;
-    ItemSearchOn(n) = false;
+    ItemSearch_.ClearList(n);
     ItemList(n)->viewport()->update();
     QCoreApplication::processEvents();
 }

@@ -30,46 +30,46 @@ QStringList QLines(const std::vector<std::string>& lines) {
 }  // namespace
 
 void TForm1::SetupView() {
-    FontDialog1Font = TreeView1->font();
-    connect(SpeedButton1, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
-    connect(MenuItem23, &QAction::triggered, this, &TForm1::MenuItem23Click);
-    connect(MenuItem57, &QAction::triggered, this, &TForm1::MenuItem57Click);
-    connect(MenuItem15, &QAction::triggered, this, &TForm1::MenuItem15Click);
-    connect(Arrow2, &QToolButton::clicked, this, &TForm1::Arrow2Click);
-    connect(MenuItem49, &QAction::triggered, this, &TForm1::MenuItem49Click);
-    connect(MenuItem55, &QAction::triggered, this, &TForm1::MenuItem55Click);
-    connect(MenuItem51, &QAction::triggered, this, &TForm1::MenuItem51Click);
-    connect(MenuItem53, &QAction::triggered, this, &TForm1::MenuItem53Click);
-    connect(MenuItem52, &QAction::triggered, this, &TForm1::MenuItem52Click);
-    connect(MenuItem18, &QAction::triggered, this, &TForm1::MenuItem18Click);
-    connect(MenuItem9, &QAction::triggered, this, &TForm1::MenuItem9Click);
-    connect(MenuItem20, &QAction::triggered, this, &TForm1::MenuItem20Click);
-    connect(MenuItem33, &QAction::triggered, this, &TForm1::MenuItem33Click);
-    connect(MenuItem14, &QAction::triggered, this, &TForm1::MenuItem14Click);
-    connect(MenuItem21, &QAction::triggered, this, &TForm1::MenuItem21Click);
-    connect(MenuItem22, &QAction::triggered, this, &TForm1::MenuItem22Click);
-    connect(SpeedButton2, &QToolButton::clicked, this, &TForm1::SpeedButton2Click);
+    FontDialog1Font_ = TreeView1_->font();
+    connect(SpeedButton1_, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
+    connect(MenuItem23_, &QAction::triggered, this, &TForm1::MenuItem23Click);
+    connect(MenuItem57_, &QAction::triggered, this, &TForm1::MenuItem57Click);
+    connect(MenuItem15_, &QAction::triggered, this, &TForm1::MenuItem15Click);
+    connect(Arrow2_, &QToolButton::clicked, this, &TForm1::Arrow2Click);
+    connect(MenuItem49_, &QAction::triggered, this, &TForm1::MenuItem49Click);
+    connect(MenuItem55_, &QAction::triggered, this, &TForm1::MenuItem55Click);
+    connect(MenuItem51_, &QAction::triggered, this, &TForm1::MenuItem51Click);
+    connect(MenuItem53_, &QAction::triggered, this, &TForm1::MenuItem53Click);
+    connect(MenuItem52_, &QAction::triggered, this, &TForm1::MenuItem52Click);
+    connect(MenuItem18_, &QAction::triggered, this, &TForm1::MenuItem18Click);
+    connect(MenuItem9_, &QAction::triggered, this, &TForm1::MenuItem9Click);
+    connect(MenuItem20_, &QAction::triggered, this, &TForm1::MenuItem20Click);
+    connect(MenuItem33_, &QAction::triggered, this, &TForm1::MenuItem33Click);
+    connect(MenuItem14_, &QAction::triggered, this, &TForm1::MenuItem14Click);
+    connect(MenuItem21_, &QAction::triggered, this, &TForm1::MenuItem21Click);
+    connect(MenuItem22_, &QAction::triggered, this, &TForm1::MenuItem22Click);
+    connect(SpeedButton2_, &QToolButton::clicked, this, &TForm1::SpeedButton2Click);
 }
 
 // ------------------------------------------------------------ panels
 
 void TForm1::SpeedButton1Click() {
     Guard([&] {
-        if (SpeedButton1->text() == QStringLiteral("Hide")) {
-            PageControl1->hide();
-            SpeedButton1->setText(QStringLiteral("Show"));
-            MenuItem23->setText(QStringLiteral("Show Content Panel"));
+        if (SpeedButton1_->text() == QStringLiteral("Hide")) {
+            PageControl1_->hide();
+            SpeedButton1_->setText(QStringLiteral("Show"));
+            MenuItem23_->setText(QStringLiteral("Show Content Panel"));
         } else {
-            PageControl1->show();
-            SpeedButton1->setText(QStringLiteral("Hide"));
-            MenuItem23->setText(QStringLiteral("Hide Content Panel"));
+            PageControl1_->show();
+            SpeedButton1_->setText(QStringLiteral("Hide"));
+            MenuItem23_->setText(QStringLiteral("Hide Content Panel"));
         }
     });
 }
 
 void TForm1::MenuItem23Click() {
     Guard([&] {
-        MenuItem23->setText(MenuItem23->text() == QStringLiteral("Hide Content Panel")
+        MenuItem23_->setText(MenuItem23_->text() == QStringLiteral("Hide Content Panel")
                                 ? QStringLiteral("Show Content Panel")
                                 : QStringLiteral("Hide Content Panel"));
         // The button's handler sets the caption from the panel's state.
@@ -81,20 +81,20 @@ void TForm1::MenuItem57Click() { MenuItem23Click(); }
 
 void TForm1::MenuItem15Click() {
     Guard([&] {
-        if (MenuItem15->text() == QStringLiteral("Show Buttonbar")) {
-            MenuItem15->setText(QStringLiteral("Hide Buttonbar"));
-            Panel1->show();
+        if (MenuItem15_->text() == QStringLiteral("Show Buttonbar")) {
+            MenuItem15_->setText(QStringLiteral("Hide Buttonbar"));
+            Panel1_->show();
         } else {
-            MenuItem15->setText(QStringLiteral("Show Buttonbar"));
-            Panel1->hide();
+            MenuItem15_->setText(QStringLiteral("Show Buttonbar"));
+            Panel1_->hide();
         }
     });
 }
 
 void TForm1::Arrow2Click() {
     Guard([&] {
-        Panel1->hide();
-        MenuItem15->setText(QStringLiteral("Show Buttonbar"));
+        Panel1_->hide();
+        MenuItem15_->setText(QStringLiteral("Show Buttonbar"));
     });
 }
 
@@ -102,12 +102,12 @@ void TForm1::Arrow2Click() {
 
 void TForm1::MenuItem49Click() {
     Guard([&] {
-        auto color = prompts_.SelectColor(QStringLiteral("Select color"), ColorDialog1Color);
+        auto color = prompts_.SelectColor(QStringLiteral("Select color"), ColorDialog1Color_);
         if (!color) return;
-        ColorDialog1Color = *color;
+        ColorDialog1Color_ = *color;
         SetPageBackgroundColor(true, *color);
         // Clear Find reads the active page again, painted on the colour.
-        MenuItem8->trigger();
+        MenuItem8_->trigger();
     });
 }
 
@@ -115,10 +115,10 @@ void TForm1::MenuItem55Click() { MenuItem49Click(); }
 
 void TForm1::MenuItem51Click() {
     Guard([&] {
-        auto color = prompts_.SelectColor(QStringLiteral("Select color"), ColorDialog1Color);
+        auto color = prompts_.SelectColor(QStringLiteral("Select color"), ColorDialog1Color_);
         if (!color) return;
-        ColorDialog1Color = *color;
-        for (QWidget* w : std::initializer_list<QWidget*>{TreeView1, ListBox1, ListBox2, ListBox3, ListBox4}) {
+        ColorDialog1Color_ = *color;
+        for (QWidget* w : std::initializer_list<QWidget*>{TreeView1_, ListBox1_, ListBox2_, ListBox3_, ListBox4_}) {
             QPalette palette = w->palette();
             palette.setColor(QPalette::Base, *color);
             w->setPalette(palette);
@@ -129,10 +129,10 @@ void TForm1::MenuItem51Click() {
 
 void TForm1::MenuItem53Click() {
     Guard([&] {
-        auto font = prompts_.SelectFont(QStringLiteral("Select a font"), FontDialog1Font);
+        auto font = prompts_.SelectFont(QStringLiteral("Select a font"), FontDialog1Font_);
         if (!font) return;
-        FontDialog1Font = *font;
-        for (QWidget* w : std::initializer_list<QWidget*>{TreeView1, ListBox1, ListBox2, ListBox3, ListBox4})
+        FontDialog1Font_ = *font;
+        for (QWidget* w : std::initializer_list<QWidget*>{TreeView1_, ListBox1_, ListBox2_, ListBox3_, ListBox4_})
             w->setFont(*font);
         LetMessagesRun();
     });
@@ -140,13 +140,13 @@ void TForm1::MenuItem53Click() {
 
 void TForm1::MenuItem52Click() {
     Guard([&] {
-        if (TreeView1->topLevelItemCount() == 0) return;
-        for (QTreeWidgetItemIterator it(TreeView1); *it; ++it) {
+        if (TreeView1_->topLevelItemCount() == 0) return;
+        for (QTreeWidgetItemIterator it(TreeView1_); *it; ++it) {
             (*it)->setIcon(0, QIcon());
             (*it)->setData(0, Qt::UserRole, -1);
             (*it)->setData(0, Qt::UserRole + 1, -1);
         }
-        TreeView1->viewport()->update();
+        TreeView1_->viewport()->update();
         LetMessagesRun();
     });
 }
@@ -196,13 +196,13 @@ void TForm1::ShowAboutBox(bool bookText) {
             window = nullptr;
         }
     };
-    if (!Form2) Form2 = new TForm2(this);
-    Free free{Form2};
+    if (!Form2_) Form2_ = new TForm2(this);
+    Free free{Form2_};
     if (bookText) {
-        Form2->setWindowTitle(ShownCaption(QStringLiteral("About ") + Caption()));
-        Form2->SetLines(QLines(InfoList));
+        Form2_->setWindowTitle(ShownCaption(QStringLiteral("About ") + Caption()));
+        Form2_->SetLines(QLines(InfoList_));
     }
-    prompts_.ShowModal(*Form2);
+    prompts_.ShowModal(*Form2_);
 }
 
 void TForm1::MenuItem22Click() {
