@@ -101,7 +101,7 @@ private:
     }
 
     static void Report(const char* kind, const QString& text) {
-        std::fprintf(stderr, "%s%s\n", kind, maker::DisplayText(text).toLocal8Bit().constData());
+        std::fprintf(stderr, "%s%s\n", kind, qtui::DisplayText(text).toLocal8Bit().constData());
     }
 
     const Settings& s_;

@@ -1,20 +1,20 @@
 // lorvane-maker: turns a folder of pages into one book file.
-#include <exception>
 #include <memory>
 
 #include "container/hhfs.h"
-#include "maker/ui/application.h"
 #include "maker/ui/prompts.h"
 #include "maker/ui/unit1.h"
+#include "qtui/guard.h"
 
 int main(int argc, char** argv) {
     hhfs::HHFS_Initialize();
     int rc = 0;
     {
-        maker::TMakerApplication app(argc, argv);
-        QApplication::setApplicationName(maker::SAppTitle);
+        // Declared before the application, so the backstop's box outlives it.
         maker::QtPrompts prompts;
-        app.SetPrompts(&prompts);
+        qtui::TGuardedApplication app(argc, argv, QString::fromLatin1(maker::SUnknownException));
+        QApplication::setApplicationName(maker::SAppTitle);
+        app.SetOnError([&prompts](const QString& text) { prompts.Error(nullptr, text); });
         std::unique_ptr<maker::TForm1> form;
         // Without its work folder the maker cannot stage a book, so it stops.
         if (maker::Guard(prompts, nullptr, [&] { form = std::make_unique<maker::TForm1>(prompts); })) {
@@ -24,7 +24,6 @@ int main(int argc, char** argv) {
         } else {
             rc = 1;
         }
-        app.SetPrompts(nullptr);
     }
     hhfs::HHFS_Finalize();
     return rc;

@@ -1,52 +1,41 @@
 // lorvane-viewer: one main window; the optional argument is a book to open.
 #include <QApplication>
-#include <QMessageBox>
+#include <memory>
 
 #include "container/hhfs.h"
+#include "qtui/guard.h"
 #include "viewer/core/pageload_hhfs.h"
 #include "viewer/ui/mainwindow.h"
 #include "viewer/ui/prompts.h"
-
-namespace {
-
-// The backstop for an exception that a handler let out: its text in a box,
-// and the program goes on.
-class ViewerApplication : public QApplication {
-public:
-    using QApplication::QApplication;
-    bool notify(QObject* receiver, QEvent* event) override {
-        try {
-            return QApplication::notify(receiver, event);
-        } catch (const std::exception& e) {
-            QMessageBox::critical(activeWindow(), applicationName(), viewer::ShownText(QString::fromUtf8(e.what())));
-        } catch (...) {
-            QMessageBox::critical(activeWindow(), applicationName(), QStringLiteral("Unknown error."));
-        }
-        return false;
-    }
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
     hhfs::HHFS_Initialize();
     int rc = 0;
     {
-        ViewerApplication app(argc, argv);
-        QApplication::setApplicationName(QString::fromLatin1(viewer::ApplicationTitle));
-        viewer::HhfsBookAccess access;
+        // Declared before the application, so the backstop's box outlives it.
         viewer::QtPrompts prompts;
-        try {
-            viewer::TForm1 form(access, prompts);
-            form.show();
+        const QString unknown = QString::fromLatin1(viewer::SUnknownException);
+        qtui::TGuardedApplication app(argc, argv, unknown);
+        QApplication::setApplicationName(QString::fromLatin1(viewer::ApplicationTitle));
+        app.SetOnError([&prompts](const QString& text) { prompts.ExceptionBox(text); });
+        viewer::HhfsBookAccess access;
+        std::unique_ptr<viewer::TForm1> form;
+        // The window could not be made (no writable temporary folder, say):
+        // the box has no window to sit on, and the program stops.
+        const auto failed = [&prompts](const QString& text) {
+            prompts.SetParent(nullptr);
+            prompts.ExceptionBox(text);
+        };
+        if (qtui::Guard([&] { form = std::make_unique<viewer::TForm1>(access, prompts); }, failed, unknown)) {
+            form->show();
             const QStringList args = QApplication::arguments();
-            form.FormCreate(args.size() > 1 ? args.at(1) : QString());
+            form->FormCreate(args.size() > 1 ? args.at(1) : QString());
             rc = QApplication::exec();
-        } catch (const std::exception& e) {
-            // The window could not be made (no writable temporary folder, say).
-            QMessageBox::critical(nullptr, QApplication::applicationName(), QString::fromUtf8(e.what()));
+            form.reset();
+        } else {
             rc = 1;
         }
+        prompts.SetParent(nullptr);
     }
     hhfs::HHFS_Finalize();
     return rc;

@@ -42,7 +42,7 @@ public:
 private:
     void Shown(const QString& text) {
         last = text;
-        std::fprintf(stderr, "%s\n", maker::DisplayText(text).toLocal8Bit().constData());
+        std::fprintf(stderr, "%s\n", qtui::DisplayText(text).toLocal8Bit().constData());
     }
     QString folder_, book_;
 };

@@ -11,9 +11,9 @@
 #include "container/hhfs.h"
 #include "tests/examples/builder.h"
 #include "tests/examples/walk.h"
+#include "tests/support/scriptedprompts.h"
 #include "viewer/core/pageload_hhfs.h"
 #include "viewer/ui/mainwindow.h"
-#include "viewer/ui/scriptedprompts.h"
 
 int main(int argc, char** argv) {
     if (argc < 2 || argc > 3) {

@@ -16,7 +16,7 @@ namespace maker {
 TFormAbout::TFormAbout(QWidget* parent) : QDialog(parent) {
     setObjectName("FormAbout");
     setWindowTitle(SAboutEditorCaption);
-    Label1 = new QLabel(DisplayText(SAboutEditorHelp), this);
+    Label1 = new QLabel(qtui::DisplayText(SAboutEditorHelp), this);
     Label1->setObjectName("Label1");
     Label1->setWordWrap(true);
     Memo1 = new QPlainTextEdit(this);

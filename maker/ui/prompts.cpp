@@ -5,7 +5,6 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
-#include <exception>
 
 namespace maker {
 
@@ -39,49 +38,28 @@ QString RunFileDialog(QWidget* parent, const TFileDialogSpec& spec, QFileDialog:
 
 }  // namespace
 
-QString DisplayText(const QString& text) {
-    QString s = text;
-    s.replace("\r\n", "\n");
-    s.replace('\r', '\n');
-    return s;
-}
-
 bool Guard(Prompts& prompts, QWidget* parent, const std::function<void()>& handler) {
-    QString text;
-    try {
-        handler();
-        return true;
-    } catch (const std::bad_alloc&) {
-        text = "Out of memory";
-    } catch (const std::exception& e) {
-        text = QString::fromUtf8(e.what());
-    } catch (...) {
-        text = "Unknown error";
-    }
-    try {
-        prompts.Error(parent, text);
-    } catch (...) {
-    }
-    return false;
+    return qtui::Guard(
+        handler, [&](const QString& text) { prompts.Error(parent, text); }, QString::fromLatin1(SUnknownException));
 }
 
 void QtPrompts::Message(QWidget* parent, const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, Caption(), DisplayText(text), QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::NoIcon, Caption(), qtui::DisplayText(text), QMessageBox::Ok, parent);
     box.exec();
 }
 
 void QtPrompts::Warning(QWidget* parent, const QString& text) {
-    QMessageBox box(QMessageBox::Warning, "Warning", DisplayText(text), QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::Warning, "Warning", qtui::DisplayText(text), QMessageBox::Ok, parent);
     box.exec();
 }
 
 void QtPrompts::Error(QWidget* parent, const QString& text) {
-    QMessageBox box(QMessageBox::Critical, "Error", DisplayText(text), QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::Critical, "Error", qtui::DisplayText(text), QMessageBox::Ok, parent);
     box.exec();
 }
 
 bool QtPrompts::Question(QWidget* parent, const QString& text) {
-    QMessageBox box(QMessageBox::Question, Caption(), DisplayText(text), QMessageBox::Yes | QMessageBox::No, parent);
+    QMessageBox box(QMessageBox::Question, Caption(), qtui::DisplayText(text), QMessageBox::Yes | QMessageBox::No, parent);
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
@@ -89,7 +67,7 @@ bool QtPrompts::Question(QWidget* parent, const QString& text) {
 bool QtPrompts::InputQuery(QWidget* parent, const QString& caption, const QString& prompt, QString& value) {
     QInputDialog dialog(parent);
     dialog.setWindowTitle(caption);
-    dialog.setLabelText(DisplayText(prompt));
+    dialog.setLabelText(qtui::DisplayText(prompt));
     dialog.setTextValue(value);
     if (dialog.exec() != QDialog::Accepted) return false;
     value = dialog.textValue();

@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+#include "qtui/guard.h"
+
 class QDialog;
 class QWidget;
 
@@ -47,8 +49,8 @@ public:
     virtual int ShowWindow(QDialog& window) = 0;
 };
 
-// Turns the kept "\r" line breaks into the ones a widget shows.
-QString DisplayText(const QString& text);
+// Shown for an exception of no known kind.
+inline constexpr char SUnknownException[] = "Unknown error";
 
 // Runs a handler; an exception that escapes it is shown in an error box.
 // Answers false when one did.

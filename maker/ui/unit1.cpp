@@ -198,7 +198,7 @@ void TForm1::BuildLayout() {
     Label10 = Make<QLabel>("Label10", top, "Select A\nDirectory");
     Edit1SelDir = Make<QLineEdit>("Edit1SelDir", top);
     BitBtn1 = Make<QPushButton>("BitBtn1", top, "...");
-    BitBtn1->setToolTip(DisplayText("Select A Directory Having html Files.\r\nRightclick for Refresh option."));
+    BitBtn1->setToolTip(qtui::DisplayText("Select A Directory Having html Files.\r\nRightclick for Refresh option."));
     BitBtn1->setFixedWidth(32);
     BitBtn1->setContextMenuPolicy(Qt::CustomContextMenu);
     Label11 = Make<QLabel>("Label11", top, "Clear All");
@@ -237,7 +237,7 @@ void TForm1::BuildLayout() {
     SpeedButton2MoveDown->setArrowType(Qt::DownArrow);
     SpeedButton3 = Make<QToolButton>("SpeedButton3", left);
     SpeedButton3->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
-    Label8 = Make<QLabel>("Label8", left, DisplayText("Remove File\r\nExtension"));
+    Label8 = Make<QLabel>("Label8", left, qtui::DisplayText("Remove File\r\nExtension"));
     SpeedButton1 = Make<QToolButton>("SpeedButton1", left);
     SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     auto* moves = new QHBoxLayout;

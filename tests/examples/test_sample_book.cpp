@@ -11,9 +11,9 @@
 
 #include "builder.h"
 #include "walk.h"
+#include "tests/support/scriptedprompts.h"
 #include "viewer/core/pageload_hhfs.h"
 #include "viewer/ui/mainwindow.h"
-#include "viewer/ui/scriptedprompts.h"
 
 namespace examples {
 namespace {

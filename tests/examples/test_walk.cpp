@@ -13,9 +13,9 @@
 #include <memory>
 
 #include "builder.h"
+#include "tests/support/scriptedprompts.h"
 #include "viewer/core/pageload_hhfs.h"
 #include "viewer/ui/mainwindow.h"
-#include "viewer/ui/scriptedprompts.h"
 #include "walk.h"
 
 namespace examples {

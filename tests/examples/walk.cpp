@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "book/entries.h"
+#include "tests/support/scriptedprompts.h"
 #include "viewer/core/charset.h"
 #include "viewer/core/links.h"
 #include "viewer/core/openbook.h"
@@ -20,7 +21,6 @@
 #include "viewer/core/pageload_hhfs.h"
 #include "viewer/ui/htmlpanel.h"
 #include "viewer/ui/mainwindow.h"
-#include "viewer/ui/scriptedprompts.h"
 
 namespace examples {
 

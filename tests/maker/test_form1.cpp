@@ -24,7 +24,6 @@
 
 #include "maker/core/contents.h"
 #include "maker/core/icons.h"
-#include "maker/ui/application.h"
 #include "maker/ui/unit1.h"
 #include "platform/component.h"
 #include "platform/exceptions.h"
@@ -479,13 +478,12 @@ TEST(Guard, AnEscapedExceptionIsShownAndTheProgramGoesOn) {
     ScriptedPrompts prompts;
     EXPECT_FALSE(Guard(prompts, nullptr, [] { throw plat::EReadError("Stream read error"); }));
     EXPECT_TRUE(Guard(prompts, nullptr, [] {}));
-    EXPECT_FALSE(NotifyGuarded(&prompts, []() -> bool { throw std::runtime_error("backstop"); }));
-    EXPECT_TRUE(NotifyGuarded(&prompts, [] { return true; }));
+    EXPECT_FALSE(Guard(prompts, nullptr, [] { throw 1; }));
     ASSERT_EQ(prompts.Shown.size(), 2u);
     EXPECT_EQ(prompts.Shown[0].Kind, "Error");
     EXPECT_EQ(prompts.Shown[0].Text, "Stream read error");
-    EXPECT_EQ(prompts.Shown[1].Text, "backstop");
-    EXPECT_EQ(DisplayText("a\rb\r\nc"), "a\nb\nc");
+    EXPECT_EQ(prompts.Shown[1].Kind, "Error");
+    EXPECT_EQ(prompts.Shown[1].Text, "Unknown error");
 }
 
 TEST_F(Form1Test, RightClickOnTheFolderButtonOpensTheRefreshMenu) {

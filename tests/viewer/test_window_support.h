@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scriptedprompts.h"
 #include "viewer/core/pageload.h"
 #include "viewer/ui/mainwindow.h"
-#include "viewer/ui/scriptedprompts.h"
 
 namespace viewer::testing {
 

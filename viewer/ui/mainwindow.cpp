@@ -28,6 +28,7 @@
 #include "book/entries.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "qtui/guard.h"
 #include "viewer/core/caption.h"
 #include "viewer/core/charset.h"
 #include "viewer/core/pageload_image.h"
@@ -520,13 +521,8 @@ void TForm1::FormCreate(const QString& argument) {
 }
 
 void TForm1::Guard(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        prompts_.ExceptionBox(QString::fromUtf8(e.what()));
-    } catch (...) {
-        prompts_.ExceptionBox(QStringLiteral("Unknown error."));
-    }
+    qtui::Guard(
+        fn, [this](const QString& text) { prompts_.ExceptionBox(text); }, QString::fromLatin1(SUnknownException));
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

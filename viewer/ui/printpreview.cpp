@@ -14,7 +14,9 @@
 #include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <exception>
+
+#include "qtui/guard.h"
+#include "viewer/ui/prompts.h"
 
 namespace viewer {
 
@@ -163,11 +165,7 @@ THtmlPreview::THtmlPreview(const PrintLayout& layout, QWidget* parent)
 THtmlPreview::~THtmlPreview() = default;
 
 void THtmlPreview::Guard(const std::function<void()>& handler) {
-    try {
-        handler();
-    } catch (const std::exception& e) {
-        if (OnError) OnError(QString::fromUtf8(e.what()));
-    }
+    qtui::Guard(handler, OnError, QString::fromLatin1(SUnknownException));
     SyncFromModel();
 }
 

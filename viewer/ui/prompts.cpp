@@ -8,33 +8,28 @@
 #include <QInputDialog>
 #include <QMessageBox>
 
+#include "qtui/guard.h"
+
 namespace viewer {
 
-QString ShownText(const QString& text) {
-    QString s = text;
-    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return s;
-}
-
 void QtPrompts::ShowMessage(const QString& text) {
-    QMessageBox::information(parent_, QApplication::applicationName(), ShownText(text), QMessageBox::Ok);
+    QMessageBox::information(parent_, QApplication::applicationName(), qtui::DisplayText(text), QMessageBox::Ok);
 }
 
 void QtPrompts::Warning(const QString& text) {
-    QMessageBox::warning(parent_, QStringLiteral("Warning"), ShownText(text), QMessageBox::Ok);
+    QMessageBox::warning(parent_, QStringLiteral("Warning"), qtui::DisplayText(text), QMessageBox::Ok);
 }
 
 void QtPrompts::Error(const QString& caption, const QString& text) {
-    QMessageBox::critical(parent_, caption, ShownText(text), QMessageBox::Cancel);
+    QMessageBox::critical(parent_, caption, qtui::DisplayText(text), QMessageBox::Cancel);
 }
 
 void QtPrompts::ExceptionBox(const QString& text) {
-    QMessageBox::critical(parent_, QApplication::applicationName(), ShownText(text), QMessageBox::Ok);
+    QMessageBox::critical(parent_, QApplication::applicationName(), qtui::DisplayText(text), QMessageBox::Ok);
 }
 
 bool QtPrompts::Question(const QString& text) {
-    return QMessageBox::question(parent_, QApplication::applicationName(), ShownText(text),
+    return QMessageBox::question(parent_, QApplication::applicationName(), qtui::DisplayText(text),
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 

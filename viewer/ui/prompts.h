@@ -63,7 +63,7 @@ public:
     int ShowModal(QDialog& dialog) override;
 };
 
-// Message texts keep "\r" as the line break; shown, it becomes a new line.
-QString ShownText(const QString& text);
+// Shown for an exception of no known kind.
+inline constexpr char SUnknownException[] = "Unknown error.";
 
 }  // namespace viewer

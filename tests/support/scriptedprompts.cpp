@@ -1,4 +1,4 @@
-#include "scriptedprompts.h"
+#include "tests/support/scriptedprompts.h"
 
 #include <QDialog>
 
