@@ -69,7 +69,7 @@ struct TItemColors {
 // blue with window-coloured text; else window colour, or green when selected.
 TItemColors ListItemColors(bool matched, bool selected, const QPalette& palette);
 
-// The draw handler of a highlighted list: fills rect and writes the caption
+// One item of a highlighted list: fills rect and writes the caption
 // 2 pixels in from its left and top edges, clipped to rect.
 void PaintListItem(QPainter& painter, const QRect& rect, const QString& caption, bool selected,
                    const QString& highlightText, const QPalette& palette);

@@ -34,6 +34,7 @@
 #include "viewer/core/pageload_image.h"
 #include "viewer/core/pageload_markup.h"
 #include "viewer/core/textpage.h"
+#include "viewer/ui/panels.h"
 
 namespace viewer {
 
@@ -41,18 +42,6 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
-
-QFont PixelFont(int pixels) {
-    QFont f = QApplication::font();
-    f.setPixelSize(pixels);
-    return f;
-}
-
-template <typename T>
-T* Named(T* object, const char* name) {
-    object->setObjectName(QString::fromLatin1(name));
-    return object;
-}
 
 QAction* Action(QObject* owner, const char* name, const QString& caption,
                 const QKeySequence& shortcut = QKeySequence()) {
@@ -81,13 +70,6 @@ QWidget* Separator(QWidget* parent) {
     auto* w = new QWidget(parent);
     w->setFixedWidth(2);
     return w;
-}
-
-QListWidget* OwnerDrawnList(QWidget* parent, const char* name) {
-    auto* l = Named(new QListWidget(parent), name);
-    l->setSelectionMode(QAbstractItemView::SingleSelection);
-    l->setUniformItemSizes(true);
-    return l;
 }
 
 // A contents-tree item that keeps its two image indexes and its icon in
@@ -149,7 +131,7 @@ TForm1::TForm1(BookAccess& access, Prompts& prompts, QWidget* parent)
     BuildLayout();
 
     // The placeholder is the find button's glyph.
-    placeholder_ = SpeedButton14_->icon().pixmap(16, 16).toImage();
+    placeholder_ = SpeedButton14()->icon().pixmap(16, 16).toImage();
     if (placeholder_.isNull()) {
         placeholder_ = QImage(16, 16, QImage::Format_ARGB32);
         placeholder_.fill(Qt::gray);
@@ -349,87 +331,18 @@ void TForm1::BuildLayout() {
     PageControl1_->tabBar()->setUsesScrollButtons(false);
     PageControl1_->tabBar()->setElideMode(Qt::ElideNone);
 
-    TabSheet1_ = Named(new QWidget, "TabSheet1");
-    auto* l1 = new QVBoxLayout(TabSheet1_);
-    l1->setContentsMargins(2, 2, 2, 2);
-    TreeView1_ = Named(new QTreeWidget(TabSheet1_), "TreeView1");
-    TreeView1_->setHeaderHidden(true);
-    TreeView1_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    TreeView1_->setRootIsDecorated(true);
-    TreeView1_->setContextMenuPolicy(Qt::CustomContextMenu);
-    l1->addWidget(TreeView1_);
-    PageControl1_->addTab(TabSheet1_, QStringLiteral("Content"));
+    contents_ = new TContentsTab;
+    PageControl1_->addTab(contents_, QStringLiteral("Content"));
+    index_ = new TIndexTab;
+    PageControl1_->addTab(index_, QStringLiteral("Index"));
+    search_ = new TSearchTab;
+    PageControl1_->addTab(search_, QStringLiteral("Search"));
+    bookmarks_ = new TBookmarksTab;
+    PageControl1_->addTab(bookmarks_, QStringLiteral("Bookmark"));
+    history_ = new THistoryTab;
+    PageControl1_->addTab(history_, QStringLiteral("History"));
 
-    TabSheet2_ = Named(new QWidget, "TabSheet2");
-    auto* l2 = new QVBoxLayout(TabSheet2_);
-    l2->setContentsMargins(2, 2, 2, 2);
-    l2->addWidget(new QLabel(QStringLiteral("Enter Keyword"), TabSheet2_));
-    LabeledEdit1_ = Named(new QLineEdit(TabSheet2_), "LabeledEdit1");
-    l2->addWidget(LabeledEdit1_);
-    ListBox1_ = OwnerDrawnList(TabSheet2_, "ListBox1");
-    l2->addWidget(ListBox1_);
-    SpeedButton5_ = Named(new QToolButton(TabSheet2_), "SpeedButton5");
-    SpeedButton5_->setText(QStringLiteral("Display"));
-    l2->addWidget(SpeedButton5_, 0, Qt::AlignRight);
-    PageControl1_->addTab(TabSheet2_, QStringLiteral("Index"));
-
-    TabSheet3_ = Named(new QWidget, "TabSheet3");
-    auto* l3 = new QVBoxLayout(TabSheet3_);
-    l3->setContentsMargins(2, 2, 2, 2);
-    l3->addWidget(new QLabel(QStringLiteral("Enter Keyword"), TabSheet3_));
-    auto* searchRow = new QHBoxLayout;
-    LabeledEdit2_ = Named(new QLineEdit(TabSheet3_), "LabeledEdit2");
-    SpeedButton7_ = Named(new QToolButton(TabSheet3_), "SpeedButton7");
-    SpeedButton7_->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    searchRow->addWidget(LabeledEdit2_);
-    searchRow->addWidget(SpeedButton7_);
-    l3->addLayout(searchRow);
-    Label1_ = Named(new QLabel(QStringLiteral("Option"), TabSheet3_), "Label1");
-    QFont lf = Label1_->font();
-    lf.setUnderline(true);
-    Label1_->setFont(lf);
-    Label1_->setStyleSheet(QStringLiteral("color: blue"));
-    Label1_->setCursor(Qt::PointingHandCursor);
-    l3->addWidget(Label1_);
-    ListBox2_ = OwnerDrawnList(TabSheet3_, "ListBox2");
-    l3->addWidget(ListBox2_);
-    SpeedButton6_ = Named(new QToolButton(TabSheet3_), "SpeedButton6");
-    SpeedButton6_->setText(QStringLiteral("Display"));
-    l3->addWidget(SpeedButton6_, 0, Qt::AlignRight);
-    ProgressBar1_ = Named(new QProgressBar(TabSheet3_), "ProgressBar1");
-    ProgressBar1_->setRange(0, 100);
-    ProgressBar1_->setValue(0);
-    l3->addWidget(ProgressBar1_);
-    PageControl1_->addTab(TabSheet3_, QStringLiteral("Search"));
-
-    TabSheet4_ = Named(new QWidget, "TabSheet4");
-    auto* l4 = new QVBoxLayout(TabSheet4_);
-    l4->setContentsMargins(2, 2, 2, 2);
-    auto* bmRow = new QHBoxLayout;
-    SpeedButton10_ = Named(new QToolButton(TabSheet4_), "SpeedButton10");
-    SpeedButton10_->setText(QStringLiteral("Add"));
-    SpeedButton9_ = Named(new QToolButton(TabSheet4_), "SpeedButton9");
-    SpeedButton9_->setText(QStringLiteral("Remove"));
-    bmRow->addWidget(SpeedButton10_);
-    bmRow->addWidget(SpeedButton9_);
-    bmRow->addStretch(1);
-    l4->addLayout(bmRow);
-    ListBox3_ = OwnerDrawnList(TabSheet4_, "ListBox3");
-    l4->addWidget(ListBox3_);
-    SpeedButton11_ = Named(new QToolButton(TabSheet4_), "SpeedButton11");
-    SpeedButton11_->setText(QStringLiteral("Display"));
-    l4->addWidget(SpeedButton11_, 0, Qt::AlignRight);
-    PageControl1_->addTab(TabSheet4_, QStringLiteral("Bookmark"));
-
-    TabSheet6_ = Named(new QWidget, "TabSheet6");
-    auto* l6 = new QVBoxLayout(TabSheet6_);
-    l6->setContentsMargins(2, 2, 2, 2);
-    ListBox4_ = OwnerDrawnList(TabSheet6_, "ListBox4");
-    ListBox4_->setFont(PixelFont(10));
-    l6->addWidget(ListBox4_);
-    PageControl1_->addTab(TabSheet6_, QStringLiteral("History"));
-
-    for (QWidget* w : std::initializer_list<QWidget*>{TreeView1_, ListBox1_, ListBox2_, ListBox3_, ListBox4_}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{TreeView1(), ListBox1(), ListBox2(), ListBox3(), ListBox4()}) {
         w->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(w, &QWidget::customContextMenuRequested, this,
                 [this, w](const QPoint& pos) { PopupNewTab_->popup(w->mapToGlobal(pos)); });
@@ -457,32 +370,8 @@ void TForm1::BuildLayout() {
     Splitter1_->setSizes({208, 380});
     main->addWidget(Splitter1_, 1);
 
-    // Find bar.
-    PanelFind_ = Named(new QWidget(central), "PanelFind");
-    PanelFind_->setFixedHeight(34);
-    auto* fb = new QHBoxLayout(PanelFind_);
-    fb->setContentsMargins(2, 1, 2, 1);
-    Arrow1_ = Named(new QToolButton(PanelFind_), "Arrow1");
-    Arrow1_->setArrowType(Qt::DownArrow);
-    Arrow1_->setAutoRaise(true);
-    Arrow1_->setCursor(Qt::PointingHandCursor);
-    Label2_ = Named(new QLabel(QStringLiteral("Press Ctrl+L to clear find result.\nPress Esc to close."), PanelFind_),
-                   "Label2");
-    Label2_->setFont(PixelFont(10));
-    Label3_ = Named(new QLabel(QStringLiteral("Find"), PanelFind_), "Label3");
-    LabeledEditFind_ = Named(new QLineEdit(PanelFind_), "LabeledEditFind");
-    SpeedButton14_ = Named(new QToolButton(PanelFind_), "SpeedButton14");
-    SpeedButton14_->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-    SpeedButton14_->setIconSize(QSize(16, 16));
-    CheckBox1_ = Named(new QCheckBox(QStringLiteral("Backward"), PanelFind_), "CheckBox1");
-    fb->addWidget(Arrow1_);
-    fb->addWidget(Label2_);
-    fb->addWidget(Label3_);
-    fb->addWidget(LabeledEditFind_, 1);
-    fb->addWidget(SpeedButton14_);
-    fb->addWidget(CheckBox1_);
-    PanelFind_->hide();
-    main->addWidget(PanelFind_);
+    findBar_ = new TFindBar(central);
+    main->addWidget(findBar_);
 
     StatusBar1_ = Named(new QStatusBar(this), "StatusBar1");
     setStatusBar(StatusBar1_);
@@ -492,7 +381,12 @@ void TForm1::BuildLayout() {
     statusText_->setTextFormat(Qt::PlainText);
     StatusBar1_->addWidget(statusText_, 1);
 
-    TreeView1_->setFocus();
+    TreeView1()->setFocus();
+}
+
+void TForm1::ShowPageError(const QString& file, const std::exception& e) {
+    prompts_.Error(QStringLiteral("Unable to open HTML file"),
+                   QStringLiteral("HTML File: ") + file + QStringLiteral("\rTError: ") + QString::fromUtf8(e.what()));
 }
 
 void TForm1::WirePanel(HtmlPanel* panel) {
@@ -586,7 +480,7 @@ QImage TForm1::PlaceholderImage() const { return placeholder_; }
 QTreeWidgetItem* TForm1::TreeItemAt(int index) const {
     if (index < 0) return nullptr;
     int k = 0;
-    for (QTreeWidgetItemIterator it(TreeView1_); *it; ++it, ++k)
+    for (QTreeWidgetItemIterator it(TreeView1()); *it; ++it, ++k)
         if (k == index) return *it;
     return nullptr;
 }
@@ -628,19 +522,19 @@ void TForm1::CloseBook() {
     HtmlPanel1_->TabHistory().Reset();
     PageControlHtml_->setCurrentIndex(0);
     AboutBlankOrStream();
-    TreeView1_->clear();
+    TreeView1()->clear();
     InfoList_.clear();
     HomePage_.clear();
     SpeedBack_->setEnabled(false);
     SpeedForward_->setEnabled(false);
     SpeedButton4_->setEnabled(false);
-    LabeledEdit1_->clear();
-    LabeledEdit2_->clear();
-    LabeledEditFind_->clear();
-    ListBox1_->clear();
-    ListBox2_->clear();
-    ListBox3_->clear();
-    ListBox4_->clear();
+    LabeledEdit1()->clear();
+    LabeledEdit2()->clear();
+    LabeledEditFind()->clear();
+    ListBox1()->clear();
+    ListBox2()->clear();
+    ListBox3()->clear();
+    ListBox4()->clear();
     MainLinks_.clear();
     IndexLinks_.clear();
     SearchLinks_.clear();
@@ -690,10 +584,10 @@ void TForm1::OpenFN(const std::string& fileName) {
 
 void TForm1::ApplyBook(BookModel& model) {
     // What the previous book left in the window goes first.
-    if (!MainLinks_.empty() || TreeView1_->topLevelItemCount() > 0) CloseBook();
+    if (!MainLinks_.empty() || TreeView1()->topLevelItemCount() > 0) CloseBook();
     SetCaption(model.caption ? Q(*model.caption) : QString::fromLatin1(ApplicationTitle));
-    ListBox1_->clear();
-    for (const auto& k : model.indexItems) ListBox1_->addItem(Q(k));
+    ListBox1()->clear();
+    for (const auto& k : model.indexItems) ListBox1()->addItem(Q(k));
     IndexLinks_ = std::move(model.indexLinks);
     HomePage_ = model.homePage;
     SpeedButton4_->setEnabled(!HomePage_.empty());
@@ -701,10 +595,10 @@ void TForm1::ApplyBook(BookModel& model) {
 
     TreeImages_ = std::move(model.treeImages);
     MakeTreeIcons();
-    TreeView1_->setUpdatesEnabled(false);
-    TreeView1_->clear();
+    TreeView1()->setUpdatesEnabled(false);
+    TreeView1()->clear();
     AddTreeNodes(nullptr, model.tree);
-    TreeView1_->setUpdatesEnabled(true);
+    TreeView1()->setUpdatesEnabled(true);
     TreeStream_ = std::move(model.treeBytes);
     MainLinks_ = std::move(model.mainLinks);
     BookFileName_ = S(AbsoluteBookFileName(Q(model.fileName)));
@@ -721,7 +615,7 @@ void TForm1::MakeTreeIcons() {
 
 void TForm1::AddTreeNodes(QTreeWidgetItem* parent, const std::vector<TreeNodeData>& nodes) {
     for (const auto& n : nodes) {
-        auto* item = parent ? new TTreeNodeItem(parent) : new TTreeNodeItem(TreeView1_);
+        auto* item = parent ? new TTreeNodeItem(parent) : new TTreeNodeItem(TreeView1());
         item->setText(0, Q(n.caption));
         item->setData(0, Qt::UserRole, n.imageIndex);
         item->setData(0, Qt::UserRole + 1, n.selectedIndex);
@@ -828,8 +722,7 @@ void TForm1::OpenCandidates(const LinkCandidates& candidates, const std::string&
         finder_.PageShown();
         t->ScrollToAnchor(Q(found.anchor));
     } catch (const std::exception& e) {
-        prompts_.Error(QStringLiteral("Unable to open HTML file"),
-                       Q("HTML File: " + link + "\rTError: " + e.what()));
+        ShowPageError(Q(link), e);
         CurrentLink_.clear();
     }
 }
@@ -869,8 +762,7 @@ bool TForm1::AboutBlankOrStream(const std::string* html) {
         SetTabCaption(p, title.left(10));
         return true;
     } catch (const std::exception& e) {
-        prompts_.Error(QStringLiteral("Unable to open HTML file"),
-                       QStringLiteral("HTML File: About:Blank\rTError: ") + QString::fromUtf8(e.what()));
+        ShowPageError(QStringLiteral("About:Blank"), e);
         return false;
     }
 }
@@ -947,5 +839,36 @@ QString TForm1::HTMLGetStyleSheet(TSimpleHtml& document, const QString& href) {
         return {};
     }
 }
+
+
+// ------------------------------------------------------------ the panels' controls
+
+QWidget* TForm1::TabSheet1() const { return contents_; }
+QTreeWidget* TForm1::TreeView1() const { return contents_->TreeView1(); }
+QWidget* TForm1::TabSheet2() const { return index_; }
+QLineEdit* TForm1::LabeledEdit1() const { return index_->LabeledEdit1(); }
+QListWidget* TForm1::ListBox1() const { return index_->ListBox1(); }
+QToolButton* TForm1::SpeedButton5() const { return index_->SpeedButton5(); }
+QWidget* TForm1::TabSheet3() const { return search_; }
+QLineEdit* TForm1::LabeledEdit2() const { return search_->LabeledEdit2(); }
+QToolButton* TForm1::SpeedButton7() const { return search_->SpeedButton7(); }
+QLabel* TForm1::Label1() const { return search_->Label1(); }
+QListWidget* TForm1::ListBox2() const { return search_->ListBox2(); }
+QToolButton* TForm1::SpeedButton6() const { return search_->SpeedButton6(); }
+QProgressBar* TForm1::ProgressBar1() const { return search_->ProgressBar1(); }
+QWidget* TForm1::TabSheet4() const { return bookmarks_; }
+QToolButton* TForm1::SpeedButton10() const { return bookmarks_->SpeedButton10(); }
+QToolButton* TForm1::SpeedButton9() const { return bookmarks_->SpeedButton9(); }
+QListWidget* TForm1::ListBox3() const { return bookmarks_->ListBox3(); }
+QToolButton* TForm1::SpeedButton11() const { return bookmarks_->SpeedButton11(); }
+QWidget* TForm1::TabSheet6() const { return history_; }
+QListWidget* TForm1::ListBox4() const { return history_->ListBox4(); }
+QWidget* TForm1::PanelFind() const { return findBar_; }
+QToolButton* TForm1::Arrow1() const { return findBar_->Arrow1(); }
+QLabel* TForm1::Label2() const { return findBar_->Label2(); }
+QLabel* TForm1::Label3() const { return findBar_->Label3(); }
+QLineEdit* TForm1::LabeledEditFind() const { return findBar_->LabeledEditFind(); }
+QToolButton* TForm1::SpeedButton14() const { return findBar_->SpeedButton14(); }
+QCheckBox* TForm1::CheckBox1() const { return findBar_->CheckBox1(); }
 
 }  // namespace viewer

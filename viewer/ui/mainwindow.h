@@ -46,6 +46,12 @@ class QTreeWidgetItem;
 namespace viewer {
 
 class TForm2;
+class TContentsTab;
+class TIndexTab;
+class TSearchTab;
+class TBookmarksTab;
+class THistoryTab;
+class TFindBar;
 
 inline constexpr const char* ApplicationTitle = "Lorvane Viewer v1.1";
 inline constexpr const char* SPageSimplified =
@@ -83,36 +89,36 @@ public:
     QToolButton* Arrow2() const { return Arrow2_; }
     QSplitter* Splitter1() const { return Splitter1_; }
     QTabWidget* PageControl1() const { return PageControl1_; }
-    QWidget* TabSheet1() const { return TabSheet1_; }
-    QWidget* TabSheet2() const { return TabSheet2_; }
-    QWidget* TabSheet3() const { return TabSheet3_; }
-    QWidget* TabSheet4() const { return TabSheet4_; }
-    QWidget* TabSheet6() const { return TabSheet6_; }
-    QTreeWidget* TreeView1() const { return TreeView1_; }
-    QLineEdit* LabeledEdit1() const { return LabeledEdit1_; }
-    QListWidget* ListBox1() const { return ListBox1_; }
-    QToolButton* SpeedButton5() const { return SpeedButton5_; }
-    QLineEdit* LabeledEdit2() const { return LabeledEdit2_; }
-    QToolButton* SpeedButton7() const { return SpeedButton7_; }
-    QLabel* Label1() const { return Label1_; }
-    QListWidget* ListBox2() const { return ListBox2_; }
-    QToolButton* SpeedButton6() const { return SpeedButton6_; }
-    QProgressBar* ProgressBar1() const { return ProgressBar1_; }
-    QToolButton* SpeedButton10() const { return SpeedButton10_; }
-    QToolButton* SpeedButton9() const { return SpeedButton9_; }
-    QToolButton* SpeedButton11() const { return SpeedButton11_; }
-    QListWidget* ListBox3() const { return ListBox3_; }
-    QListWidget* ListBox4() const { return ListBox4_; }
+    QWidget* TabSheet1() const;
+    QWidget* TabSheet2() const;
+    QWidget* TabSheet3() const;
+    QWidget* TabSheet4() const;
+    QWidget* TabSheet6() const;
+    QTreeWidget* TreeView1() const;
+    QLineEdit* LabeledEdit1() const;
+    QListWidget* ListBox1() const;
+    QToolButton* SpeedButton5() const;
+    QLineEdit* LabeledEdit2() const;
+    QToolButton* SpeedButton7() const;
+    QLabel* Label1() const;
+    QListWidget* ListBox2() const;
+    QToolButton* SpeedButton6() const;
+    QProgressBar* ProgressBar1() const;
+    QToolButton* SpeedButton10() const;
+    QToolButton* SpeedButton9() const;
+    QToolButton* SpeedButton11() const;
+    QListWidget* ListBox3() const;
+    QListWidget* ListBox4() const;
     QTabWidget* PageControlHtml() const { return PageControlHtml_; }
     QWidget* TabSheet5() const { return TabSheet5_; }
     HtmlPanel* HtmlPanel1() const { return HtmlPanel1_; }
-    QWidget* PanelFind() const { return PanelFind_; }
-    QToolButton* Arrow1() const { return Arrow1_; }
-    QLabel* Label2() const { return Label2_; }
-    QLabel* Label3() const { return Label3_; }
-    QLineEdit* LabeledEditFind() const { return LabeledEditFind_; }
-    QToolButton* SpeedButton14() const { return SpeedButton14_; }
-    QCheckBox* CheckBox1() const { return CheckBox1_; }
+    QWidget* PanelFind() const;
+    QToolButton* Arrow1() const;
+    QLabel* Label2() const;
+    QLabel* Label3() const;
+    QLineEdit* LabeledEditFind() const;
+    QToolButton* SpeedButton14() const;
+    QCheckBox* CheckBox1() const;
     QStatusBar* StatusBar1() const { return StatusBar1_; }
     QMenu* PopupMenu1() const { return PopupMenu1_; }
     QMenu* PopupMenu2() const { return PopupMenu2_; }
@@ -356,6 +362,8 @@ private:
                         HtmlPanel* targetPanel);
     bool ShowDocument(HtmlPanel* panel, std::string_view bytes, const std::string& pageLink);
     void SetStatus(const QString& text);
+    // A page that could not be shown: file as the message names it.
+    void ShowPageError(const QString& file, const std::exception& e);
     void SetCaption(const QString& caption);
     void SetTabCaption(HtmlPanel* panel, const QString& caption);
     QString TabCaption(HtmlPanel* panel) const;
@@ -367,6 +375,12 @@ private:
 
 
     // ---- components
+    TContentsTab* contents_ = nullptr;
+    TIndexTab* index_ = nullptr;
+    TSearchTab* search_ = nullptr;
+    TBookmarksTab* bookmarks_ = nullptr;
+    THistoryTab* history_ = nullptr;
+    TFindBar* findBar_ = nullptr;
     QMenuBar* MainMenu1_ = nullptr;
     QWidget* Panel1_ = nullptr;
     QToolButton* SpeedButton1_ = nullptr;
@@ -382,36 +396,9 @@ private:
     QToolButton* Arrow2_ = nullptr;
     QSplitter* Splitter1_ = nullptr;
     QTabWidget* PageControl1_ = nullptr;
-    QWidget* TabSheet1_ = nullptr;
-    QWidget* TabSheet2_ = nullptr;
-    QWidget* TabSheet3_ = nullptr;
-    QWidget* TabSheet4_ = nullptr;
-    QWidget* TabSheet6_ = nullptr;
-    QTreeWidget* TreeView1_ = nullptr;
-    QLineEdit* LabeledEdit1_ = nullptr;
-    QListWidget* ListBox1_ = nullptr;
-    QToolButton* SpeedButton5_ = nullptr;
-    QLineEdit* LabeledEdit2_ = nullptr;
-    QToolButton* SpeedButton7_ = nullptr;
-    QLabel* Label1_ = nullptr;
-    QListWidget* ListBox2_ = nullptr;
-    QToolButton* SpeedButton6_ = nullptr;
-    QProgressBar* ProgressBar1_ = nullptr;
-    QToolButton* SpeedButton10_ = nullptr;
-    QToolButton* SpeedButton9_ = nullptr;
-    QToolButton* SpeedButton11_ = nullptr;
-    QListWidget* ListBox3_ = nullptr;
-    QListWidget* ListBox4_ = nullptr;
     QTabWidget* PageControlHtml_ = nullptr;
     QWidget* TabSheet5_ = nullptr;
     HtmlPanel* HtmlPanel1_ = nullptr;
-    QWidget* PanelFind_ = nullptr;
-    QToolButton* Arrow1_ = nullptr;
-    QLabel* Label2_ = nullptr;
-    QLabel* Label3_ = nullptr;
-    QLineEdit* LabeledEditFind_ = nullptr;
-    QToolButton* SpeedButton14_ = nullptr;
-    QCheckBox* CheckBox1_ = nullptr;
     QStatusBar* StatusBar1_ = nullptr;
     QMenu* PopupMenu1_ = nullptr;
     QMenu* PopupMenu2_ = nullptr;

@@ -66,12 +66,12 @@ void ShareAction(QToolButton* button, QAction* action) {
 // else refills the list.
 void TForm1::ShowBookmarks() {
     const QStringList& captions = Bookmarks_.Captions();
-    if (ListBox3_->count() + 1 == captions.size()) {
-        ListBox3_->addItem(captions.last());
+    if (ListBox3()->count() + 1 == captions.size()) {
+        ListBox3()->addItem(captions.last());
         return;
     }
-    ListBox3_->clear();
-    ListBox3_->addItems(captions);
+    ListBox3()->clear();
+    ListBox3()->addItems(captions);
 }
 
 void TForm1::SetupNav() {
@@ -99,29 +99,29 @@ void TForm1::SetupNav() {
     connect(PopupMenu2_, &QMenu::aboutToShow, this, &TForm1::PopupMenu2Popup);
     connect(PageControlHtml_, &QTabWidget::currentChanged, this, &TForm1::PageControlHtmlChange);
 
-    connect(TreeView1_, &QTreeWidget::itemDoubleClicked, this, &TForm1::TreeView1DblClick);
-    connect(SpeedButton5_, &QToolButton::clicked, this, &TForm1::SpeedButton5Click);
-    connect(ListBox1_, &QListWidget::itemDoubleClicked, this, &TForm1::SpeedButton5Click);
-    connect(ListBox1_, &QListWidget::itemSelectionChanged, this, &TForm1::ListBox1SelectionChange);
-    connect(ListBox4_, &QListWidget::itemDoubleClicked, this, &TForm1::ListBox4DblClick);
-    connect(ListBox4_, &QListWidget::itemSelectionChanged, this, &TForm1::ListBox4SelectionChange);
-    connect(SpeedButton10_, &QToolButton::clicked, this, &TForm1::SpeedButton10Click);
-    connect(SpeedButton9_, &QToolButton::clicked, this, &TForm1::SpeedButton9Click);
-    connect(SpeedButton11_, &QToolButton::clicked, this, &TForm1::SpeedButton11Click);
-    connect(ListBox3_, &QListWidget::itemDoubleClicked, this, &TForm1::SpeedButton11Click);
-    connect(ListBox3_, &QListWidget::itemSelectionChanged, this, &TForm1::ListBox3SelectionChange);
+    connect(TreeView1(), &QTreeWidget::itemDoubleClicked, this, &TForm1::TreeView1DblClick);
+    connect(SpeedButton5(), &QToolButton::clicked, this, &TForm1::SpeedButton5Click);
+    connect(ListBox1(), &QListWidget::itemDoubleClicked, this, &TForm1::SpeedButton5Click);
+    connect(ListBox1(), &QListWidget::itemSelectionChanged, this, &TForm1::ListBox1SelectionChange);
+    connect(ListBox4(), &QListWidget::itemDoubleClicked, this, &TForm1::ListBox4DblClick);
+    connect(ListBox4(), &QListWidget::itemSelectionChanged, this, &TForm1::ListBox4SelectionChange);
+    connect(SpeedButton10(), &QToolButton::clicked, this, &TForm1::SpeedButton10Click);
+    connect(SpeedButton9(), &QToolButton::clicked, this, &TForm1::SpeedButton9Click);
+    connect(SpeedButton11(), &QToolButton::clicked, this, &TForm1::SpeedButton11Click);
+    connect(ListBox3(), &QListWidget::itemDoubleClicked, this, &TForm1::SpeedButton11Click);
+    connect(ListBox3(), &QListWidget::itemSelectionChanged, this, &TForm1::ListBox3SelectionChange);
 
     // Showing a side-panel tab gives its main control the focus.
     connect(PageControl1_, &QTabWidget::currentChanged, this, [this](int index) {
         QWidget* sheet = PageControl1_->widget(index);
-        if (sheet == TabSheet1_) TreeView1_->setFocus();
-        else if (sheet == TabSheet2_) LabeledEdit1_->setFocus();
-        else if (sheet == TabSheet3_) LabeledEdit2_->setFocus();
-        else if (sheet == TabSheet4_) ListBox3_->setFocus();
+        if (sheet == TabSheet1()) TreeView1()->setFocus();
+        else if (sheet == TabSheet2()) LabeledEdit1()->setFocus();
+        else if (sheet == TabSheet3()) LabeledEdit2()->setFocus();
+        else if (sheet == TabSheet4()) ListBox3()->setFocus();
     });
 
     NavFilter_ = new FilterFn(this, [this](QObject* w, QEvent* e) { return NavKeyFilter(w, e); });
-    for (QObject* o : std::initializer_list<QObject*>{TreeView1_, LabeledEdit1_, ListBox1_, ListBox3_})
+    for (QObject* o : std::initializer_list<QObject*>{TreeView1(), LabeledEdit1(), ListBox1(), ListBox3()})
         o->installEventFilter(NavFilter_);
     SyncNavActions();
 }
@@ -130,27 +130,27 @@ bool TForm1::NavKeyFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     const bool press = event->type() == QEvent::KeyPress;
-    if (watched == LabeledEdit1_ && !press) {
+    if (watched == LabeledEdit1() && !press) {
         // Every key release, whatever the key: select the first keyword that
         // begins with the text; without a match the selection stays.
         Guard([&] {
-            int i = IndexSearch_.Find(LabeledEdit1_->text());
-            if (i >= 0 && i < ListBox1_->count()) ListBox1_->setCurrentRow(i);
+            int i = IndexSearch_.Find(LabeledEdit1()->text());
+            if (i >= 0 && i < ListBox1()->count()) ListBox1()->setCurrentRow(i);
         });
         return false;
     }
     if (!press) return false;
     if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
-    if (watched == TreeView1_) {
+    if (watched == TreeView1()) {
         if (!IsEnter(key) && key->key() != Qt::Key_Space) return false;
         // Consumed on folders too; without a selected node the tree gets the key.
-        if (!SelectedNode(TreeView1_)) return false;
+        if (!SelectedNode(TreeView1())) return false;
         TreeView1DblClick();
         return true;
     }
     if (!IsEnter(key)) return false;
-    if (watched == LabeledEdit1_ || watched == ListBox1_) SpeedButton5Click();
-    else if (watched == ListBox3_) SpeedButton11Click();
+    if (watched == LabeledEdit1() || watched == ListBox1()) SpeedButton5Click();
+    else if (watched == ListBox3()) SpeedButton11Click();
     else return false;
     return true;
 }
@@ -165,7 +165,7 @@ void TForm1::SyncNavActions() {
 int TForm1::TreeItemIndex(QTreeWidgetItem* item) const {
     if (!item) return -1;
     int k = 0;
-    for (QTreeWidgetItemIterator it(TreeView1_); *it; ++it, ++k)
+    for (QTreeWidgetItemIterator it(TreeView1()); *it; ++it, ++k)
         if (*it == item) return k;
     return -1;
 }
@@ -183,8 +183,8 @@ void TForm1::ShowPageStep(const TPageStep& step) {
 void TForm1::OpenBookNav() {
     PageOrder_.SetMainLinks(ToList(MainLinks_));
     QStringList keywords;
-    keywords.reserve(ListBox1_->count());
-    for (int i = 0; i < ListBox1_->count(); ++i) keywords.append(ListBox1_->item(i)->text());
+    keywords.reserve(ListBox1()->count());
+    for (int i = 0; i < ListBox1()->count(); ++i) keywords.append(ListBox1()->item(i)->text());
     IndexSearch_.SetItems(keywords);
     MenuItem11_->setEnabled(!HomePage_.empty());
     try {
@@ -209,7 +209,7 @@ void TForm1::CloseBookNav() {
 // ------------------------------------------------------------ contents, index, page order
 
 void TForm1::TreeView1DblClick() {
-    Guard([&] { ShowPageStep(PageOrder_.OpenNode(TreeItemIndex(SelectedNode(TreeView1_)))); });
+    Guard([&] { ShowPageStep(PageOrder_.OpenNode(TreeItemIndex(SelectedNode(TreeView1())))); });
 }
 
 void TForm1::SpeedButton5Click() {
@@ -218,10 +218,10 @@ void TForm1::SpeedButton5Click() {
             TForm1* f;
             ~Done() {
                 f->InNewTab_ = false;
-                f->LabeledEdit1_->selectAll();
+                f->LabeledEdit1()->selectAll();
             }
         } done{this};
-        TPageStep step = IndexDisplayStep(ToList(IndexLinks_), FirstSelected(ListBox1_), InNewTab_);
+        TPageStep step = IndexDisplayStep(ToList(IndexLinks_), FirstSelected(ListBox1()), InNewTab_);
         InNewTab_ = false;
         ShowPageStep(step);
     });
@@ -229,11 +229,11 @@ void TForm1::SpeedButton5Click() {
 
 void TForm1::ListBox1SelectionChange() {
     // While the user types, the incremental selection leaves the typed text alone.
-    if (focusWidget() == LabeledEdit1_) return;
-    int i = FirstSelected(ListBox1_);
+    if (focusWidget() == LabeledEdit1()) return;
+    int i = FirstSelected(ListBox1());
     if (i < 0) return;
-    const QString text = ListBox1_->item(i)->text();
-    LabeledEdit1_->setText(text);
+    const QString text = ListBox1()->item(i)->text();
+    LabeledEdit1()->setText(text);
     SetStatus(text);
 }
 
@@ -267,7 +267,7 @@ void TForm1::MakeHistory(const std::string& link) {
     panel->CurrentFile = link;
     const qsizetype listed = PageHistory_.Items().size();
     PageHistory_.MakeHistory(panel->TabHistory(), Q(link));
-    if (PageHistory_.Items().size() > listed) ListBox4_->insertItem(0, PageHistory_.Items().first());
+    if (PageHistory_.Items().size() > listed) ListBox4()->insertItem(0, PageHistory_.Items().first());
     SyncNavActions();
 }
 
@@ -301,15 +301,15 @@ void TForm1::UpdateBackForwardBtn() {
 
 void TForm1::ListBox4DblClick() {
     Guard([&] {
-        int i = FirstSelected(ListBox4_);
+        int i = FirstSelected(ListBox4());
         if (i < 0) return;
-        OpenHTMLFile(S(ListBox4_->item(i)->text()), true, nullptr);
+        OpenHTMLFile(S(ListBox4()->item(i)->text()), true, nullptr);
     });
 }
 
 void TForm1::ListBox4SelectionChange() {
-    int i = FirstSelected(ListBox4_);
-    if (i >= 0) SetStatus(ListBox4_->item(i)->text());
+    int i = FirstSelected(ListBox4());
+    if (i >= 0) SetStatus(ListBox4()->item(i)->text());
 }
 
 // ------------------------------------------------------------ page tabs
@@ -368,19 +368,19 @@ void TForm1::MenuItem41Click() {
 void TForm1::MenuItem42Click() {
     Guard([&] {
         QWidget* active = focusWidget();
-        if (active == TreeView1_) {
+        if (active == TreeView1()) {
             InNewTab_ = false;
-            TPageStep step = PageOrder_.OpenNode(TreeItemIndex(SelectedNode(TreeView1_)));
+            TPageStep step = PageOrder_.OpenNode(TreeItemIndex(SelectedNode(TreeView1())));
             if (step.kind == TPageStep::Open) OpenInNewTab(S(step.link));
-        } else if (active == ListBox1_ || active == ListBox2_ || active == ListBox3_) {
-            QToolButton* display = active == ListBox1_ ? SpeedButton5_ : active == ListBox2_ ? SpeedButton6_ : SpeedButton11_;
+        } else if (active == ListBox1() || active == ListBox2() || active == ListBox3()) {
+            QToolButton* display = active == ListBox1() ? SpeedButton5() : active == ListBox2() ? SpeedButton6() : SpeedButton11();
             InNewTab_ = true;
             display->click();
             // Every Display clears it; a button without a handler must not leave it set.
             InNewTab_ = false;
-        } else if (active == ListBox4_) {
+        } else if (active == ListBox4()) {
             InNewTab_ = false;
-            int i = FirstSelected(ListBox4_);
+            int i = FirstSelected(ListBox4());
             if (i >= 0) OpenInNewTab(S(PageHistory_.ItemLink(i)));
         } else {
             InNewTab_ = false;
@@ -426,18 +426,18 @@ void TForm1::SpeedButton10Click() {
 
 void TForm1::SpeedButton9Click() {
     Guard([&] {
-        if (ListBox3_->count() == 0) return;
+        if (ListBox3()->count() == 0) return;
         TBookmarkStore::TResult r;
         {
             struct Sync {
                 TForm1& f;
                 ~Sync() {
                     f.ShowBookmarks();
-                    if (f.ListBox3_->count() > 0) f.ListBox3_->setCurrentRow(0);
-                    f.ListBox3_->setFocus();
+                    if (f.ListBox3()->count() > 0) f.ListBox3()->setCurrentRow(0);
+                    f.ListBox3()->setFocus();
                 }
             } sync{*this};
-            Bookmarks_.RemoveSelected(FirstSelected(ListBox3_), &r);
+            Bookmarks_.RemoveSelected(FirstSelected(ListBox3()), &r);
         }
         ShowBookmarkResult(r);
     });
@@ -447,7 +447,7 @@ void TForm1::SpeedButton11Click() {
     Guard([&] {
         const bool newTab = InNewTab_;
         InNewTab_ = false;
-        int i = FirstSelected(ListBox3_);
+        int i = FirstSelected(ListBox3());
         if (i < 0) return;
         const std::string link = S(Bookmarks_.LinkAt(i));
         if (newTab) OpenInNewTab(link);
@@ -456,8 +456,8 @@ void TForm1::SpeedButton11Click() {
 }
 
 void TForm1::ListBox3SelectionChange() {
-    int i = FirstSelected(ListBox3_);
-    if (i >= 0) SetStatus(ListBox3_->item(i)->text());
+    int i = FirstSelected(ListBox3());
+    if (i >= 0) SetStatus(ListBox3()->item(i)->text());
 }
 
 }  // namespace viewer

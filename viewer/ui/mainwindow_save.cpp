@@ -66,31 +66,31 @@ void TForm1::MenuItem44Click() {
             if (list->item(i)->isSelected()) rows.push_back(static_cast<std::size_t>(i));
         return rows;
     };
-    if (focused == TreeView1_) {
-        QTreeWidgetItem* current = TreeView1_->currentItem();
+    if (focused == TreeView1()) {
+        QTreeWidgetItem* current = TreeView1()->currentItem();
         if (current && current->isSelected()) {
             int k = 0;
-            for (QTreeWidgetItemIterator it(TreeView1_); *it; ++it, ++k)
+            for (QTreeWidgetItemIterator it(TreeView1()); *it; ++it, ++k)
                 if (*it == current) break;
             if (static_cast<std::size_t>(k) < MainLinks_.size()) links.push_back(MainLinks_[static_cast<std::size_t>(k)]);
         }
-    } else if (focused == ListBox1_) {
-        for (std::size_t i : selectedRows(ListBox1_))
+    } else if (focused == ListBox1()) {
+        for (std::size_t i : selectedRows(ListBox1()))
             if (i < IndexLinks_.size()) links.push_back(IndexLinks_[i]);
-    } else if (focused == ListBox2_) {
-        for (std::size_t i : selectedRows(ListBox2_))
+    } else if (focused == ListBox2()) {
+        for (std::size_t i : selectedRows(ListBox2()))
             if (i < SearchLinks_.size()) links.push_back(SearchLinks_[i]);
-    } else if (focused == ListBox3_) {
-        for (std::size_t i : selectedRows(ListBox3_)) {
+    } else if (focused == ListBox3()) {
+        for (std::size_t i : selectedRows(ListBox3())) {
             if (i >= static_cast<std::size_t>(Bookmarks_.Count())) continue;
             // A line without a TAB names no file to save (the list shows it blank).
             const QString& line = Bookmarks_.Lines().at(static_cast<qsizetype>(i));
             const qsizetype tab = line.indexOf(QLatin1Char('\t'));
             links.push_back(tab < 0 ? std::string() : line.mid(tab + 1).toStdString());
         }
-    } else if (focused == ListBox4_) {
-        for (std::size_t i : selectedRows(ListBox4_)) {
-            QString t = ListBox4_->item(static_cast<int>(i))->text();
+    } else if (focused == ListBox4()) {
+        for (std::size_t i : selectedRows(ListBox4())) {
+            QString t = ListBox4()->item(static_cast<int>(i))->text();
             t.replace(u'/', u'\\');
             links.push_back(t.toStdString());
         }

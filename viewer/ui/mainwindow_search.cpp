@@ -71,10 +71,10 @@ void TForm1::SetupSearch() {
     // Find in page.
     connect(SpeedButton3_, &QToolButton::clicked, this, [this] { Guard([&] { SpeedButton3Click(); }); });
     connect(MenuItem6_, &QAction::triggered, this, [this] { Guard([&] { SpeedButton3Click(); }); });
-    connect(Arrow1_, &QToolButton::clicked, this, [this] { Arrow1Click(); });
-    connect(SpeedButton14_, &QToolButton::clicked, this, [this] { Guard([&] { FindIt(); }); });
+    connect(Arrow1(), &QToolButton::clicked, this, [this] { Arrow1Click(); });
+    connect(SpeedButton14(), &QToolButton::clicked, this, [this] { Guard([&] { FindIt(); }); });
     connect(MenuItem8_, &QAction::triggered, this, [this] { Guard([&] { MenuItem8Click(); }); });
-    LabeledEditFind_->installEventFilter(new KeyHook(LabeledEditFind_, [this](QKeyEvent* key) {
+    LabeledEditFind()->installEventFilter(new KeyHook(LabeledEditFind(), [this](QKeyEvent* key) {
         if (key->key() == Qt::Key_Escape) {
             Arrow1Click();
             return true;
@@ -87,16 +87,16 @@ void TForm1::SetupSearch() {
     }));
 
     // Full-text search.
-    connect(SpeedButton7_, &QToolButton::clicked, this, [this] { Guard([&] { SpeedButton7Click(); }); });
-    connect(SpeedButton6_, &QToolButton::clicked, this, [this] { Guard([&] { SpeedButton6Click(); }); });
-    connect(ListBox2_, &QListWidget::itemDoubleClicked, this, [this] { Guard([&] { SpeedButton6Click(); }); });
-    connect(ListBox2_, &QListWidget::itemSelectionChanged, this, [this] { ListBox2SelectionChange(); });
-    LabeledEdit2_->installEventFilter(new KeyHook(LabeledEdit2_, [this](QKeyEvent* key) {
+    connect(SpeedButton7(), &QToolButton::clicked, this, [this] { Guard([&] { SpeedButton7Click(); }); });
+    connect(SpeedButton6(), &QToolButton::clicked, this, [this] { Guard([&] { SpeedButton6Click(); }); });
+    connect(ListBox2(), &QListWidget::itemDoubleClicked, this, [this] { Guard([&] { SpeedButton6Click(); }); });
+    connect(ListBox2(), &QListWidget::itemSelectionChanged, this, [this] { ListBox2SelectionChange(); });
+    LabeledEdit2()->installEventFilter(new KeyHook(LabeledEdit2(), [this](QKeyEvent* key) {
         if (!IsEnter(key)) return false;
         Guard([&] { SpeedButton7Click(); });
         return true;
     }));
-    ListBox2_->installEventFilter(new KeyHook(ListBox2_, [this](QKeyEvent* key) {
+    ListBox2()->installEventFilter(new KeyHook(ListBox2(), [this](QKeyEvent* key) {
         if (!IsEnter(key)) return false;
         Guard([&] { SpeedButton6Click(); });
         return true;
@@ -110,7 +110,7 @@ void TForm1::SetupSearch() {
             return QObject::eventFilter(watched, event);
         }
     };
-    Label1_->installEventFilter(new MouseUp(this, Label1_));
+    Label1()->installEventFilter(new MouseUp(this, Label1()));
     // The check marks toggle by themselves (checkable actions).
 
     // Search in items and the lists' draw handlers.
@@ -133,11 +133,11 @@ void TForm1::StopSearch() {
 // ------------------------------------------------------------ find in page
 
 void TForm1::SpeedButton3Click() {
-    if (PanelFind_->isHidden()) PanelFind_->show();
-    LabeledEditFind_->setFocus();
+    if (PanelFind()->isHidden()) PanelFind()->show();
+    LabeledEditFind()->setFocus();
 }
 
-void TForm1::Arrow1Click() { PanelFind_->hide(); }
+void TForm1::Arrow1Click() { PanelFind()->hide(); }
 
 void TForm1::FindIt() {
     HtmlPanel* p = ActivePanel();
@@ -150,7 +150,7 @@ void TForm1::FindIt() {
         return text;
     };
     TFindInPage::TStep step =
-        finder_.FindIt(pageText, LabeledEditFind_->text(), QString::fromStdString(CurrentLink_), CheckBox1_->isChecked());
+        finder_.FindIt(pageText, LabeledEditFind()->text(), QString::fromStdString(CurrentLink_), CheckBox1()->isChecked());
     switch (step.Action) {
     case TFindInPage::TAction::None: return;
     case TFindInPage::TAction::NotFound: prompts_.ShowMessage(step.Message); return;
@@ -163,13 +163,13 @@ void TForm1::FindIt() {
     ProcToSearch(step.Page);
     SetStatus(finder_.ResultStatus(StatusText()));
     ScrollToFindHit(p, step.Hit);
-    LabeledEditFind_->selectAll();
+    LabeledEditFind()->selectAll();
 }
 
 void TForm1::Rotate() {
     HtmlPanel* p = ActivePanel();
     if (!p) return;
-    TFindInPage::TStep step = finder_.Rotate(CheckBox1_->isChecked());
+    TFindInPage::TStep step = finder_.Rotate(CheckBox1()->isChecked());
     ScrollToFindHit(p, step.Hit);
     SetStatus(step.Status);
 }
@@ -199,8 +199,7 @@ void TForm1::ProcToSearch(const QByteArray& page) {
         p->SetDocument(doc.release());
         SetStatus(title);
     } catch (const std::exception& e) {
-        prompts_.Error(QStringLiteral("Unable to open HTML file"),
-                       QStringLiteral("HTML File: About:Blank\rTError: ") + QString::fromUtf8(e.what()));
+        ShowPageError(QStringLiteral("About:Blank"), e);
     }
 }
 
@@ -224,35 +223,35 @@ void TForm1::MenuItem8Click() {
 void TForm1::SpeedButton7Click() {
     if (Search_->Running()) return;
     TSearchRequest request;
-    request.Text = LabeledEdit2_->text();
+    request.Text = LabeledEdit2()->text();
     request.BookFileName = BookFileName_;
     for (const auto& l : MainLinks_) request.MainLinks << QString::fromStdString(l);
-    for (QTreeWidgetItemIterator it(TreeView1_); *it; ++it) request.MainCaptions << (*it)->text(0);
+    for (QTreeWidgetItemIterator it(TreeView1()); *it; ++it) request.MainCaptions << (*it)->text(0);
     for (const auto& l : SearchLinks_) request.SearchLinks << QString::fromStdString(l);
     request.CaseSensitive = MenuItem16_->isChecked();
     request.SearchInResult = MenuItem17_->isChecked();
 
     TSearchView view;
     view.SetStatus = [this](const QString& t) { SetStatus(t); };
-    view.SetProgress = [this](int v) { ProgressBar1_->setValue(v); };
+    view.SetProgress = [this](int v) { ProgressBar1()->setValue(v); };
     view.ProcessMessages = [] { QCoreApplication::processEvents(); };
     view.ClearResults = [this] {
         SearchLinks_.clear();
-        ListBox2_->clear();
+        ListBox2()->clear();
     };
     view.AddResult = [this](const QString& caption, const QString& link) {
-        ListBox2_->addItem(caption);
+        ListBox2()->addItem(caption);
         SearchLinks_.push_back(link.toStdString());
     };
-    view.SelectSearchText = [this] { LabeledEdit2_->selectAll(); };
+    view.SelectSearchText = [this] { LabeledEdit2()->selectAll(); };
     TSearchOutcome outcome = Search_->Run(request, view);
     if (outcome.Kind == TSearchOutcome::Failed) prompts_.ExceptionBox(outcome.ErrorMessage);
 }
 
 void TForm1::SpeedButton6Click() {
     int selected = -1;
-    for (int i = 0; i < ListBox2_->count() && selected < 0; ++i)
-        if (ListBox2_->item(i)->isSelected()) selected = i;
+    for (int i = 0; i < ListBox2()->count() && selected < 0; ++i)
+        if (ListBox2()->item(i)->isSelected()) selected = i;
     const bool newTab = InNewTab_;
     InNewTab_ = false;
     if (selected < 0 || static_cast<std::size_t>(selected) >= SearchLinks_.size()) return;
@@ -261,13 +260,13 @@ void TForm1::SpeedButton6Click() {
     else OpenHTMLFile(link, true, ActivePanel());
 }
 
-void TForm1::Label1MouseUp(const QPoint& pos) { PopupMenu1_->popup(Label1_->mapToGlobal(pos)); }
+void TForm1::Label1MouseUp(const QPoint& pos) { PopupMenu1_->popup(Label1()->mapToGlobal(pos)); }
 
 void TForm1::ListBox2SelectionChange() {
-    if (focusWidget() == LabeledEdit2_) return;
-    for (int i = 0; i < ListBox2_->count(); ++i)
-        if (ListBox2_->item(i)->isSelected()) {
-            SetStatus(ListBox2_->item(i)->text());
+    if (focusWidget() == LabeledEdit2()) return;
+    for (int i = 0; i < ListBox2()->count(); ++i)
+        if (ListBox2()->item(i)->isSelected()) {
+            SetStatus(ListBox2()->item(i)->text());
             return;
         }
 }
@@ -276,10 +275,10 @@ void TForm1::ListBox2SelectionChange() {
 
 QListWidget* TForm1::ItemList(int n) const {
     switch (n) {
-    case 1: return ListBox1_;
-    case 2: return ListBox2_;
-    case 3: return ListBox3_;
-    case 4: return ListBox4_;
+    case 1: return ListBox1();
+    case 2: return ListBox2();
+    case 3: return ListBox3();
+    case 4: return ListBox4();
     default: return nullptr;
     }
 }
@@ -298,21 +297,21 @@ void TForm1::MenuItem58Click() {
     auto text = prompts_.InputQuery(QString::fromLatin1(SItemSearchCaption), QString::fromLatin1(SItemSearchPrompt),
                                     QString());
     if (!text) return;
-    const bool tree = target == TreeView1_;
+    const bool tree = target == TreeView1();
     const int n = ListNumber(*this, target);
     if (!tree && n == 0) return;
     if (target) target->setFocus();
     MenuItem59Click();
     if (tree) {
-        if (TreeView1_->topLevelItemCount() == 0) return;
+        if (TreeView1()->topLevelItemCount() == 0) return;
         QStringList captions;
         std::vector<QTreeWidgetItem*> items;
-        for (QTreeWidgetItemIterator it(TreeView1_); *it; ++it) {
+        for (QTreeWidgetItemIterator it(TreeView1()); *it; ++it) {
             captions << (*it)->text(0);
             items.push_back(*it);
         }
         TTreeSearchOutcome outcome = SearchTreeCaptions(captions, *text);
-        TreeView1_->clearSelection();
+        TreeView1()->clearSelection();
         for (int hit : outcome.Hits) {
             QTreeWidgetItem* item = items[static_cast<std::size_t>(hit)];
             item->setData(0, Qt::UserRole, bookfile::MarkImageIndex);
@@ -321,8 +320,8 @@ void TForm1::MenuItem58Click() {
                 item->setIcon(0, TreeIcons_[bookfile::MarkImageIndex]);
             for (QTreeWidgetItem* up = item->parent(); up; up = up->parent()) up->setExpanded(true);
             item->setSelected(true);
-            TreeView1_->setCurrentItem(item, 0, QItemSelectionModel::Select);
-            TreeView1_->scrollToItem(item);
+            TreeView1()->setCurrentItem(item, 0, QItemSelectionModel::Select);
+            TreeView1()->scrollToItem(item);
         }
         if (!outcome.Message.isEmpty()) prompts_.ShowMessage(outcome.Message);
         return;
@@ -342,15 +341,15 @@ void TForm1::MenuItem58Click() {
 
 void TForm1::MenuItem59Click() {
     QWidget* target = focusWidget();
-    if (target == TreeView1_) {
+    if (target == TreeView1()) {
         if (BookFileName_.empty()) return;
         // The stored tree comes back from the book's bytes, as when it was opened.
         const std::vector<TreeNodeData> nodes = DecodeTreeEntry(TreeStream_);
-        TreeView1_->setUpdatesEnabled(false);
-        TreeView1_->clear();
+        TreeView1()->setUpdatesEnabled(false);
+        TreeView1()->clear();
         AddTreeNodes(nullptr, nodes);
-        TreeView1_->setUpdatesEnabled(true);
-        TreeView1_->viewport()->update();
+        TreeView1()->setUpdatesEnabled(true);
+        TreeView1()->viewport()->update();
         QCoreApplication::processEvents();
         return;
     }

@@ -30,7 +30,7 @@ QStringList QLines(const std::vector<std::string>& lines) {
 }  // namespace
 
 void TForm1::SetupView() {
-    FontDialog1Font_ = TreeView1_->font();
+    FontDialog1Font_ = TreeView1()->font();
     connect(SpeedButton1_, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
     connect(MenuItem23_, &QAction::triggered, this, &TForm1::MenuItem23Click);
     connect(MenuItem57_, &QAction::triggered, this, &TForm1::MenuItem57Click);
@@ -118,7 +118,7 @@ void TForm1::MenuItem51Click() {
         auto color = prompts_.SelectColor(QStringLiteral("Select color"), ColorDialog1Color_);
         if (!color) return;
         ColorDialog1Color_ = *color;
-        for (QWidget* w : std::initializer_list<QWidget*>{TreeView1_, ListBox1_, ListBox2_, ListBox3_, ListBox4_}) {
+        for (QWidget* w : std::initializer_list<QWidget*>{TreeView1(), ListBox1(), ListBox2(), ListBox3(), ListBox4()}) {
             QPalette palette = w->palette();
             palette.setColor(QPalette::Base, *color);
             w->setPalette(palette);
@@ -132,7 +132,7 @@ void TForm1::MenuItem53Click() {
         auto font = prompts_.SelectFont(QStringLiteral("Select a font"), FontDialog1Font_);
         if (!font) return;
         FontDialog1Font_ = *font;
-        for (QWidget* w : std::initializer_list<QWidget*>{TreeView1_, ListBox1_, ListBox2_, ListBox3_, ListBox4_})
+        for (QWidget* w : std::initializer_list<QWidget*>{TreeView1(), ListBox1(), ListBox2(), ListBox3(), ListBox4()})
             w->setFont(*font);
         LetMessagesRun();
     });
@@ -140,13 +140,13 @@ void TForm1::MenuItem53Click() {
 
 void TForm1::MenuItem52Click() {
     Guard([&] {
-        if (TreeView1_->topLevelItemCount() == 0) return;
-        for (QTreeWidgetItemIterator it(TreeView1_); *it; ++it) {
+        if (TreeView1()->topLevelItemCount() == 0) return;
+        for (QTreeWidgetItemIterator it(TreeView1()); *it; ++it) {
             (*it)->setIcon(0, QIcon());
             (*it)->setData(0, Qt::UserRole, -1);
             (*it)->setData(0, Qt::UserRole + 1, -1);
         }
-        TreeView1_->viewport()->update();
+        TreeView1()->viewport()->update();
         LetMessagesRun();
     });
 }
