@@ -1,6 +1,10 @@
 #include "files.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -8,8 +12,10 @@
 #include <filesystem>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "exceptions.h"
+#include "filestream.h"
 #include "format.h"
 #include "text.h"
 
@@ -58,20 +64,149 @@ bool ListingOrderLess(const std::string& a, const std::string& b) {
 }
 
 std::vector<TFolderEntry> ListFolder(const std::string& path) {
+    std::vector<TFolderEntry> all;
+    TOpenFolder folder(path);
+    if (folder.IsOpen()) folder.List(all);
     std::vector<TFolderEntry> out;
-    std::error_code ec;
-    for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (name.empty() || name[0] == '.') continue;
-        std::error_code ec2;
-        fs::file_status st = fs::status(it->path(), ec2);
-        if (ec2) continue;
-        if (fs::is_directory(st)) out.push_back({name, true});
-        else if (fs::is_regular_file(st)) out.push_back({name, false});
-    }
-    std::sort(out.begin(), out.end(),
-              [](const TFolderEntry& a, const TFolderEntry& b) { return ListingOrderLess(a.Name, b.Name); });
+    out.reserve(all.size());
+    for (TFolderEntry& e : all)
+        if (e.Name[0] != '.') out.push_back(std::move(e));
+    SortListing(out);
     return out;
+}
+
+void SortListing(std::vector<TFolderEntry>& entries) {
+    std::sort(entries.begin(), entries.end(),
+              [](const TFolderEntry& a, const TFolderEntry& b) { return ListingOrderLess(a.Name, b.Name); });
+}
+
+namespace {
+
+TFileId IdOf(const struct stat& st) {
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+}  // namespace
+
+bool FileIdOf(const std::string& path, TFileId& id) {
+    struct stat st {};
+    if (path.empty() || !StatPath(path, st)) return false;
+    id = IdOf(st);
+    return true;
+}
+
+TOpenFolder::TOpenFolder(const std::string& path) {
+    int fd = path.empty() ? -1 : OpenPath(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    missing_ = fd < 0 && errno == ENOENT;
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) != 0) {
+        ::close(fd);
+        fd = -1;
+    }
+    if (fd < 0) return;
+    fd_ = fd;
+    id_ = IdOf(st);
+}
+
+TOpenFolder::~TOpenFolder() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+TOpenFolder::TOpenFolder(TOpenFolder&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), missing_(other.missing_), id_(other.id_) {}
+
+TOpenFolder& TOpenFolder::operator=(TOpenFolder&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+        missing_ = other.missing_;
+        id_ = other.id_;
+    }
+    return *this;
+}
+
+TOpenFolder TOpenFolder::Sub(const std::string& name) const {
+    TOpenFolder sub;
+    if (fd_ < 0 || name.empty() || name.find('/') != std::string::npos) return sub;
+    int fd;
+    do {
+        fd = ::openat(fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    sub.missing_ = fd < 0 && errno == ENOENT;
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) != 0) {
+        ::close(fd);
+        fd = -1;
+    }
+    if (fd < 0) return sub;
+    sub.fd_ = fd;
+    sub.id_ = IdOf(st);
+    return sub;
+}
+
+bool TOpenFolder::List(std::vector<TFolderEntry>& entries, std::vector<std::string>* unreadable) const {
+    return ListFolderAt(fd_, entries, unreadable);
+}
+
+bool ListFolderAt(int folderFd, std::vector<TFolderEntry>& entries, std::vector<std::string>* unreadable) {
+    // The listing gets a descriptor of its own: closing it closes that one.
+    int listing = folderFd >= 0 ? ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0) : -1;
+    DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (!dir) {
+        if (listing >= 0) ::close(listing);
+        return false;
+    }
+    ::rewinddir(dir);  // the duplicate shares its position with folderFd
+    bool whole = true;
+    while (true) {
+        errno = 0;
+        dirent* e = ::readdir(dir);
+        if (!e) {
+            whole = errno == 0;
+            break;
+        }
+        std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        if (e->d_type == DT_DIR || e->d_type == DT_REG) {
+            entries.push_back({std::move(name), e->d_type == DT_DIR});
+            continue;
+        }
+        if (e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) continue;  // FIFOs, devices, sockets
+        struct stat st {};
+        if (::fstatat(folderFd, name.c_str(), &st, 0) != 0) {
+            // A dangling link or a link loop names nothing.
+            if (errno != ENOENT && errno != ELOOP && unreadable) unreadable->push_back(std::move(name));
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) entries.push_back({std::move(name), true});
+        else if (S_ISREG(st.st_mode)) entries.push_back({std::move(name), false});
+    }
+    ::closedir(dir);
+    return whole;
+}
+
+bool MatchesMask(const std::string& mask, const std::string& name) {
+    return ::fnmatch(mask.c_str(), name.c_str(), 0) == 0;
+}
+
+std::string RealPath(const std::string& path) {
+    char* real = path.empty() ? nullptr : ::realpath(path.c_str(), nullptr);
+    if (!real) return {};
+    std::string out = real;
+    std::free(real);
+    return out;
+}
+
+bool DeleteFile(const std::string& path) { return !path.empty() && ::unlink(path.c_str()) == 0; }
+
+bool CreateFolder(const std::string& path, unsigned mode) {
+    return !path.empty() && ::mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0;
+}
+
+bool IsExecutableFile(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
 }
 
 namespace {

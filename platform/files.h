@@ -2,6 +2,8 @@
 // name from a book becomes a path on disk.
 #pragma once
 
+#include <compare>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +35,79 @@ bool ListingOrderLess(const std::string& a, const std::string& b);
 // then by exact name. Hidden entries (a name starting with ".") and FIFOs,
 // devices and sockets are left out; symbolic links count as what they point to.
 std::vector<TFolderEntry> ListFolder(const std::string& path);
+
+// A file's identity: the same file under any name or link compares equal.
+struct TFileId {
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
+    auto operator<=>(const TFileId&) const = default;
+};
+
+// The identity of what path names, following symbolic links; paths of any
+// length. False when nothing is there or it cannot be looked at.
+bool FileIdOf(const std::string& path, TFileId& id);
+
+// A folder held open by its descriptor. Names in it are opened relative to
+// it, so a walk down its sub-folders is limited by no path length.
+class TOpenFolder {
+public:
+    TOpenFolder() = default;
+    // Follows symbolic links; paths of any length. IsOpen() tells whether it
+    // could be opened.
+    explicit TOpenFolder(const std::string& path);
+    ~TOpenFolder();
+    TOpenFolder(TOpenFolder&& other) noexcept;
+    TOpenFolder& operator=(TOpenFolder&& other) noexcept;
+    TOpenFolder(const TOpenFolder&) = delete;
+    TOpenFolder& operator=(const TOpenFolder&) = delete;
+
+    bool IsOpen() const { return fd_ >= 0; }
+    // Not open because nothing of that name was there (it may have been
+    // removed since it was listed), rather than because it could not be read.
+    bool Missing() const { return !IsOpen() && missing_; }
+    const TFileId& Id() const { return id_; }
+    // For calls that work inside the folder; it stays owned by this.
+    int Descriptor() const { return fd_; }
+
+    // The sub-folder name, through a symbolic link standing there.
+    TOpenFolder Sub(const std::string& name) const;
+
+    // Appends the regular files and folders in it, hidden ones included, in
+    // the order the system gives them; a symbolic link counts as what it
+    // points to, one that leads nowhere is left out. Names whose kind could
+    // not be told go to unreadable. False when the folder could not be read
+    // to its end (what was read is kept).
+    bool List(std::vector<TFolderEntry>& entries, std::vector<std::string>* unreadable = nullptr) const;
+
+private:
+    int fd_ = -1;
+    bool missing_ = false;
+    TFileId id_;
+};
+
+// TOpenFolder::List for a descriptor the caller keeps.
+bool ListFolderAt(int folderFd, std::vector<TFolderEntry>& entries, std::vector<std::string>* unreadable = nullptr);
+
+// Sorts into the order of a folder listing (ListingOrderLess).
+void SortListing(std::vector<TFolderEntry>& entries);
+
+// The shell's file-name pattern test: "*", "?" and "[...]" against name.
+bool MatchesMask(const std::string& mask, const std::string& name);
+
+// The absolute path with every link and "." or ".." resolved; empty when
+// path cannot be resolved.
+std::string RealPath(const std::string& path);
+
+// Removes the file (or link) at path; false when none was removed.
+bool DeleteFile(const std::string& path);
+
+// Makes the one folder path (its parent must exist), private to the user
+// unless mode says otherwise. False when it cannot, or something of that
+// name is there already.
+bool CreateFolder(const std::string& path, unsigned mode = 0700);
+
+// A regular file the user running us may execute.
+bool IsExecutableFile(const std::string& path);
 
 // Turns a "\"-separated entry name into a path inside folder. Refuses (answers
 // false) an empty name, a name ending in a separator, "." and ".." segments,

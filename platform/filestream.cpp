@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <string_view>
+#include <thread>
 
 #include "exceptions.h"
 #include "format.h"
@@ -129,6 +131,17 @@ bool StatPath(const std::string& path, struct stat& st) {
     return rc == 0;
 }
 
+bool TakeShareLock(int fd, FileMode mode, int waitMs) {
+    const int lock = (mode == FileMode::OpenRead ? LOCK_SH : LOCK_EX) | LOCK_NB;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (::flock(fd, lock) != 0) {
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 TFileStream::TFileStream(int fd, const std::string& fileName) : fileName_(fileName), fd_(fd) {}
 
 std::unique_ptr<TStream> TFileStream::OpenWindow(std::int64_t start, std::int64_t end) const {
@@ -163,12 +176,7 @@ TFileStream::TFileStream(const std::string& fileName, FileMode mode) : fileName_
     int cur = ::fcntl(fd, F_GETFL);
     if (cur >= 0) ::fcntl(fd, F_SETFL, cur & ~O_NONBLOCK);
 
-    int lock = (mode == FileMode::OpenRead ? LOCK_SH : LOCK_EX) | LOCK_NB;
-    int rc;
-    do {
-        rc = ::flock(fd, lock);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
+    if (!TakeShareLock(fd, mode)) {
         ::close(fd);
         Fail(mode, fileName);
     }

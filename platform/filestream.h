@@ -51,6 +51,12 @@ private:
     int fd_ = -1;
 };
 
+// The share-mode rule on an open descriptor: OpenRead shares the file with
+// other readers, the other modes hold it alone. Asks again every few
+// milliseconds for up to waitMs while someone else holds it; false (errno
+// set, EWOULDBLOCK when it was held) when the lock cannot be had.
+bool TakeShareLock(int fd, FileMode mode, int waitMs = 0);
+
 bool FileExists(const std::string& fileName);       // a regular file
 bool DirectoryExists(const std::string& dirName);
 

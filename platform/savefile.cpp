@@ -1,19 +1,17 @@
 #include "savefile.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <random>
-#include <thread>
+#include <vector>
 
+#include "files.h"
 #include "format.h"
 
 namespace plat {
@@ -163,19 +161,14 @@ TSaveFile::TSaveFile(const std::string& path, bool durable) : durable_(durable) 
     name_ = NamePart(target);
     if (name_.empty() || name_ == "." || name_ == "..") FailCreate(path);
     const std::string folder = FolderPart(target);
-    ownFolderFd_ = NoEintr([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-    if (ownFolderFd_ < 0) FailCreate(path);
-    folderFd_ = ownFolderFd_;
+    ownFolder_ = TOpenFolder(folder);
+    if (!ownFolder_.IsOpen()) FailCreate(path);
+    folderFd_ = ownFolder_.Descriptor();
     tempPath_ = (folder == "/" ? std::string() : folder) + "/";
-    try {
-        struct stat st {};
-        if (::fstatat(folderFd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
-            throw ENotOurFile(Format(SFCreateError, {path}));  // planted since the links were followed
-        Prepare();
-    } catch (...) {
-        ::close(ownFolderFd_);
-        throw;
-    }
+    struct stat st {};
+    if (::fstatat(folderFd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+        throw ENotOurFile(Format(SFCreateError, {path}));  // planted since the links were followed
+    Prepare();
 }
 
 TSaveFile::TSaveFile(int folderFd, const std::string& name, const std::string& displayPath, bool durable)
@@ -212,7 +205,7 @@ void TSaveFile::Prepare() {
         // a cleaner have taken the file in the moment before, it is gone or
         // going: make another.
         struct stat mine {}, named {};
-        if (NoEintr([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0 || ::fstat(fd, &mine) != 0 ||
+        if (!TakeShareLock(fd, FileMode::Create) || ::fstat(fd, &mine) != 0 ||
             ::fstatat(folderFd_, temp.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !SameInode(mine, named)) {
             ::close(fd);
             continue;
@@ -228,7 +221,6 @@ void TSaveFile::Prepare() {
 TSaveFile::~TSaveFile() {
     if (file_ && !committed_) ::unlinkat(folderFd_, temp_.c_str(), 0);
     file_.reset();
-    if (ownFolderFd_ >= 0) ::close(ownFolderFd_);
 }
 
 void TSaveFile::Commit(int lockWaitMs) {
@@ -256,11 +248,7 @@ void TSaveFile::Commit(int lockWaitMs) {
     if (target >= 0) {
         struct stat st {};
         if (::fstat(target, &st) != 0 || !S_ISREG(st.st_mode)) FailCreate(display_);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(lockWaitMs);
-        while (NoEintr([&] { return ::flock(target, LOCK_EX | LOCK_NB); }) != 0) {
-            if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= until) FailCreate(display_);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        if (!TakeShareLock(target, FileMode::OpenWrite, lockWaitMs)) FailCreate(display_);
         // Set-user and set-group bits are not handed to what we wrote.
         mode = st.st_mode & 01777;
         setMode = true;
@@ -269,7 +257,7 @@ void TSaveFile::Commit(int lockWaitMs) {
             mode = NewFileMode();  // the file it was made to replace has gone
             setMode = true;
         }
-    } else if (errno != ELOOP || ownFolderFd_ >= 0) {
+    } else if (errno != ELOOP || ownFolder_.IsOpen()) {
         // ELOOP: a link at the name, which the rename replaces; the path form
         // followed links of ours, so a link now is not ours.
         FailCreate(display_);
@@ -292,31 +280,24 @@ void SaveFile(const std::string& path, std::string_view bytes, bool durable) {
 }
 
 int RemoveStaleTemps(int folderFd, const std::string& name, const std::string& except) {
-    int scan = NoEintr([&] { return ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-    if (scan < 0) return 0;
-    DIR* dir = ::fdopendir(scan);
-    if (!dir) {
-        ::close(scan);
-        return 0;
-    }
+    std::vector<TFolderEntry> entries;
+    ListFolderAt(folderFd, entries);
     const uid_t me = ::geteuid();
     int live = 0;
-    while (dirent* e = ::readdir(dir)) {
-        std::string_view entry = e->d_name;
-        if (!IsOurTemp(entry, name) || entry == except) continue;
-        int fd = NoEintr([&] { return ::openat(folderFd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); });
+    for (const TFolderEntry& e : entries) {
+        if (e.IsDirectory || !IsOurTemp(e.Name, name) || e.Name == except) continue;
+        int fd = NoEintr([&] { return ::openat(folderFd, e.Name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); });
         if (fd < 0) continue;
         struct stat st {}, named {};
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == me) {
-            if (NoEintr([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
+            if (!TakeShareLock(fd, FileMode::OpenWrite)) {
                 ++live;
-            } else if (::fstatat(folderFd, e->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameInode(st, named)) {
-                ::unlinkat(folderFd, e->d_name, 0);
+            } else if (::fstatat(folderFd, e.Name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && SameInode(st, named)) {
+                ::unlinkat(folderFd, e.Name.c_str(), 0);
             }
         }
         ::close(fd);
     }
-    ::closedir(dir);
     return live;
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "exceptions.h"
+#include "files.h"
 #include "filestream.h"
 
 namespace plat {
@@ -73,7 +74,7 @@ private:
     void Prepare();
     void Committed();
 
-    int ownFolderFd_ = -1;  // opened here for the path form
+    TOpenFolder ownFolder_;  // opened here for the path form
     int folderFd_ = -1;
     std::string name_;
     std::string display_;

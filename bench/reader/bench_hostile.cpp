@@ -244,12 +244,3 @@ BENCHMARK(OpenEntries)
     ->Args({100000, 1})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(PageView)->Arg(1000)->Arg(50000)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv) {
-    hhfs::HHFS_Initialize();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    hhfs::HHFS_Finalize();
-    return 0;
-}

@@ -90,12 +90,3 @@ void ExtractLargeEntry(benchmark::State& state) {
 BENCHMARK(OpenManyEntries)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenIdenticalNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(ExtractLargeEntry)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv) {
-    hhfs::HHFS_Initialize();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    hhfs::HHFS_Finalize();
-    return 0;
-}

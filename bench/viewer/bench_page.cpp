@@ -79,12 +79,3 @@ BENCHMARK(BM_TextPageShown)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Preparation, paragraphs_10mb, bench::Paragraphs(10 * MB))->Unit(benchmark::kMillisecond);
 // Nested @media rules: each level once, not the rest of the sheet once per level.
 BENCHMARK(BM_StyleSheet)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -164,17 +164,3 @@ void BM_FindInPage(benchmark::State& state) {
 BENCHMARK(BM_SearchResultsVisible)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_SearchResultsHidden)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_FindInPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2)->Arg(1500)->Arg(15000);
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The window's temporary folder goes under a private TEMP.
-    QTemporaryDir temp;
-    qputenv("TEMP", temp.path().toLocal8Bit());
-    QApplication app(argc, argv);
-    hhfs::HHFS_Initialize();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    hhfs::HHFS_Finalize();
-    return 0;
-}

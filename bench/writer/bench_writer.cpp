@@ -71,11 +71,3 @@ BENCHMARK(SmallEntries)->Unit(benchmark::kMillisecond);
 BENCHMARK(LargeEntry)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(MD5Only)->Unit(benchmark::kMillisecond);
 BENCHMARK(DeflateOnly)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-int main(int argc, char** argv) {
-    hhfs::HHFS_Initialize();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    hhfs::HHFS_Finalize();
-}

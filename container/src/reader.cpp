@@ -1,18 +1,14 @@
 // The container reader: entry lookup, entry streams and extraction.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 #include <new>
-#include <random>
 
 #include "bounded.h"
 #include "container/hhfs.h"
 #include "parser.h"
+#include "platform/files.h"
 #include "platform/format.h"
+#include "platform/savefile.h"
 #include "streams.h"
 #include "unknownformat.h"
 
@@ -26,78 +22,34 @@ namespace {
     throw plat::EFCreateError(plat::Format(plat::SFCreateError, {name}));
 }
 
-// The destination of a file extraction: bytes go to a temporary file beside
-// the target, which replaces the target only on Commit. Until then the target
-// is untouched, and the temporary file is removed if Commit never comes.
+// The destination of a file extraction: written beside the target through
+// the save helper, so the target is untouched until Commit and an open book
+// is never replaced. A missing folder is made first; a link at the target's
+// name is replaced, not followed.
 class TargetFile {
 public:
-    explicit TargetFile(const std::string& dest) : dest_(dest) {
+    explicit TargetFile(const std::string& dest) {
         std::string::size_type slash = dest.rfind('/');
         if (slash == std::string::npos) RaiseCreate(dest);  // no folder part: nowhere safe to put it
-        std::string folder = dest.substr(0, slash == 0 ? 1 : slash);
-        std::string base = dest.substr(slash + 1);
+        const std::string folder = dest.substr(0, slash == 0 ? 1 : slash);
+        const std::string base = dest.substr(slash + 1);
         if (base.empty()) RaiseCreate(dest);
-        struct stat st {};
-        if (::lstat(dest.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
-            // Hold the target as a writer would: an open book (ours or
-            // anyone's) refuses, and a folder or device is never replaced.
-            try {
-                guard_ = std::make_unique<plat::TFileStream>(dest, plat::FileMode::OpenWrite);
-            } catch (const plat::Exception&) {
-                RaiseCreate(dest);
-            }
+        folder_ = plat::TOpenFolder(folder);
+        if (folder_.Missing()) {
+            std::error_code ec;
+            std::filesystem::create_directories(folder, ec);
+            folder_ = plat::TOpenFolder(folder);
         }
-        static std::mt19937_64 rng{std::random_device{}()};
-        static const char* hex = "0123456789abcdef";
-        bool madeFolder = false;
-        for (int attempt = 0; attempt < 100 && temp_.empty(); ++attempt) {
-            std::string suffix;
-            for (std::uint64_t r = rng(), i = 0; i < 12; ++i, r >>= 4) suffix.push_back(hex[r & 15]);
-            // Not derived from the target's name, which may already be as long as a name can be.
-            std::string name = (slash == 0 ? std::string() : folder) + "/.lorvane-" + suffix + ".tmp";
-            int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd >= 0) {
-                temp_ = name;
-                try {
-                    file_ = std::make_unique<plat::TFileStream>(fd, temp_);
-                } catch (...) {
-                    ::close(fd);
-                    ::unlink(temp_.c_str());
-                    throw;
-                }
-            } else if (errno == ENOENT && !madeFolder) {
-                // The folder is made only when it is missing: most targets share one.
-                madeFolder = true;
-                std::error_code ec;
-                std::filesystem::create_directories(folder, ec);
-                if (ec || !plat::DirectoryExists(folder)) RaiseCreate(dest);
-            } else if (errno != EEXIST) {
-                break;
-            }
-        }
-        if (temp_.empty()) RaiseCreate(dest);
+        if (!folder_.IsOpen()) RaiseCreate(dest);
+        file_ = std::make_unique<plat::TSaveFile>(folder_.Descriptor(), base, dest, false);
     }
 
-    ~TargetFile() {
-        file_.reset();
-        if (!committed_) ::unlink(temp_.c_str());
-    }
-
-    TStream& Stream() { return *file_; }
-
-    void Commit() {
-        file_.reset();
-        if (::rename(temp_.c_str(), dest_.c_str()) != 0) RaiseCreate(dest_);
-        committed_ = true;
-        guard_.reset();
-    }
+    TStream& Stream() { return file_->Stream(); }
+    void Commit() { file_->Commit(); }
 
 private:
-    std::string dest_;
-    std::string temp_;
-    std::unique_ptr<plat::TFileStream> file_;
-    std::unique_ptr<plat::TFileStream> guard_;
-    bool committed_ = false;
+    plat::TOpenFolder folder_;
+    std::unique_ptr<plat::TSaveFile> file_;  // goes before the folder it was made in
 };
 
 }  // namespace

@@ -1,9 +1,5 @@
 #include "build.h"
 
-#include <fnmatch.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QString>
 
@@ -35,15 +31,6 @@ namespace maker {
 
 namespace {
 
-using FileId = std::pair<dev_t, ino_t>;
-
-bool StatId(const std::string& path, FileId& id) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return false;
-    id = {st.st_dev, st.st_ino};
-    return true;
-}
-
 std::string WithSlash(std::string folder) {
     if (!folder.empty() && folder.back() != '/') folder += '/';
     return folder;
@@ -57,7 +44,7 @@ std::string FolderOf(const std::string& path) {
 
 void ListInto(std::vector<std::string>& list, TWalkFolder& folder, const std::string& mask) {
     for (const TSourceEntry& e : folder.Entries())
-        if (!e.IsDirectory && ::fnmatch(mask.c_str(), e.Name.c_str(), 0) == 0) list.push_back(folder.Path() + e.Name);
+        if (!e.IsDirectory && plat::MatchesMask(mask, e.Name)) list.push_back(folder.Path() + e.Name);
     for (const TSourceEntry& e : folder.Entries()) {
         if (!e.IsDirectory || e.Name[0] == '.') continue;
         if (std::unique_ptr<TWalkFolder> sub = folder.Enter(e.Name)) ListInto(list, *sub, mask);
@@ -101,20 +88,17 @@ void AddCompressed(hhfs::THHFSCustomWriter& writer, const std::string& file, con
 class Exclusions {
 public:
     Exclusions(const std::string& bookPath, const std::string& tempPath, const std::string& workFolder) {
-        FileId id;
-        if (StatId(bookPath, id)) files_.insert(id);
-        if (StatId(tempPath, id)) files_.insert(id);
-        char* real = ::realpath(workFolder.c_str(), nullptr);
-        if (real) {
-            work_ = WithSlash(real);
-            std::free(real);
-        }
+        plat::TFileId id;
+        if (plat::FileIdOf(bookPath, id)) files_.insert(id);
+        if (plat::FileIdOf(tempPath, id)) files_.insert(id);
+        const std::string real = plat::RealPath(workFolder);
+        if (!real.empty()) work_ = WithSlash(real);
     }
     bool Excluded(const std::string& path) { return IsBookFile(path) || InWorkFolder(path); }
     // The book or its temporary file under any name; safe on any thread.
     bool IsBookFile(const std::string& path) const {
-        FileId id;
-        return StatId(path, id) && files_.count(id);
+        plat::TFileId id;
+        return plat::FileIdOf(path, id) && files_.count(id);
     }
     bool InWorkFolder(const std::string& path) {
         if (work_.empty()) return false;
@@ -122,15 +106,14 @@ public:
         std::string dir = FolderOf(path);
         if (dir != lastDir_) {
             lastDir_ = dir;
-            char* real = ::realpath(dir.c_str(), nullptr);
-            lastInside_ = real && WithSlash(real).starts_with(work_);
-            std::free(real);
+            const std::string real = plat::RealPath(dir);
+            lastInside_ = !real.empty() && WithSlash(real).starts_with(work_);
         }
         return lastInside_;
     }
 
 private:
-    std::set<FileId> files_;
+    std::set<plat::TFileId> files_;
     std::string work_;
     std::string lastDir_;
     bool lastInside_ = false;
@@ -269,7 +252,7 @@ std::string RelativeLink(const std::string& fullPath, const std::string& sourceF
 }
 
 void WriteTextListFile(const std::string& path, const std::vector<std::string>& lines) {
-    ::unlink(path.c_str());
+    plat::DeleteFile(path);
     plat::SaveFile(path, plat::JoinTextList(lines), false);
 }
 
@@ -278,9 +261,9 @@ void StageTextFiles(const std::string& workFolder, const std::vector<std::string
     const std::string work = WithSlash(workFolder);
     const std::string homepage = work + bookfile::StagedName(bookfile::HomepageEntry);
     const std::string about = work + bookfile::StagedName(bookfile::AboutEntry);
-    ::unlink(homepage.c_str());
+    plat::DeleteFile(homepage);
     if (homepageLink) WriteTextListFile(homepage, {*homepageLink});
-    ::unlink(about.c_str());
+    plat::DeleteFile(about);
     if (!aboutLines.empty()) WriteTextListFile(about, aboutLines);
     WriteTextListFile(work + bookfile::StagedName(bookfile::MainLinkEntry), mainlinkLines);
 }

@@ -1,8 +1,5 @@
 #include "gifconvert.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -22,11 +19,6 @@ std::string FileNamePart(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool IsExecutableFile(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
-
 std::string WithSlash(std::string folder) {
     if (!folder.empty() && folder.back() != '/') folder += '/';
     return folder;
@@ -40,7 +32,7 @@ bool CopyFile(const std::string& src, const std::string& dst) {
         out.CopyFrom(in, 0);
         return true;
     } catch (const std::exception&) {
-        ::unlink(dst.c_str());
+        plat::DeleteFile(dst);
         return false;
     }
 }
@@ -70,13 +62,13 @@ std::string FindConverter(const std::string& searchPath, const std::string& make
         // An empty or relative entry would mean the current folder.
         if (!dir.empty() && dir.front() == '/') {
             std::string candidate = WithSlash(dir) + ConverterName;
-            if (IsExecutableFile(candidate)) return candidate;
+            if (plat::IsExecutableFile(candidate)) return candidate;
         }
         start = end + 1;
     }
     if (!makerFolder.empty()) {
         std::string candidate = WithSlash(makerFolder) + ConverterName;
-        if (IsExecutableFile(candidate)) return candidate;
+        if (plat::IsExecutableFile(candidate)) return candidate;
     }
     return {};
 }
@@ -91,7 +83,7 @@ GifConvertResult ConvertGifToPng(const std::string& gifPath, const std::string& 
     if (!plat::FileExists(gifPath)) return result;
 
     std::string folder = WithSlash(gifFolder);
-    ::mkdir(folder.c_str(), 0700);  // someone may have removed it
+    plat::CreateFolder(folder);  // someone may have removed it
     plat::EmptyFolder(folder);
     std::string copy = folder + FileNamePart(gifPath);
     if (!CopyFile(gifPath, copy)) return result;
@@ -115,8 +107,7 @@ GifConvertResult ConvertGifToPng(const std::string& gifPath, const std::string& 
     }
 
     std::string png = ChangeExtToPng(copy);
-    struct stat st {};
-    if (::stat(png.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (plat::FileExists(png)) {
         result.Status = GifConversion::Converted;
         result.PngPath = png;
     }

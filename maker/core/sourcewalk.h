@@ -2,12 +2,12 @@
 // list both take, and the one conversion of on-disk names into book text.
 #pragma once
 
-#include <sys/types.h>
-
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/files.h"
 
 namespace maker {
 
@@ -17,10 +17,8 @@ std::string NameText(std::string_view diskName);
 // NameText of each "/"-separated name of a path.
 std::string PathText(std::string_view diskPath);
 
-struct TSourceEntry {
-    std::string Name;  // as on disk
-    bool IsDirectory = false;
-};
+// Name as on disk.
+using TSourceEntry = plat::TFolderEntry;
 
 // One open folder of the walk. Sub-folders are opened relative to their
 // parent's descriptor, so no path length limits the walk; symbolic links
@@ -37,9 +35,9 @@ public:
     TWalkFolder(const TWalkFolder&) = delete;
     TWalkFolder& operator=(const TWalkFolder&) = delete;
 
-    bool Opened() const { return fd_ >= 0; }
+    bool Opened() const { return folder_.IsOpen(); }
     // The full path with a trailing "/"; it may be longer than the system
-    // takes in one go, plat::OpenPath opens it all the same.
+    // takes in one go, the platform's file calls open it all the same.
     const std::string& Path() const { return path_; }
     // Regular files and folders, hidden ones included, sorted by name with
     // case folded, then by exact name.
@@ -51,14 +49,12 @@ public:
 
 private:
     struct Shared;
-    TWalkFolder(int fd, std::string path, std::string relative, int depth, TWalkFolder* parent,
+    TWalkFolder(plat::TOpenFolder folder, std::string path, std::string relative, int depth, TWalkFolder* parent,
                 std::shared_ptr<Shared> shared);
     void ReadEntries();
-    bool OnTheWayDown(dev_t device, ino_t inode) const;
+    bool OnTheWayDown(const plat::TFileId& id) const;
 
-    int fd_ = -1;
-    dev_t device_ = 0;
-    ino_t inode_ = 0;
+    plat::TOpenFolder folder_;
     std::string path_;
     std::string relative_;  // below the top folder, with a trailing "/" (empty for the top)
     int depth_ = 1;         // the tree level of this folder's entries

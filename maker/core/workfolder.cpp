@@ -1,7 +1,5 @@
 #include "maker/core/workfolder.h"
 
-#include <sys/stat.h>
-
 #include "platform/exceptions.h"
 #include "platform/files.h"
 #include "platform/format.h"
@@ -11,7 +9,7 @@ namespace maker {
 std::string CreateWorkFolder() {
     std::string folder = plat::CreateNumberedFolder(plat::SystemTempFolder(), "internal_files");
     std::string gif = folder + "gif";
-    if (::mkdir(gif.c_str(), 0700) != 0) {
+    if (!plat::CreateFolder(gif)) {
         RemoveWorkFolder(folder);
         throw plat::EFCreateError(plat::Format(plat::SFCreateError, {gif}));
     }

@@ -1,4 +1,5 @@
 #include <dirent.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -6,6 +7,7 @@
 
 #include "rawbuild.h"
 #include "readertest.h"
+#include "tests/umask.h"
 
 using namespace hhfs;
 using namespace testutil;
@@ -299,6 +301,43 @@ TEST(Reader, ExtractToAStreamAndOntoTheOpenBook) {
     EXPECT_EQ(r.ExtractByName("user-data\\big.bin", "", &ro, false), 19);
     EXPECT_EQ(Outcome([&] { r.ExtractByName("user-data\\big.bin", "", &ro, false, false, {}, true); }).substr(0, 6),
               "Write:");
+}
+
+TEST(Reader, ExtractionReplacesAFileKeepingItsModeAndALinkItself) {
+    TempDir dir;
+    UmaskScope umask(022);
+    const std::string book = WriteBook(dir);
+    THHFSFileReader r(book);
+    namespace fs = std::filesystem;
+    const fs::path out = dir.Dir() / "out";
+    fs::create_directory(out);
+    auto mode = [](const fs::path& p) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+        return st.st_mode;
+    };
+    const Bytes big = Pattern(300000, 2);
+
+    // A file the user made private stays private.
+    WriteFile((out / "private.bin").string(), StrBytes("old"));
+    fs::permissions(out / "private.bin", fs::perms(0640));
+    EXPECT_EQ(r.ExtractFile("user-data\\big.bin", (out / "private.bin").string(), false, {}, true), 0);
+    EXPECT_EQ(ReadFile((out / "private.bin").string()), big);
+    EXPECT_EQ(mode(out / "private.bin") & 07777, 0640u);
+
+    // A new file takes the usual mode.
+    EXPECT_EQ(r.ExtractFile("user-data\\big.bin", (out / "new.bin").string(), false, {}, true), 0);
+    EXPECT_EQ(mode(out / "new.bin") & 07777, 0644u);
+
+    // A link at the name is replaced; what it pointed to is not written.
+    WriteFile((out / "victim").string(), StrBytes("keep me"));
+    fs::create_symlink(out / "victim", out / "link.bin");
+    EXPECT_EQ(r.ExtractFile("user-data\\big.bin", (out / "link.bin").string(), false, {}, true), 0);
+    EXPECT_TRUE(S_ISREG(mode(out / "link.bin")));
+    EXPECT_EQ(ReadFile((out / "link.bin").string()), big);
+    EXPECT_EQ(ReadFile((out / "victim").string()), StrBytes("keep me"));
+
+    EXPECT_EQ(Listing(out.string()), (std::vector<std::string>{"link.bin", "new.bin", "private.bin", "victim"}));
 }
 
 TEST(Reader, ProgressCalls) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 
@@ -135,4 +137,145 @@ TEST(Files, RemoveTreeDoesNotFollowLinks) {
     RemoveTree((d.p / "gone").string());
     EXPECT_FALSE(fs::exists(d.p / "gone"));
     EXPECT_TRUE(fs::exists(d.p / "keep" / "f"));
+}
+
+namespace {
+
+std::vector<std::string> Names(std::vector<TFolderEntry> entries) {
+    SortListing(entries);
+    std::vector<std::string> names;
+    for (const TFolderEntry& e : entries) names.push_back(e.Name + (e.IsDirectory ? "/" : ""));
+    return names;
+}
+
+}  // namespace
+
+TEST(OpenFolder, ListsEverythingPackableAndCountsLinksAsTheirTargets) {
+    Dir d;
+    for (const char* n : {"b.htm", ".hidden"}) std::ofstream(d.p / n) << "x";
+    fs::create_directory(d.p / "sub");
+    fs::create_directory_symlink(d.p / "sub", d.p / "alias");
+    fs::create_symlink(d.p / "b.htm", d.p / "page");
+    fs::create_symlink(d.p / "missing", d.p / "dangling");
+    fs::create_symlink("loop", d.p / "loop");
+    ASSERT_EQ(mkfifo((d.p / "fifo").c_str(), 0600), 0);
+
+    TOpenFolder folder(d.p.string());
+    ASSERT_TRUE(folder.IsOpen());
+    std::vector<TFolderEntry> entries;
+    std::vector<std::string> unreadable;
+    EXPECT_TRUE(folder.List(entries, &unreadable));
+    EXPECT_EQ(Names(entries), (std::vector<std::string>{".hidden", "alias/", "b.htm", "page", "sub/"}));
+    EXPECT_TRUE(unreadable.empty());
+    // A second listing of one descriptor starts at the top again.
+    std::vector<TFolderEntry> again;
+    EXPECT_TRUE(ListFolderAt(folder.Descriptor(), again));
+    EXPECT_EQ(Names(again), Names(entries));
+
+    // A folder and a link to it are one folder; a file is none.
+    TOpenFolder sub = folder.Sub("sub"), alias = folder.Sub("alias");
+    ASSERT_TRUE(sub.IsOpen());
+    ASSERT_TRUE(alias.IsOpen());
+    EXPECT_EQ(sub.Id(), alias.Id());
+    EXPECT_NE(sub.Id(), folder.Id());
+    TFileId id;
+    ASSERT_TRUE(FileIdOf((d.p / "alias").string(), id));
+    EXPECT_EQ(id, sub.Id());
+    EXPECT_FALSE(FileIdOf((d.p / "dangling").string(), id));
+
+    struct Case {
+        const char* name;
+        bool missing;
+    } failures[] = {{"gone", true}, {"dangling", true}, {"b.htm", false}, {"fifo", false}, {"", false},
+                    {"sub/..", false}};
+    for (const Case& c : failures) {
+        TOpenFolder f = folder.Sub(c.name);
+        EXPECT_FALSE(f.IsOpen()) << c.name;
+        EXPECT_EQ(f.Missing(), c.missing) << c.name;
+        std::vector<TFolderEntry> none;
+        EXPECT_FALSE(f.List(none)) << c.name;
+        EXPECT_TRUE(none.empty());
+    }
+    EXPECT_TRUE(TOpenFolder((d.p / "gone").string()).Missing());
+    EXPECT_FALSE(TOpenFolder((d.p / "b.htm").string()).Missing());
+    EXPECT_FALSE(TOpenFolder().IsOpen());
+}
+
+TEST(OpenFolder, WalksBelowTheLongestPathTheSystemTakes) {
+    Dir d;
+    // Each name as long as a name may be: about twenty of them pass PATH_MAX.
+    const std::string name(250, 'd');
+    TOpenFolder folder(d.p.string());
+    std::string path = d.p.string();
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_EQ(mkdirat(folder.Descriptor(), name.c_str(), 0755), 0);
+        folder = folder.Sub(name);
+        ASSERT_TRUE(folder.IsOpen()) << i;
+        path += "/" + name;
+    }
+    ASSERT_GT(path.size(), static_cast<std::size_t>(PATH_MAX));
+    int fd = openat(folder.Descriptor(), "leaf.htm", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    close(fd);
+
+    TOpenFolder deep(path);
+    ASSERT_TRUE(deep.IsOpen());
+    EXPECT_EQ(deep.Id(), folder.Id());
+    std::vector<TFolderEntry> entries;
+    EXPECT_TRUE(deep.List(entries));
+    EXPECT_EQ(Names(entries), std::vector<std::string>{"leaf.htm"});
+    TFileId id;
+    EXPECT_TRUE(FileIdOf(path + "/leaf.htm", id));
+    EXPECT_EQ(Names(ListFolder(path)), std::vector<std::string>{"leaf.htm"});
+}
+
+TEST(Files, MasksMatchAsTheShellMatchesNames) {
+    struct Case {
+        const char* mask;
+        const char* name;
+        bool match;
+    } cases[] = {
+        {"*", "a.htm", true},         {"*", ".hidden", true},       {"*.htm*", "a.html", true},
+        {"*.htm*", "a.HTM", false},   {"*.htm*", "htm", false},     {"?.gif", "a.gif", true},
+        {"?.gif", "ab.gif", false},   {"[ab].txt", "b.txt", true},  {"[ab].txt", "c.txt", false},
+        {"a.htm", "a.htm", true},     {"", "a", false},             {"*", "", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(MatchesMask(c.mask, c.name), c.match) << c.mask << " " << c.name;
+}
+
+TEST(Files, SmallFileCallsAnswerWhatHappened) {
+    Dir d;
+    const std::string base = d.p.string();
+    EXPECT_TRUE(CreateFolder(base + "/made"));
+    struct stat st {};
+    ASSERT_EQ(stat((base + "/made").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_FALSE(CreateFolder(base + "/made"));
+    EXPECT_FALSE(CreateFolder(base + "/no/parent"));
+    EXPECT_FALSE(CreateFolder(""));
+
+    std::ofstream(d.p / "file") << "x";
+    fs::create_symlink(d.p / "file", d.p / "link");
+    EXPECT_TRUE(DeleteFile(base + "/link"));
+    EXPECT_TRUE(fs::exists(d.p / "file"));  // the link goes, not what it points to
+    EXPECT_TRUE(DeleteFile(base + "/file"));
+    EXPECT_FALSE(DeleteFile(base + "/file"));
+    EXPECT_FALSE(DeleteFile(base + "/made"));
+    EXPECT_FALSE(DeleteFile(""));
+
+    fs::create_directory_symlink(d.p / "made", d.p / "via");
+    const std::string real = RealPath(base);
+    ASSERT_FALSE(real.empty());
+    EXPECT_EQ(RealPath(base + "/via/../via/."), real + "/made");
+    EXPECT_EQ(RealPath(base + "/missing"), "");
+    EXPECT_EQ(RealPath(""), "");
+
+    std::ofstream(d.p / "tool") << "#!/bin/sh\n";
+    std::ofstream(d.p / "text") << "x";
+    fs::permissions(d.p / "tool", fs::perms::owner_all);
+    fs::permissions(d.p / "text", fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_TRUE(IsExecutableFile(base + "/tool"));
+    EXPECT_FALSE(IsExecutableFile(base + "/text"));
+    EXPECT_FALSE(IsExecutableFile(base + "/made"));  // a searchable folder is no program
+    EXPECT_FALSE(IsExecutableFile(base + "/missing"));
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/datetime.h"
@@ -145,6 +147,51 @@ TEST(FileStream, ShareModes) {
         EXPECT_THROW(TFileStream(f, FileMode::OpenRead), EFOpenError);
     }
     TFileStream r(f, FileMode::OpenRead);  // released on close
+}
+
+TEST(FileStream, OneShareRuleForStreamsAndRawDescriptors) {
+    Dir d;
+    std::string f = d / "book.hhf";
+    Spit(f, "precious");
+    struct Case {
+        FileMode held, asked;
+        bool granted;
+    } cases[] = {
+        {FileMode::OpenRead, FileMode::OpenRead, true},   {FileMode::OpenRead, FileMode::OpenWrite, false},
+        {FileMode::OpenRead, FileMode::Create, false},    {FileMode::OpenWrite, FileMode::OpenRead, false},
+        {FileMode::OpenWrite, FileMode::OpenWrite, false}, {FileMode::Create, FileMode::OpenRead, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.held)) + " then " + std::to_string(static_cast<int>(c.asked)));
+        int held = ::open(f.c_str(), O_RDONLY | O_CLOEXEC), asked = ::open(f.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_GE(asked, 0);
+        ASSERT_TRUE(TakeShareLock(held, c.held));
+        EXPECT_EQ(TakeShareLock(asked, c.asked), c.granted);
+        // A stream of the asked mode meets the same answer from the held descriptor.
+        bool opened = true;
+        try {
+            TFileStream s(f, c.asked == FileMode::Create ? FileMode::OpenWrite : c.asked);
+        } catch (const Exception&) {
+            opened = false;
+        }
+        EXPECT_EQ(opened, c.granted);
+        ::close(asked);
+        ::close(held);
+    }
+    EXPECT_EQ(Slurp(f), "precious");
+
+    // Waiting: granted once the holder lets go within the wait, refused when it does not.
+    int held = ::open(f.c_str(), O_RDONLY | O_CLOEXEC), asked = ::open(f.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_TRUE(TakeShareLock(held, FileMode::OpenRead));
+    EXPECT_FALSE(TakeShareLock(asked, FileMode::OpenWrite, 50));
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ::close(held);
+    });
+    EXPECT_TRUE(TakeShareLock(asked, FileMode::OpenWrite, 5000));
+    release.join();
+    ::close(asked);
 }
 
 TEST(MD5, KnownDigests) {
