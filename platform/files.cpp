@@ -96,7 +96,8 @@ bool FileIdOf(const std::string& path, TFileId& id) {
 }
 
 TOpenFolder::TOpenFolder(const std::string& path) {
-    int fd = path.empty() ? -1 : OpenPath(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (path.empty()) return;
+    int fd = OpenPath(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     missing_ = fd < 0 && errno == ENOENT;
     struct stat st {};
     if (fd >= 0 && ::fstat(fd, &st) != 0) {

@@ -1,9 +1,12 @@
 // Reader speed: opening a book of 50,000 entries, unique naming of 100,000
-// identical names, extracting a 100 MiB entry.
+// identical names, extracting a 100 MiB entry, and extracting a thousand
+// small pages to files of their own, as new files and over earlier ones.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "bench/corpus.h"
 #include "container/hhfs.h"
@@ -23,6 +26,7 @@ struct Books {
     std::string large = TempName("large.hhf");
     std::string out = TempName("out.bin");
     std::string same = TempName("same.hhf");
+    std::string pages = TempName("pages");
     Books() {
         auto page = Corpus(500);
         {
@@ -46,6 +50,7 @@ struct Books {
     ~Books() {
         std::error_code ec;
         for (const auto& p : {many, large, out, same}) std::filesystem::remove(p, ec);
+        std::filesystem::remove_all(pages, ec);
     }
 };
 
@@ -85,8 +90,31 @@ void ExtractLargeEntry(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * (std::int64_t{100} << 20));
 }
 
+void ExtractSmallEntries(benchmark::State& state) {
+    const Books& b = TheBooks();
+    const bool replace = state.range(0) != 0;
+    hhfs::THHFSFileReader r(b.many);
+    std::vector<std::string> names, files;
+    for (int i = 0; i < 1000; ++i) {
+        names.push_back("user-data\\pages\\p" + std::to_string(i) + ".htm");
+        files.push_back(b.pages + "/p" + std::to_string(i) + ".htm");
+    }
+    std::filesystem::create_directories(b.pages);
+    for (auto _ : state) {
+        if (!replace) {
+            state.PauseTiming();
+            for (const std::string& f : files) std::filesystem::remove(f);
+            state.ResumeTiming();
+        }
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (r.ExtractFile(names[i], files[i], false, {}, true) != 0) state.SkipWithError("extraction failed");
+    }
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+
 }  // namespace
 
+BENCHMARK(ExtractSmallEntries)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenManyEntries)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenIdenticalNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(ExtractLargeEntry)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -199,6 +199,8 @@ TEST(OpenFolder, ListsEverythingPackableAndCountsLinksAsTheirTargets) {
     EXPECT_TRUE(TOpenFolder((d.p / "gone").string()).Missing());
     EXPECT_FALSE(TOpenFolder((d.p / "b.htm").string()).Missing());
     EXPECT_FALSE(TOpenFolder().IsOpen());
+    EXPECT_FALSE(TOpenFolder("").IsOpen());
+    EXPECT_FALSE(TOpenFolder("").Missing());  // no name is no missing folder
 }
 
 TEST(OpenFolder, WalksBelowTheLongestPathTheSystemTakes) {
