@@ -12,7 +12,7 @@
 namespace viewer::testing {
 namespace {
 
-class FindWin : public RealWindowTest {
+class FindWin : public BookWindowTest {
 protected:
     void Open(const std::string& body) {
         StartOnBook(FlatBook({{"Page", "page.htm", Html("Page", body)}, {"Other", "other.htm", Html("Other", "<p>x</p>")}}));

@@ -19,10 +19,10 @@ std::string ReadAll(const std::string& path) {
     return f.readAll().toStdString();
 }
 
-class SaveWin : public RealWindowTest {
+class SaveWin : public BookWindowTest {
 protected:
     void SetUp() override {
-        RealWindowTest::SetUp();
+        BookWindowTest::SetUp();
         out = tempRoot + "/out";
         QDir().mkpath(QString::fromStdString(out));
     }

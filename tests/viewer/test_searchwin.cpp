@@ -1,4 +1,4 @@
-// The Search tab through the window's handlers, on books on disk.
+// The Search tab through the window's handlers.
 #include <QAction>
 #include <QLineEdit>
 #include <QListWidget>
@@ -11,10 +11,10 @@
 namespace viewer::testing {
 namespace {
 
-class SearchWin : public RealWindowTest {
+class SearchWin : public BookWindowTest {
 protected:
     void SetUp() override {
-        RealWindowTest::SetUp();
+        BookWindowTest::SetUp();
         // A folder named like a page, a page on two nodes, a text page and an image.
         FakeFile book = FlatBook({{"Intro", "intro.htm", Html("Intro", "<p>Hello WORLD caf\xc3\xa9</p>")},
                                   {"Volume", "v1.htm", ""},

@@ -13,10 +13,10 @@
 namespace viewer::testing {
 namespace {
 
-class ItemsWin : public RealWindowTest {
+class ItemsWin : public BookWindowTest {
 protected:
     void SetUp() override {
-        RealWindowTest::SetUp();
+        BookWindowTest::SetUp();
         FakeFile b;
         b.Add("###INTERNAL\\mainlink", "one.htm\r\npart\r\npart/sub.htm\r\nother.htm\r\n");
         b.Add("###INTERNAL\\imagelist", ImageListEntryBytes(ThreeIcons()));

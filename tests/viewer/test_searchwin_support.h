@@ -1,5 +1,5 @@
-// Books on disk, written with the container writer, for the window tests of
-// find, search, saving and extraction.
+// Flat books for the window tests of find, search, saving and extraction,
+// and a window started on one.
 #pragma once
 
 #include <QTest>
@@ -7,22 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "container/hhfs.h"
 #include "test_window_support.h"
 #include "viewer/core/bookaccess.h"
 
 namespace viewer::testing {
-
-inline void WriteRealBook(const std::string& path, const FakeFile& content) {
-    hhfs::THHFSFileWriter writer(path);
-    for (const auto& [name, bytes] : content.entries) {
-        bool internal = name.rfind("###INTERNAL\\", 0) == 0;
-        writer.BeginStream(name, 0, internal ? 0 : 1, internal ? 0 : 2);
-        if (!bytes.empty()) writer.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-        writer.EndStream();
-    }
-    writer.Close();
-}
 
 struct BookPage {
     std::string caption, link, bytes;  // an empty bytes: a folder node without an entry
@@ -64,18 +52,20 @@ inline std::string Html(const std::string& title, const std::string& body) {
     return "<html><head><title>" + title + "</title></head><body>" + body + "</body></html>";
 }
 
-class RealWindowTest : public WindowTest {
+class BookWindowTest : public WindowTest {
 protected:
+    // The book in memory, behind the window's injected book access.
     void StartOnBook(const FakeFile& book, const std::string& name = "book.hhf") {
         const std::string path = BookPath(name);
-        WriteRealBook(path, book);
-        form = std::make_unique<TForm1>(real, prompts);
+        AddBook(name, book);
+        form = std::make_unique<TForm1>(access, prompts);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         form->activateWindow();
         form->FormCreate(QString::fromStdString(path));
         ASSERT_EQ(form->BookFileName(), path);
     }
+    // For the tests that need a book file written by the container writer.
     HhfsBookAccess real;
 };
 
