@@ -110,9 +110,13 @@ public:
     bool Holds(const std::string& entryName) const {
         return ((std::hash<std::string>()(plat::AsciiLowerCase(entryName)) ^ salt_) & 1) != 0;
     }
-    bool EntryExists(const std::string& entryName) override { return Holds(entryName); }
+    // The link lookups only ask whether an entry is there.
+    std::int32_t Count() const override { return 0; }
+    std::string Name(std::int32_t) const override { return {}; }
+    std::int32_t Find(const std::string& entryName) const override { return Holds(entryName) ? 0 : -1; }
     std::string ReadEntry(const std::string&) override { return {}; }
-    void ExtractTo(const std::string&, const std::string&) override {}
+    bool ReadUnchecked(const std::string&, std::string&) override { return false; }
+    void ExtractTo(std::int32_t, plat::TStream&) override {}
 
 private:
     std::uint8_t salt_;

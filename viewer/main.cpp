@@ -4,7 +4,7 @@
 
 #include "container/hhfs.h"
 #include "qtui/guard.h"
-#include "viewer/core/pageload_hhfs.h"
+#include "viewer/core/bookaccess.h"
 #include "viewer/ui/mainwindow.h"
 #include "viewer/ui/prompts.h"
 

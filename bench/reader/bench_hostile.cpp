@@ -19,7 +19,7 @@
 #include "container/hhfs.h"
 #include "platform/component.h"
 #include "platform/text.h"
-#include "viewer/core/pageload_hhfs.h"
+#include "viewer/core/bookaccess.h"
 
 namespace {
 

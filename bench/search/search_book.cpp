@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
         request.Text = QString::fromLocal8Bit(argv[2]);
         request.MainLinks = MainLinks(request.BookFileName);
         request.MainCaptions = request.MainLinks;
-        viewer::TFullTextSearch search(viewer::CreateHHFSSearchBook());
+        viewer::HhfsBookAccess access;
+        viewer::TFullTextSearch search(access);
         QString status;
         viewer::TSearchView view;
         view.SetStatus = [&](const QString& s) { status = s; };

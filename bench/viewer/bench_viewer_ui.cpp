@@ -17,8 +17,8 @@
 #include <string>
 
 #include "container/hhfs.h"
+#include "viewer/core/bookaccess.h"
 #include "viewer/core/links.h"
-#include "viewer/core/pageload_hhfs.h"
 #include "viewer/ui/mainwindow.h"
 #include "viewer/ui/prompts.h"
 #include "tests/viewer/formprobe.h"

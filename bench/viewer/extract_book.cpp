@@ -18,12 +18,12 @@ int main(int argc, char** argv) {
     hhfs::HHFS_Initialize();
     int rc = 0;
     try {
-        std::unique_ptr<viewer::TBookAccess> access = viewer::BookFileAccess();
-        if (!access->CheckFile(book)) {
+        viewer::HhfsBookAccess access;
+        if (!access.IsBook(book)) {
             std::fprintf(stderr, "%s%s\n", book.c_str(), viewer::SNotValidHHFS);
             rc = 1;
         } else {
-            std::unique_ptr<viewer::TBookEntries> entries = access->Open(book);
+            std::unique_ptr<viewer::BookReader> entries = access.Open(book, 0);
             viewer::TExtractHooks hooks;
             if (const char* t = std::getenv("EXTRACT_BOOK_THREADS")) hooks.Threads = static_cast<unsigned>(std::atoi(t));
             viewer::TExtractPlan plan = viewer::ExtractAll(*entries, folder, {}, hooks);

@@ -12,7 +12,7 @@
 
 #include "container/hhfs.h"
 #include "tests/support/scriptedprompts.h"
-#include "viewer/core/pageload_hhfs.h"
+#include "viewer/core/bookaccess.h"
 #include "viewer/ui/mainwindow.h"
 
 namespace {

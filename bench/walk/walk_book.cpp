@@ -12,7 +12,7 @@
 #include "tests/examples/builder.h"
 #include "tests/examples/walk.h"
 #include "tests/support/scriptedprompts.h"
-#include "viewer/core/pageload_hhfs.h"
+#include "viewer/core/bookaccess.h"
 #include "viewer/ui/mainwindow.h"
 
 int main(int argc, char** argv) {

@@ -13,7 +13,7 @@
 
 #include "builder.h"
 #include "tests/support/scriptedprompts.h"
-#include "viewer/core/pageload_hhfs.h"
+#include "viewer/core/bookaccess.h"
 #include "viewer/ui/mainwindow.h"
 #include "walk.h"
 

@@ -12,7 +12,7 @@
 #include "builder.h"
 #include "walk.h"
 #include "tests/support/scriptedprompts.h"
-#include "viewer/core/pageload_hhfs.h"
+#include "viewer/core/bookaccess.h"
 #include "viewer/ui/mainwindow.h"
 
 namespace examples {

@@ -14,11 +14,11 @@
 
 #include "book/entries.h"
 #include "tests/support/scriptedprompts.h"
+#include "viewer/core/bookaccess.h"
 #include "viewer/core/charset.h"
 #include "viewer/core/links.h"
 #include "viewer/core/openbook.h"
 #include "viewer/core/pageload.h"
-#include "viewer/core/pageload_hhfs.h"
 #include "viewer/ui/htmlpanel.h"
 #include "viewer/ui/mainwindow.h"
 

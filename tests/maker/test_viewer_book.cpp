@@ -3,8 +3,8 @@
 #include <stdexcept>
 
 #include "book/entries.h"
+#include "viewer/core/bookaccess.h"
 #include "viewer/core/links.h"
-#include "viewer/core/pageload_hhfs.h"
 
 namespace maker::test {
 

@@ -13,7 +13,7 @@
 #include "container/hhfs.h"
 #include "test_nav_support.h"
 #include "tests/fullfs.h"
-#include "viewer/core/pageload_hhfs.h"
+#include "viewer/core/bookaccess.h"
 
 namespace viewer::testing {
 namespace {

@@ -7,6 +7,7 @@
 #include "viewer/core/extract.h"
 
 using namespace viewer;
+using testbook::Book;
 
 namespace {
 
@@ -93,16 +94,16 @@ TEST(ExtractRun, WritesSafeEntriesWithTheirOwnBytesAndReportsInOrder) {
     std::string parent = tmp.path().toStdString();
     std::string folder = parent + "/out";
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
-    testbook::MemoryAccess access;
-    access.entries = {{"###INTERNAL\\tree", "T"},  {"user-data\\..\\x.htm", "evil"}, {"user-data\\A.htm", "upper"},
-                      {"user-data\\a.htm", "lower"}, {"user-data/s/p.htm", "slash"},   {"user-data\\s\\p.htm", "dup"}};
+    viewer::testing::FakeBookAccess access;
+    Book(access, {{"###INTERNAL\\tree", "T"},  {"user-data\\..\\x.htm", "evil"}, {"user-data\\A.htm", "upper"},
+                  {"user-data\\a.htm", "lower"}, {"user-data/s/p.htm", "slash"},   {"user-data\\s\\p.htm", "dup"}});
     std::vector<std::string> before = Listing(parent);
     testbook::Recorder ui;
     ui.status = "before";
     ui.answers = {folder};
     TExtractPlan plan = ExtractCompleteFile(access, "/b/book.hhf", ui.ExtractUi());
-    EXPECT_EQ(access.open, 0);
-    EXPECT_EQ(access.opened, 1);
+    EXPECT_EQ(access.live, 0);
+    EXPECT_EQ(access.opens, 1);
     EXPECT_EQ(ui.log, (std::vector<std::string>{
                           "folder: Select a directory to extract files.",
                           "process",
@@ -139,7 +140,7 @@ TEST(ExtractRun, WritesSafeEntriesWithTheirOwnBytesAndReportsInOrder) {
 }
 
 TEST(ExtractRun, EarlyStopsAndEmptyBook) {
-    testbook::MemoryAccess access;
+    viewer::testing::FakeBookAccess access;
     testbook::Recorder ui;
     ExtractCompleteFile(access, "", ui.ExtractUi());
     EXPECT_EQ(ui.log, (std::vector<std::string>{"message: No file is opened to extract."}));
@@ -149,15 +150,15 @@ TEST(ExtractRun, EarlyStopsAndEmptyBook) {
     EXPECT_EQ(ui.log, (std::vector<std::string>{"folder: Select a directory to extract files."}));
 
     ui.log.clear();
-    access.valid = false;
+    access.files["/b/book.hhf"].complete = false;
     ui.answers = {"/nowhere"};
     ExtractCompleteFile(access, "/b/book.hhf", ui.ExtractUi());
     EXPECT_EQ(ui.log, (std::vector<std::string>{"folder: Select a directory to extract files.",
                                                 "warning: /b/book.hhf is not valid HHFS file."}));
-    EXPECT_EQ(access.opened, 0);
+    EXPECT_EQ(access.opens, 0);
 
     ui.log.clear();
-    access.valid = true;
+    access.files["/b/book.hhf"].complete = true;
     ui.status = "Shown before";
     QTemporaryDir tmp;
     ui.answers = {tmp.path().toStdString()};
@@ -176,12 +177,12 @@ TEST(ExtractRun, FailureStopsWithoutOkAndKeepsEarlierFiles) {
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("previous");
     }
-    testbook::MemoryAccess access;
-    access.entries = {{"user-data\\a.htm", "A"}, {"user-data\\b.htm", "B", true}, {"user-data\\c.htm", "C"}};
+    viewer::testing::FakeBookAccess access;
+    Book(access, {{"user-data\\a.htm", "A"}, {"user-data\\b.htm", "B", true}, {"user-data\\c.htm", "C"}});
     testbook::Recorder ui;
     ui.answers = {folder};
-    EXPECT_THROW(ExtractCompleteFile(access, "/b/book.hhf", ui.ExtractUi()), std::runtime_error);
-    EXPECT_EQ(access.open, 0);
+    EXPECT_THROW(ExtractCompleteFile(access, "/b/book.hhf", ui.ExtractUi()), hhfs::EHHFSException);
+    EXPECT_EQ(access.live, 0);
     EXPECT_EQ(ui.log, (std::vector<std::string>{"folder: Select a directory to extract files.", "process",
                                                 "status: Total files : 3. Extracted : 1"}));
     EXPECT_EQ(ui.status, "Total files : 3. Extracted : 1");

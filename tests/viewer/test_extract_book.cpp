@@ -67,7 +67,7 @@ TEST_F(SaveExtractBook, ExtractHostileNamesStaysInsideTheFolder) {
                                {"user-data\\big.bin", big}});
     std::vector<std::string> before = Listing(root);
     ui.answers = {out};
-    TExtractPlan plan = ExtractCompleteFile(*access, book, ui.ExtractUi());
+    TExtractPlan plan = ExtractCompleteFile(access, book, ui.ExtractUi());
     EXPECT_EQ(hhfs::HHFS_ActiveReaderList->Count(), 0);
 
     std::vector<std::string> want{"folder: Select a directory to extract files.", "process"};
@@ -96,7 +96,7 @@ TEST_F(SaveExtractBook, ExtractHostileNamesStaysInsideTheFolder) {
     // A second run replaces every file without a question.
     WriteFile(out + "/user-data/a.htm", "changed");
     ui.answers = {out};
-    ExtractCompleteFile(*access, book, ui.ExtractUi());
+    ExtractCompleteFile(access, book, ui.ExtractUi());
     EXPECT_EQ(ReadFile(out + "/user-data/a.htm"), "lower");
 }
 
@@ -104,7 +104,7 @@ TEST_F(SaveExtractBook, EmptyBookAndInvalidBook) {
     testbook::WriteBook(book, {});
     ui.status = "Open a file.";
     ui.answers = {out};
-    ExtractCompleteFile(*access, book, ui.ExtractUi());
+    ExtractCompleteFile(access, book, ui.ExtractUi());
     EXPECT_EQ(ui.log, (std::vector<std::string>{"folder: Select a directory to extract files.", "process", "process",
                                                 "status: Open a file. Complete.", "message: ok", "status: ",
                                                 "process"}));
@@ -114,7 +114,7 @@ TEST_F(SaveExtractBook, EmptyBookAndInvalidBook) {
     std::string junk = root + "/junk.hhf";
     WriteFile(junk, "not a book at all");
     ui.answers = {out};
-    ExtractCompleteFile(*access, junk, ui.ExtractUi());
+    ExtractCompleteFile(access, junk, ui.ExtractUi());
     EXPECT_EQ(ui.log, (std::vector<std::string>{"folder: Select a directory to extract files.",
                                                 "warning: " + junk + " is not valid HHFS file."}));
 }
@@ -127,7 +127,7 @@ TEST_F(SaveExtractBook, DamagedEntryStopsTheRunAndLeavesTheOldFile) {
     WriteFile(out + "/user-data/b.htm", "previous b");
     ui.answers = {out};
     try {
-        ExtractCompleteFile(*access, book, ui.ExtractUi());
+        ExtractCompleteFile(access, book, ui.ExtractUi());
         ADD_FAILURE() << "no error raised";
     } catch (const hhfs::EHHFSException& e) {
         EXPECT_NE(std::string(e.what()).find("user-data\\b.htm"), std::string::npos) << e.what();
@@ -149,7 +149,7 @@ TEST_F(SaveExtractBook, SavePageWithImages) {
                                {"user-data\\guide\\img\\my pic.png", "PNG-2"},
                                {"user-data\\top.png", "PNG-3"}});
     ui.answers = {out + "/saved.htm"};
-    SavePage(*access, book, "guide\\p.htm", "guide\\p.htm", ui.SaveUi());
+    SavePage(access, book, "guide\\p.htm", "guide\\p.htm", ui.SaveUi());
     EXPECT_EQ(ui.log, (std::vector<std::string>{"dialog: p.htm", std::string("message: ") + SFileSavedGif}));
     EXPECT_EQ(Listing(out), (std::vector<std::string>{"my pic.png", "pic.png", "saved.htm", "top.png"}));
     EXPECT_EQ(ReadFile(out + "/pic.png"), "PNG-1");
@@ -161,12 +161,12 @@ TEST_F(SaveExtractBook, SavePageWithImages) {
 TEST_F(SaveExtractBook, SaveThisFileWithPlusAndDamagedEntry) {
     testbook::WriteBook(book, {{"user-data\\a+b.htm", "plus"}, {"user-data\\bad.htm", "bad bytes here", true}});
     ui.answers = {out + "/a+b.htm"};
-    EXPECT_EQ(SaveThisFile(*access, book, "user-data\\a+b.htm", ui.SaveUi()), out + "/a+b.htm");
+    EXPECT_EQ(SaveThisFile(access, book, "user-data\\a+b.htm", ui.SaveUi()), out + "/a+b.htm");
     EXPECT_EQ(ReadFile(out + "/a+b.htm"), "plus");
 
     WriteFile(out + "/bad.htm", "kept as it was");
     ui.answers = {out + "/bad.htm"};
-    EXPECT_THROW(SaveThisFile(*access, book, "user-data\\bad.htm", ui.SaveUi()), hhfs::EHHFSException);
+    EXPECT_THROW(SaveThisFile(access, book, "user-data\\bad.htm", ui.SaveUi()), hhfs::EHHFSException);
     EXPECT_EQ(ReadFile(out + "/bad.htm"), "kept as it was");
     EXPECT_EQ(Listing(out), (std::vector<std::string>{"a+b.htm", "bad.htm"}));
     EXPECT_EQ(hhfs::HHFS_ActiveReaderList->Count(), 0);

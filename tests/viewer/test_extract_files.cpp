@@ -75,7 +75,7 @@ protected:
     TExtractPlan Run(const TExtractHooks& hooks) {
         ui.log.clear();
         ui.answers = {out};
-        return ExtractCompleteFile(*access, book, ui.ExtractUi(), hooks);
+        return ExtractCompleteFile(access, book, ui.ExtractUi(), hooks);
     }
     std::vector<std::string> Progress(int count, int last) const {
         std::vector<std::string> want{"folder: Select a directory to extract files.", "process"};

@@ -10,8 +10,8 @@
 #include "book/entries.h"
 #include "platform/text.h"
 #include "tests/addresslimit.h"
+#include "viewer/core/bookaccess.h"
 #include "viewer/core/openbook.h"
-#include "viewer/core/pageload_hhfs.h"
 #include "viewer/core/search.h"
 
 using namespace viewer;
@@ -99,7 +99,8 @@ TEST_F(HostileBook, HugePageIsRefusedNamingTheEntry) {
 
 TEST_F(HostileBook, SearchSkipsTheHugePageAndSaysSo) {
     std::string got = testutil::RunUnderAddressLimit([] {
-        TFullTextSearch search(CreateHHFSSearchBook());
+        HhfsBookAccess access;
+        TFullTextSearch search(access);
         TSearchRequest request;
         request.Text = "needle";
         request.BookFileName = path;

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include "container/hhfs.h"
+#include "fakebook.h"
 #include "platform/stream.h"
 #include "viewer/core/extract.h"
 #include "viewer/core/savepage.h"
@@ -25,41 +26,16 @@ struct Entry {
     bool damaged = false;  // its digest does not match: extraction fails, nothing replaced
 };
 
-class MemoryBook : public viewer::TBookEntries {
-public:
-    explicit MemoryBook(const std::vector<Entry>& entries, int* open) : entries_(entries), open_(open) { ++*open_; }
-    ~MemoryBook() override { --*open_; }
-    std::int32_t Count() const override { return static_cast<std::int32_t>(entries_.size()); }
-    std::string Name(std::int32_t i) const override { return entries_.at(static_cast<std::size_t>(i)).name; }
-    std::int32_t Find(const std::string& name) const override {
-        for (std::size_t i = 0; i < entries_.size(); ++i)
-            if (QString::fromStdString(entries_[i].name).compare(QString::fromStdString(name), Qt::CaseInsensitive) == 0)
-                return static_cast<std::int32_t>(i);
-        return -1;
+// The book of these entries, in memory at "/b/book.hhf"; a damaged entry
+// fails its MD5 check.
+inline void Book(viewer::testing::FakeBookAccess& access, const std::vector<Entry>& entries) {
+    viewer::testing::FakeFile file;
+    for (const Entry& e : entries) {
+        file.Add(e.name, e.bytes);
+        if (e.damaged) file.corrupt.push_back(e.name);
     }
-    void ExtractTo(std::int32_t index, plat::TStream& out) override {
-        const Entry& e = entries_.at(static_cast<std::size_t>(index));
-        out.WriteBuffer(e.bytes.data(), static_cast<std::int64_t>(e.bytes.size()));
-        if (e.damaged) throw std::runtime_error("MD5 mismatch " + e.name);
-    }
-
-private:
-    std::vector<Entry> entries_;
-    int* open_;
-};
-
-class MemoryAccess : public viewer::TBookAccess {
-public:
-    std::vector<Entry> entries;
-    bool valid = true;
-    int open = 0;     // readers alive
-    int opened = 0;   // readers made
-    bool CheckFile(const std::string&) override { return valid; }
-    std::unique_ptr<viewer::TBookEntries> Open(const std::string&) override {
-        ++opened;
-        return std::make_unique<MemoryBook>(entries, &open);
-    }
-};
+    access.files["/b/book.hhf"] = file;
+}
 
 // Records every prompt in order as "kind: text" and answers from a queue.
 struct Recorder {
@@ -133,11 +109,10 @@ protected:
         book = root + "/book.hhf";
         out = root + "/out";
         ASSERT_TRUE(QDir().mkpath(QString::fromStdString(out)));
-        access = viewer::BookFileAccess();
     }
     QTemporaryDir tmp;
     std::string root, book, out;
-    std::unique_ptr<viewer::TBookAccess> access;
+    viewer::HhfsBookAccess access;
     Recorder ui;
 };
 

@@ -7,6 +7,7 @@
 #include "viewer/core/savepage.h"
 
 using namespace viewer;
+using testbook::Book;
 
 namespace {
 
@@ -21,7 +22,7 @@ protected:
     void SetUp() override { dir = tmp.path().toStdString(); }
     QTemporaryDir tmp;
     std::string dir;
-    testbook::MemoryAccess access;
+    viewer::testing::FakeBookAccess access;
     testbook::Recorder ui;
 };
 
@@ -38,7 +39,7 @@ TEST(SaveHtml, ImageSourcesInDocumentOrder) {
 }
 
 TEST_F(SavePageTest, PageAndImagesFlatBesideItWithGifNote) {
-    access.entries = {
+    Book(access, {
         {"user-data\\guide\\p.htm",
          "<img src=\"img/pic.gif\"><img src=\"img/my%20pic.png\"><img src=\"../top.png\"><img src=\"missing.png\">"
          "<img src=\"..\"><img src=\"img/\"><img src=\"P.HTM\">"},
@@ -46,7 +47,7 @@ TEST_F(SavePageTest, PageAndImagesFlatBesideItWithGifNote) {
         {"user-data\\guide\\img\\my pic.png", "PNG2"},
         {"user-data\\top.png", "PNG3"},
         {"user-data\\guide\\P.HTM", "other"},
-    };
+    });
     ui.answers = {dir + "/P.HTM"};
     SavePage(access, "/b/book.hhf", "guide\\p.htm", "guide\\p.htm", ui.SaveUi());
     EXPECT_EQ(ui.log, (std::vector<std::string>{
@@ -57,15 +58,15 @@ TEST_F(SavePageTest, PageAndImagesFlatBesideItWithGifNote) {
     EXPECT_EQ(ReadFile(dir + "/my pic.png"), "PNG2");
     EXPECT_EQ(ReadFile(dir + "/top.png"), "PNG3");
     EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden).size(), 4);
-    EXPECT_EQ(access.open, 0);
+    EXPECT_EQ(access.live, 0);
     EXPECT_EQ(SFileSavedGif, std::string("File saved.\rPossibly saved file contains image links to gif files which "
                                          "were converted to png.\rTo view the images either convert the png to gif, "
                                          "or\redit the html links to png from gif"));
 }
 
 TEST_F(SavePageTest, PlainPageSaysFileSavedAndTextPagesHaveNoImages) {
-    access.entries = {{"user-data\\a.htm", "<p>no images</p>"}, {"user-data\\t.txt", "<img src=\"x.png\">"},
-                      {"user-data\\x.png", "X"}};
+    Book(access, {{"user-data\\a.htm", "<p>no images</p>"}, {"user-data\\t.txt", "<img src=\"x.png\">"},
+                  {"user-data\\x.png", "X"}});
     ui.answers = {dir + "/a.htm", dir + "/t.txt"};
     SavePage(access, "/b/book.hhf", " a.htm ", "a.htm", ui.SaveUi());
     SavePage(access, "/b/book.hhf", "t.txt", "t.txt", ui.SaveUi());
@@ -75,7 +76,7 @@ TEST_F(SavePageTest, PlainPageSaysFileSavedAndTextPagesHaveNoImages) {
 }
 
 TEST_F(SavePageTest, NothingSavedStopsBeforeImages) {
-    access.entries = {{"user-data\\a.htm", "<img src=\"x.png\">"}, {"user-data\\x.png", "X"}};
+    Book(access, {{"user-data\\a.htm", "<img src=\"x.png\">"}, {"user-data\\x.png", "X"}});
     SavePage(access, "/b/book.hhf", "", "", ui.SaveUi());  // blank page: empty history
     EXPECT_TRUE(ui.log.empty());
     SavePage(access, "/b/book.hhf", "a.htm", "a.htm", ui.SaveUi());  // cancelled
@@ -84,15 +85,15 @@ TEST_F(SavePageTest, NothingSavedStopsBeforeImages) {
     SavePage(access, "/b/book.hhf", "gone.htm", "gone.htm", ui.SaveUi());
     EXPECT_EQ(ui.log, (std::vector<std::string>{"message: Can not find file : gone.htm"}));
     ui.log.clear();
-    access.valid = false;
+    access.files["/b/book.hhf"].complete = false;
     SavePage(access, "/b/book.hhf", "a.htm", "a.htm", ui.SaveUi());
     EXPECT_EQ(ui.log, (std::vector<std::string>{"status: /b/book.hhf is not valid HHFS file."}));
-    EXPECT_EQ(access.open, 0);
-    EXPECT_EQ(access.opened, 2);  // no reader for the blank page or an invalid book
+    EXPECT_EQ(access.live, 0);
+    EXPECT_EQ(access.opens, 2);  // no reader for the blank page or an invalid book
 }
 
 TEST_F(SavePageTest, SaveThisFileNamesAsGivenThenDecoded) {
-    access.entries = {{"user-data\\a+b.htm", "plus"}, {"user-data\\c d.htm", "blank"}, {"user-data\\100%.htm", "pc"}};
+    Book(access, {{"user-data\\a+b.htm", "plus"}, {"user-data\\c d.htm", "blank"}, {"user-data\\100%.htm", "pc"}});
     struct Case {
         std::string entry, dialog, bytes;
     } cases[] = {
@@ -114,7 +115,7 @@ TEST_F(SavePageTest, SaveThisFileNamesAsGivenThenDecoded) {
 }
 
 TEST_F(SavePageTest, LinkImageAndFileCommands) {
-    access.entries = {{"user-data\\guide\\chapter2.htm", "c2"}, {"user-data\\guide\\img\\p.png", "png"}};
+    Book(access, {{"user-data\\guide\\chapter2.htm", "c2"}, {"user-data\\guide\\img\\p.png", "png"}});
     ui.answers = {dir + "/c2.htm", dir + "/p.png"};
     EXPECT_EQ(SaveLinkAs(access, "/b/book.hhf", "chapter2.htm#s3", "guide\\chapter1.htm", ui.SaveUi()),
               dir + "/c2.htm");
@@ -130,7 +131,7 @@ TEST_F(SavePageTest, LinkImageAndFileCommands) {
 }
 
 TEST_F(SavePageTest, FailedExtractionLeavesTheOldFile) {
-    access.entries = {{"user-data\\a.htm", "new", true}};
+    Book(access, {{"user-data\\a.htm", "new", true}});
     std::string dest = dir + "/a.htm";
     {
         QFile f(QString::fromStdString(dest));
@@ -138,9 +139,9 @@ TEST_F(SavePageTest, FailedExtractionLeavesTheOldFile) {
         f.write("old bytes");
     }
     ui.answers = {dest};
-    EXPECT_THROW(SavePage(access, "/b/book.hhf", "a.htm", "a.htm", ui.SaveUi()), std::runtime_error);
+    EXPECT_THROW(SavePage(access, "/b/book.hhf", "a.htm", "a.htm", ui.SaveUi()), hhfs::EHHFSException);
     EXPECT_EQ(ReadFile(dest), "old bytes");
-    EXPECT_EQ(access.open, 0);
+    EXPECT_EQ(access.live, 0);
     EXPECT_EQ(ui.log, (std::vector<std::string>{"dialog: a.htm"}));
 }
 
@@ -149,11 +150,11 @@ TEST_F(SavePageTest, FailedExtractionLeavesTheOldFile) {
 TEST_F(SavePageTest, ImagesReplaceTakenNamesOnlyAfterOneQuestion) {
     const std::string page =
         "<img src=\"a.png\"><img src=\"x/pic.png\"><img src=\"b.png\"><img src=\"y/pic.png\"><img src=\"a.png\">";
-    access.entries = {{"user-data\\p.htm", page},
-                      {"user-data\\a.png", "book a"},
-                      {"user-data\\b.png", "book b"},
-                      {"user-data\\x\\pic.png", "x pic"},
-                      {"user-data\\y\\pic.png", "y pic"}};
+    Book(access, {{"user-data\\p.htm", page},
+                  {"user-data\\a.png", "book a"},
+                  {"user-data\\b.png", "book b"},
+                  {"user-data\\x\\pic.png", "x pic"},
+                  {"user-data\\y\\pic.png", "y pic"}});
     const std::string question = "question: The folder already holds files of these names:";
     struct Case {
         const char* what;
@@ -202,13 +203,13 @@ TEST_F(SavePageTest, ImagesReplaceTakenNamesOnlyAfterOneQuestion) {
         for (const QString& name : QDir(out.path()).entryList(QDir::Files | QDir::Hidden))
             seen[name.toStdString()] = ReadFile(folder + "/" + name.toStdString());
         EXPECT_EQ(seen, after);
-        EXPECT_EQ(access.open, 0);
+        EXPECT_EQ(access.live, 0);
     }
 }
 
 TEST_F(SavePageTest, AnImageUsedTwiceAsksNothing) {
-    access.entries = {{"user-data\\p.htm", "<img src=\"a.png\"><p>x</p><img src=\"./a.png\">"},
-                      {"user-data\\a.png", "book a"}};
+    Book(access, {{"user-data\\p.htm", "<img src=\"a.png\"><p>x</p><img src=\"./a.png\">"},
+                  {"user-data\\a.png", "book a"}});
     ui.answers = {dir + "/p.htm"};
     SavePage(access, "/b/book.hhf", "p.htm", "p.htm", ui.SaveUi());
     EXPECT_EQ(ui.log, (std::vector<std::string>{"dialog: p.htm", "message: File saved."}));

@@ -5,57 +5,19 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "fakebook.h"
 #include "platform/text.h"
 #include "viewer/core/pageorder.h"
 #include "viewer/core/search.h"
 
 using namespace viewer;
+using viewer::testing::FakeBookAccess;
+using viewer::testing::FakeFile;
 
 static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 static void PrintTo(const QStringList& l, std::ostream* os) { *os << '{' << l.join(", ").toStdString() << '}'; }
 
 namespace {
-
-// A book in memory: entry name -> bytes; "!" bytes raise as a damaged entry.
-struct MemoryBookState {
-    std::map<std::string, std::string> entries;
-    bool valid = true;
-    bool openFails = false;
-    std::vector<std::string> reads;
-    int openSources = 0;
-};
-
-class MemorySource : public TSearchPageSource {
-public:
-    explicit MemorySource(MemoryBookState& s) : s_(s) { ++s_.openSources; }
-    ~MemorySource() override { --s_.openSources; }
-    bool ReadEntry(const std::string& name, std::string& bytes) override {
-        s_.reads.push_back(name);
-        // Entry names are looked up with ASCII case folded, first match wins.
-        auto it = std::find_if(s_.entries.begin(), s_.entries.end(),
-                               [&](const auto& e) { return plat::SameTextAscii(e.first, name); });
-        if (it == s_.entries.end()) return false;
-        if (it->second == "!") throw std::runtime_error("Stream read error");
-        bytes = it->second;
-        return true;
-    }
-
-private:
-    MemoryBookState& s_;
-};
-
-class MemoryBook : public TSearchBook {
-public:
-    explicit MemoryBook(MemoryBookState& s) : s_(s) {}
-    bool CheckFile(const std::string&) override { return s_.valid; }
-    std::unique_ptr<TSearchPageSource> Open(const std::string&) override {
-        if (s_.openFails) throw std::runtime_error("The file is not a valid container");
-        return std::make_unique<MemorySource>(s_);
-    }
-
-private:
-    MemoryBookState& s_;
-};
 
 // Records what the window would show.
 struct Recorder {
@@ -87,21 +49,20 @@ struct Recorder {
 };
 
 struct FullTextSearch : ::testing::Test {
-    MemoryBookState book;
-    TFullTextSearch search{std::make_unique<MemoryBook>(book)};
+    FakeBookAccess access;
+    FakeFile& book = access.files["/books/b.hhf"];
+    TFullTextSearch search{access};
     Recorder rec;
     TSearchRequest req;
     void SetUp() override {
         // Each page comes 50 ms after the last: everything is shown at once.
         search.Clock = [t = std::int64_t{0}]() mutable { return t += TFullTextSearch::ShowInterval; };
         // A folder named like a page, a page on two nodes, a picture, a text page.
-        book.entries = {
-            {"user-data\\index.htm", "<html><body>Hello World</body></html>"},
-            {"user-data\\v1.htm\\a.html", "<p>chapter one: hello</p>"},
-            {"user-data\\v1.htm\\pic.png", "hello"},
-            {"user-data\\notes.txt", "HELLO in capitals, caf\xc3\xa9"},
-            {"user-data\\other.htm", "<table><tr><td>nothing</td></tr></table>"},
-        };
+        book.Add("user-data\\index.htm", "<html><body>Hello World</body></html>");
+        book.Add("user-data\\v1.htm\\a.html", "<p>chapter one: hello</p>");
+        book.Add("user-data\\v1.htm\\pic.png", "hello");
+        book.Add("user-data\\notes.txt", "HELLO in capitals, caf\xc3\xa9");
+        book.Add("user-data\\other.htm", "<table><tr><td>nothing</td></tr></table>");
         req.BookFileName = "/books/b.hhf";
         req.MainLinks = {"index.htm", "v1.htm", "v1.htm\\a.html", "v1.htm\\pic.png", "notes.txt", "V1.HTM\\A.HTML",
                          "other.htm"};
@@ -120,12 +81,12 @@ TEST_F(FullTextSearch, FindsPagesInTreeOrderUnderTheFirstNodesCaption) {
     EXPECT_EQ(rec.status, "File count : 4");
     EXPECT_EQ(rec.selects, 1);
     // The folder v1.htm is asked for and skipped; the picture is never read.
-    EXPECT_EQ(book.reads, (std::vector<std::string>{"user-data\\index.htm", "user-data\\v1.htm",
+    EXPECT_EQ(access.reads, (std::vector<std::string>{"user-data\\index.htm", "user-data\\v1.htm",
                                                     "user-data\\v1.htm\\a.html", "user-data\\notes.txt",
                                                     "user-data\\V1.HTM\\A.HTML", "user-data\\other.htm"}));
     // Positions of lines 0,1,2,4,5,6 of 7, then the reset.
     EXPECT_EQ(rec.progress, (std::vector<int>{0, 17, 33, 67, 83, 100, 0}));
-    EXPECT_EQ(book.openSources, 0);
+    EXPECT_EQ(access.live, 0);
 }
 
 TEST_F(FullTextSearch, CaseSensitiveAndAsciiOnlyFolding) {
@@ -164,26 +125,26 @@ TEST_F(FullTextSearch, SearchInResultReadsOnlyTheLastResults) {
     req.SearchInResult = true;
     req.SearchLinks = {"notes.txt", "index.htm", "missing.htm"};
     search.Run(req, rec.View());
-    EXPECT_EQ(book.reads,
+    EXPECT_EQ(access.reads,
               (std::vector<std::string>{"user-data\\notes.txt", "user-data\\index.htm", "user-data\\missing.htm"}));
     EXPECT_EQ(rec.links, (QStringList{"notes.txt", "index.htm"}));
     EXPECT_EQ(rec.captions, (QStringList{"Notes", "Start"}));
 
     req.SearchLinks.clear();
-    book.reads.clear();
+    access.reads.clear();
     search.Run(req, rec.View());
-    EXPECT_TRUE(book.reads.empty());
+    EXPECT_TRUE(access.reads.empty());
     EXPECT_EQ(rec.status, "No match found for - \"hello\". Searched in [approximately] : 0 files.");
 }
 
 TEST_F(FullTextSearch, LinkNotInTheTreeIsItsOwnCaption) {
-    book.entries["user-data\\extra/page.htm"] = "hello";
-    book.entries["user-data\\extra\\page.htm"] = "hello";
+    book.Add("user-data\\extra/page.htm", "hello");
+    book.Add("user-data\\extra\\page.htm", "hello");
     req.Text = "hello";
     req.SearchInResult = true;
     req.SearchLinks = {"extra/page.htm"};
     search.Run(req, rec.View());
-    EXPECT_EQ(book.reads, (std::vector<std::string>{"user-data\\extra\\page.htm"}));
+    EXPECT_EQ(access.reads, (std::vector<std::string>{"user-data\\extra\\page.htm"}));
     EXPECT_EQ(rec.captions, (QStringList{"extra/page.htm"}));
     EXPECT_EQ(rec.links, (QStringList{"extra/page.htm"}));
 }
@@ -204,29 +165,29 @@ TEST_F(FullTextSearch, NothingHappensWithoutTextOrBook) {
 
 TEST_F(FullTextSearch, InvalidBookAndFailedOpenKeepTheOldResults) {
     req.Text = "hello";
-    book.valid = false;
+    book.complete = false;
     EXPECT_EQ(search.Run(req, rec.View()).Kind, TSearchOutcome::InvalidBook);
     EXPECT_EQ(rec.status, "/books/b.hhf is not valid HHFS file.");
-    book.valid = true;
-    book.openFails = true;
+    book.complete = true;
+    book.damaged = true;
     auto out = search.Run(req, rec.View());
     EXPECT_EQ(out.Kind, TSearchOutcome::Failed);
-    EXPECT_EQ(out.ErrorMessage, "The file is not a valid container");
+    EXPECT_EQ(out.ErrorMessage, "Entry table is corrupted.");
     EXPECT_EQ(rec.status, "");
     EXPECT_EQ(rec.clears, 0);
     EXPECT_TRUE(rec.progress.empty());
 }
 
 TEST_F(FullTextSearch, ReadErrorEndsTheSearchResetsProgressAndFreesTheSource) {
-    book.entries["user-data\\notes.txt"] = "!";
+    book.corrupt = {"user-data\\notes.txt"};
     req.Text = "hello";
     auto out = search.Run(req, rec.View());
     EXPECT_EQ(out.Kind, TSearchOutcome::Failed);
-    EXPECT_EQ(out.ErrorMessage, "Stream read error");
+    EXPECT_EQ(out.ErrorMessage, "MD5 check failed for user-data\\notes.txt");
     EXPECT_EQ(rec.links, (QStringList{"index.htm", "v1.htm\\a.html"}));
     EXPECT_EQ(rec.status, "");
     EXPECT_EQ(rec.progress.back(), 0);
-    EXPECT_EQ(book.openSources, 0);
+    EXPECT_EQ(access.live, 0);
     EXPECT_FALSE(search.Running());
 }
 
@@ -247,7 +208,7 @@ TEST_F(FullTextSearch, StopFromThePumpEndsWithoutTouchingTheNewState) {
     EXPECT_EQ(rec.status, "closed");
     EXPECT_EQ(rec.selects, 0);
     EXPECT_EQ(rec.progress.back(), 0);
-    EXPECT_EQ(book.openSources, 0);
+    EXPECT_EQ(access.live, 0);
     EXPECT_FALSE(search.Running());
     // A later search runs normally.
     rec.onPump = nullptr;
@@ -299,7 +260,7 @@ TEST_F(FullTextSearch, OneLineListNeverMovesTheProgress) {
 TEST_F(FullTextSearch, ResultsAndProgressReachTheViewInBatches) {
     for (int n = 0; n < 12; ++n) {
         const std::string link = "p" + std::to_string(n) + ".htm";
-        book.entries["user-data\\" + link] = n % 3 == 2 ? "nothing" : "hello";
+        book.Add("user-data\\" + link, n % 3 == 2 ? "nothing" : "hello");
         req.MainLinks << QString::fromStdString(link);
         req.MainCaptions << QString::fromStdString(link);
     }

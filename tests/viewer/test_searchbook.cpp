@@ -75,7 +75,8 @@ struct SearchBook : ::testing::Test {
 }  // namespace
 
 TEST_F(SearchBook, ResultsCaptionsAndStatusOnARealBook) {
-    TFullTextSearch search(CreateHHFSSearchBook());
+    HhfsBookAccess access;
+    TFullTextSearch search(access);
     search.Clock = [t = std::int64_t{0}]() mutable { return t += TFullTextSearch::ShowInterval; };
     Shown shown;
     req.Text = "reader";
@@ -106,7 +107,8 @@ TEST_F(SearchBook, DamagedEntryEndsTheSearchWithItsError) {
                                '\xff', '\xff', '\xff', '\xff', '\x00', '\x13', '\x37', '\xff'};
         f.write(junk, sizeof junk);
     }
-    TFullTextSearch search(CreateHHFSSearchBook());
+    HhfsBookAccess access;
+    TFullTextSearch search(access);
     Shown shown;
     req.Text = "reader";
     auto out = search.Run(req, shown.View());
@@ -121,7 +123,8 @@ TEST_F(SearchBook, DamagedEntryEndsTheSearchWithItsError) {
 TEST_F(SearchBook, NotABookOrNoFile) {
     const std::string other = dir.filePath("plain.hhf").toStdString();
     std::ofstream(other) << "just text, no container";
-    TFullTextSearch search(CreateHHFSSearchBook());
+    HhfsBookAccess access;
+    TFullTextSearch search(access);
     Shown shown;
     req.Text = "reader";
     req.BookFileName = other;

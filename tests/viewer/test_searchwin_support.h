@@ -9,7 +9,7 @@
 
 #include "container/hhfs.h"
 #include "test_window_support.h"
-#include "viewer/core/pageload_hhfs.h"
+#include "viewer/core/bookaccess.h"
 
 namespace viewer::testing {
 

@@ -65,42 +65,6 @@ std::string ByteBlock(const std::string& property, const std::string& data) {
 }
 
 
-class FakeReader : public BookReader {
-public:
-    FakeReader(FakeBookAccess& access, const FakeFile& file) : access_(access), file_(file) { ++access_.live; }
-    ~FakeReader() override { --access_.live; }
-    bool EntryExists(const std::string& entryName) override { return Find(entryName) != nullptr; }
-    std::string ReadEntry(const std::string& entryName) override {
-        ++access_.reads[entryName];
-        const auto* e = Find(entryName);
-        if (!e) throw hhfs::EHHFSException("Requested stream can't be opened because it does not exist.");
-        for (const auto& c : file_.corrupt)
-            if (plat::SameTextAscii(c, e->first)) throw hhfs::EHHFSException("MD5 check failed for " + e->first);
-        return e->second;
-    }
-    void ExtractTo(const std::string& entryName, const std::string& path) override {
-        std::string bytes = ReadEntry(entryName);
-        std::string tmp = path + ".part";
-        FILE* f = std::fopen(tmp.c_str(), "wb");
-        if (!f) throw plat::EFCreateError("Unable to create file \"" + path + "\"");
-        bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-        ok = std::fclose(f) == 0 && ok;
-        if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-            std::remove(tmp.c_str());
-            throw plat::EWriteError("Stream write error");
-        }
-    }
-
-private:
-    const std::pair<std::string, std::string>* Find(const std::string& name) const {
-        for (const auto& e : file_.entries)
-            if (plat::SameTextAscii(e.first, name)) return &e;
-        return nullptr;
-    }
-    FakeBookAccess& access_;
-    const FakeFile& file_;
-};
-
 }  // namespace
 
 std::string TreeEntryBytes(const std::vector<FakeNode>& nodes) {
@@ -179,33 +143,6 @@ int CountPixels(HtmlPanel* panel, QColor color) {
     for (int y = 0; y < shot.height(); ++y)
         for (int x = 0; x < shot.width(); ++x)
             if (shot.pixel(x, y) == color.rgb()) ++n;
-    return n;
-}
-
-void FakeFile::Remove(const std::string& name) {
-    std::erase_if(entries, [&](const auto& e) { return plat::SameTextAscii(e.first, name); });
-}
-
-bool FakeBookAccess::CheckFile(const std::string& fileName, std::int64_t& offset) {
-    offset = -1;
-    auto it = files.find(fileName);
-    if (it == files.end() || !it->second.complete) return false;
-    offset = 0;
-    return true;
-}
-
-std::unique_ptr<BookReader> FakeBookAccess::Open(const std::string& fileName, std::int64_t) {
-    ++opens;
-    auto it = files.find(fileName);
-    if (it == files.end()) throw plat::EFOpenError("Unable to open file \"" + fileName + "\"");
-    if (it->second.damaged) throw hhfs::EHHFSException("Entry table is corrupted.");
-    return std::make_unique<FakeReader>(*this, it->second);
-}
-
-int FakeBookAccess::ReadsOf(const std::string& entryName) const {
-    int n = 0;
-    for (const auto& [name, count] : reads)
-        if (plat::SameTextAscii(name, entryName)) n += count;
     return n;
 }
 

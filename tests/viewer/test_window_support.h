@@ -1,6 +1,6 @@
-// Shared by the window tests: books in memory behind the viewer's book
-// interface, raw component-stream bytes for their tree and image list, and a
-// window started in a private temporary folder.
+// Shared by the window tests: raw component-stream bytes for the tree and
+// image list of books in memory, and a window started in a private
+// temporary folder.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "fakebook.h"
 #include "tests/support/scriptedprompts.h"
-#include "viewer/core/pageload.h"
 #include "viewer/ui/mainwindow.h"
 
 namespace viewer::testing {
@@ -35,28 +35,6 @@ std::string PngBytes(const QImage& image);
 std::string SolidPng(int w, int h, QColor color);
 // The pixels of one colour in the panel as it paints now.
 int CountPixels(HtmlPanel* panel, QColor color);
-
-struct FakeFile {
-    bool complete = true;
-    bool damaged = false;  // opening a reader raises
-    std::vector<std::pair<std::string, std::string>> entries;
-    std::vector<std::string> corrupt;  // entries whose reading raises
-
-    void Add(const std::string& name, const std::string& bytes) { entries.emplace_back(name, bytes); }
-    void Remove(const std::string& name);
-};
-
-class FakeBookAccess : public BookAccess {
-public:
-    bool CheckFile(const std::string& fileName, std::int64_t& offset) override;
-    std::unique_ptr<BookReader> Open(const std::string& fileName, std::int64_t offset) override;
-
-    std::map<std::string, FakeFile> files;
-    int opens = 0;
-    int live = 0;  // readers not yet freed
-    std::map<std::string, int> reads;  // by entry name as asked
-    int ReadsOf(const std::string& entryName) const;
-};
 
 // A small book: a tree of two pages and a folder, a home page, a title.
 FakeFile SampleBook();

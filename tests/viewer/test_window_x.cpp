@@ -18,7 +18,7 @@
 #include "platform/stream.h"
 #include "platform/text.h"
 #include "test_window_support.h"
-#include "viewer/core/pageload_hhfs.h"
+#include "viewer/core/bookaccess.h"
 
 namespace viewer::testing {
 namespace {

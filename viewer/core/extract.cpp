@@ -22,17 +22,6 @@
 
 namespace viewer {
 
-void TBookEntries::Extract(std::int32_t index, const std::string& path) {
-    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    if (!folder.empty() && !plat::DirectoryExists(folder.string())) {
-        std::error_code ec;
-        std::filesystem::create_directories(folder, ec);
-    }
-    plat::TSaveFile file(path);
-    ExtractTo(index, file.Stream());
-    file.Commit();
-}
-
 namespace {
 
 [[noreturn]] void FailCreate(const std::string& path) {
@@ -192,7 +181,7 @@ std::string ExtractDoneText(const TExtractPlan& plan) {
     return text;
 }
 
-TExtractPlan ExtractAll(TBookEntries& book, const std::string& folder,
+TExtractPlan ExtractAll(BookReader& book, const std::string& folder,
                         const std::function<void(const std::string&)>& setStatus, const TExtractHooks& hooks) {
     std::int32_t count = book.Count();
     std::vector<std::string> names;
@@ -313,7 +302,7 @@ TExtractPlan ExtractAll(TBookEntries& book, const std::string& folder,
     return plan;
 }
 
-TExtractPlan ExtractCompleteFile(TBookAccess& access, const std::string& bookFileName, const TExtractUi& ui,
+TExtractPlan ExtractCompleteFile(BookAccess& access, const std::string& bookFileName, const TExtractUi& ui,
                                  const TExtractHooks& hooks) {
     if (bookFileName.empty()) {
         ui.Message(SNoFileToExtract);
@@ -321,13 +310,13 @@ TExtractPlan ExtractCompleteFile(TBookAccess& access, const std::string& bookFil
     }
     std::string folder = ui.AskFolder(SSelectExtractFolder);
     if (folder.empty()) return {};
-    if (!access.CheckFile(bookFileName)) {
+    if (!access.IsBook(bookFileName)) {
         ui.Warning(bookFileName + SNotValidHHFS);
         return {};
     }
     TExtractPlan plan;
     {
-        std::unique_ptr<TBookEntries> book = access.Open(bookFileName);
+        std::unique_ptr<BookReader> book = access.Open(bookFileName, 0);
         if (ui.ProcessMessages) ui.ProcessMessages();
         plan = ExtractAll(*book, folder, ui.SetStatus, hooks);
     }

@@ -1,6 +1,5 @@
 // Extract Complete File: the plan of which entry goes to which path, and the
-// run that carries it out, with the texts the window shows. Also the access
-// to the book that the save commands share.
+// run that carries it out, with the texts the window shows.
 #pragma once
 
 #include <cstdint>
@@ -9,44 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace plat {
-class TStream;
-}
+#include "viewer/core/bookaccess.h"
 
 namespace viewer {
-
-// One open reader on the book, freed when this is destroyed.
-class TBookEntries {
-public:
-    virtual ~TBookEntries() = default;
-    virtual std::int32_t Count() const = 0;
-    // Entry name as stored, by index in table order.
-    virtual std::string Name(std::int32_t index) const = 0;
-    // First entry whose name equals name ignoring ASCII letter case; -1 if none.
-    virtual std::int32_t Find(const std::string& name) const = 0;
-    // Writes entry index's bytes to out and checks them against the entry's
-    // MD5 sum. Raises on every failure; out then holds bytes that must not
-    // be used. Several threads may call it at once, each with its own out.
-    virtual void ExtractTo(std::int32_t index, plat::TStream& out) = 0;
-    // Writes entry index to path (a full path; missing folders are created)
-    // through the save helper (plat::TSaveFile): renamed over path only
-    // after its MD5 check passed. Raises on every failure and leaves an
-    // existing file as it was.
-    void Extract(std::int32_t index, const std::string& path);
-};
-
-class TBookAccess {
-public:
-    virtual ~TBookAccess() = default;
-    // True when the file holds a complete container.
-    virtual bool CheckFile(const std::string& bookFileName) = 0;
-    // Raises when the book cannot be opened as a container.
-    virtual std::unique_ptr<TBookEntries> Open(const std::string& bookFileName) = 0;
-};
-
-// The book files on disk, through the container reader: HHFS_CheckFile and
-// a THHFSFileReader at offset 0 for every action.
-std::unique_ptr<TBookAccess> BookFileAccess();
 
 // ------------------------------------------------------------------ plan
 
@@ -102,7 +66,7 @@ struct TExtractHooks {
 // The whole command. An extraction failure raises out of here after the
 // reader was freed; entries written before it stay, "ok" is not shown.
 // Answers the plan that was carried out (empty when the run stopped early).
-TExtractPlan ExtractCompleteFile(TBookAccess& access, const std::string& bookFileName, const TExtractUi& ui,
+TExtractPlan ExtractCompleteFile(BookAccess& access, const std::string& bookFileName, const TExtractUi& ui,
                                  const TExtractHooks& hooks = {});
 
 // The same run into a given folder, without dialogs: what bench/extract-book
@@ -115,7 +79,7 @@ TExtractPlan ExtractCompleteFile(TBookAccess& access, const std::string& bookFil
 // following a symbolic link, and files are made relative to it; a link
 // found there ends the run as a folder that cannot be created. Our stale
 // temporary files in the folders it opens are removed.
-TExtractPlan ExtractAll(TBookEntries& book, const std::string& folder,
+TExtractPlan ExtractAll(BookReader& book, const std::string& folder,
                         const std::function<void(const std::string&)>& setStatus, const TExtractHooks& hooks = {});
 
 }  // namespace viewer

@@ -45,13 +45,13 @@ bool IsHtmlName(const std::string& name) {
 namespace {
 
 // The first of names the book holds is saved; shortName is reported when none is.
-std::string SaveFirstOf(TBookAccess& access, const std::string& bookFileName, const std::vector<std::string>& names,
+std::string SaveFirstOf(BookAccess& access, const std::string& bookFileName, const std::vector<std::string>& names,
                         const std::string& shortName, const TSaveUi& ui) {
-    if (!access.CheckFile(bookFileName)) {
+    if (!access.IsBook(bookFileName)) {
         ui.SetStatus(bookFileName + SNotValidHHFS);
         return {};
     }
-    std::unique_ptr<TBookEntries> book = access.Open(bookFileName);
+    std::unique_ptr<BookReader> book = access.Open(bookFileName, 0);
     std::int32_t index = -1;
     std::string name;
     for (const std::string& candidate : names) {
@@ -74,7 +74,7 @@ std::string SaveFirstOf(TBookAccess& access, const std::string& bookFileName, co
 
 }  // namespace
 
-std::string SaveThisFile(TBookAccess& access, const std::string& bookFileName, const std::string& entryName,
+std::string SaveThisFile(BookAccess& access, const std::string& bookFileName, const std::string& entryName,
                          const TSaveUi& ui) {
     return SaveFirstOf(access, bookFileName, savename::LookupNames(entryName), savename::FileNamePart(entryName), ui);
 }
@@ -116,7 +116,7 @@ struct TImageSave {
 
 }  // namespace
 
-void SavePage(TBookAccess& access, const std::string& bookFileName, const std::string& historyEntry,
+void SavePage(BookAccess& access, const std::string& bookFileName, const std::string& historyEntry,
               const std::string& currentFile, const TSaveUi& ui) {
     if (historyEntry.empty()) return;
     const std::string pageEntry = savename::SavePageEntryName(historyEntry);
@@ -131,7 +131,7 @@ void SavePage(TBookAccess& access, const std::string& bookFileName, const std::s
     const std::string folder = fs::path(saved).parent_path().string();
     const std::string savedKey = SameFileKey(saved);
     bool gifSeen = false;
-    std::unique_ptr<TBookEntries> book = access.Open(bookFileName);
+    std::unique_ptr<BookReader> book = access.Open(bookFileName, 0);
 
     // Every image is placed first, so that one question lists every clash;
     // what stood in the folder is seen before anything of them is written.
@@ -207,18 +207,18 @@ void SavePage(TBookAccess& access, const std::string& bookFileName, const std::s
 
 namespace viewer {
 
-void SaveFiles(TBookAccess& access, const std::string& bookFileName, const std::vector<std::string>& links,
+void SaveFiles(BookAccess& access, const std::string& bookFileName, const std::vector<std::string>& links,
                const TSaveUi& ui) {
     for (const std::string& link : links) SaveThisFile(access, bookFileName, savename::SaveFileEntryName(link), ui);
 }
 
-std::string SaveLinkAs(TBookAccess& access, const std::string& bookFileName, const std::string& href,
+std::string SaveLinkAs(BookAccess& access, const std::string& bookFileName, const std::string& href,
                        const std::string& currentFile, const TSaveUi& ui) {
     const savename::EntryNames names = savename::LinkEntryNames(href, currentFile);
     return SaveFirstOf(access, bookFileName, names.names, names.shortName, ui);
 }
 
-std::string SaveImageAs(TBookAccess& access, const std::string& bookFileName, const std::string& src,
+std::string SaveImageAs(BookAccess& access, const std::string& bookFileName, const std::string& src,
                         const std::string& currentFile, const TSaveUi& ui) {
     const savename::EntryNames names = savename::ImageEntryNames(src, currentFile);
     return SaveFirstOf(access, bookFileName, names.names, names.shortName, ui);

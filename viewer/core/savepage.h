@@ -1,7 +1,7 @@
 // Save Page [with image], Save File, Save Link As and Save Image As: the
 // flow from an entry name to the file written, with the texts the window
 // shows. Names are built by savename.h; the book is reached through
-// TBookAccess (extract.h).
+// BookAccess (bookaccess.h).
 #pragma once
 
 #include <functional>
@@ -39,7 +39,7 @@ struct TSaveUi {
 // Looks entryName up (as given, then decoded), asks where to save it and
 // writes it there. Answers the path written, empty when nothing was.
 // Extraction failures raise after the reader was freed.
-std::string SaveThisFile(TBookAccess& access, const std::string& bookFileName, const std::string& entryName,
+std::string SaveThisFile(BookAccess& access, const std::string& bookFileName, const std::string& entryName,
                          const TSaveUi& ui);
 
 // The SRC of every image of an HTML page, in document order, duplicates
@@ -53,7 +53,7 @@ std::vector<std::string> ImageSourcesOfHtml(const QByteArray& html);
 // of the page, is written over it only when the user says Yes to one
 // question that lists them all; the final message names them. The page the
 // user named is never written over by an image.
-void SavePage(TBookAccess& access, const std::string& bookFileName, const std::string& historyEntry,
+void SavePage(BookAccess& access, const std::string& bookFileName, const std::string& historyEntry,
               const std::string& currentFile, const TSaveUi& ui);
 
 }  // namespace viewer
@@ -61,12 +61,12 @@ void SavePage(TBookAccess& access, const std::string& bookFileName, const std::s
 namespace viewer {
 
 // Save File: one dialog per link, in list order, no message on success.
-void SaveFiles(TBookAccess& access, const std::string& bookFileName, const std::vector<std::string>& links,
+void SaveFiles(BookAccess& access, const std::string& bookFileName, const std::vector<std::string>& links,
                const TSaveUi& ui);
 // Save Link As and Save Image As on the element under the pointer.
-std::string SaveLinkAs(TBookAccess& access, const std::string& bookFileName, const std::string& href,
+std::string SaveLinkAs(BookAccess& access, const std::string& bookFileName, const std::string& href,
                        const std::string& currentFile, const TSaveUi& ui);
-std::string SaveImageAs(TBookAccess& access, const std::string& bookFileName, const std::string& src,
+std::string SaveImageAs(BookAccess& access, const std::string& bookFileName, const std::string& src,
                         const std::string& currentFile, const TSaveUi& ui);
 
 }  // namespace viewer

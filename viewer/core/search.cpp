@@ -93,7 +93,7 @@ bool PageContains(std::string& page, const std::string& text, bool caseSensitive
     return memmem(page.data(), page.size(), text.data(), text.size()) != nullptr;
 }
 
-TFullTextSearch::TFullTextSearch(std::unique_ptr<TSearchBook> book) : book_(std::move(book)) {}
+TFullTextSearch::TFullTextSearch(BookAccess& access) : access_(access) {}
 TFullTextSearch::~TFullTextSearch() = default;
 
 void TFullTextSearch::Stop() {
@@ -111,15 +111,15 @@ TSearchOutcome TFullTextSearch::Run(const TSearchRequest& request, const TSearch
 
     Call(view.SetStatus, QString());
     if (request.Text.isEmpty() || request.MainCaptions.isEmpty()) return outcome;
-    if (!book_->CheckFile(request.BookFileName)) {
+    if (!access_.IsBook(request.BookFileName)) {
         Call(view.SetStatus, QString::fromStdString(request.BookFileName) + QLatin1String(SNotValidHHFSFile));
         outcome.Kind = TSearchOutcome::InvalidBook;
         return outcome;
     }
 
-    std::unique_ptr<TSearchPageSource> source;
+    std::unique_ptr<BookReader> source;
     try {
-        source = book_->Open(request.BookFileName);
+        source = access_.Open(request.BookFileName, 0);
     } catch (const std::exception& e) {
         outcome.Kind = TSearchOutcome::Failed;
         outcome.ErrorMessage = QString::fromUtf8(e.what());
@@ -157,7 +157,7 @@ TSearchOutcome TFullTextSearch::Run(const TSearchRequest& request, const TSearch
         name.replace(u'/', u'\\');
         const std::string entry = ContentEntry(name.toStdString());
         try {
-            if (!source->ReadEntry(entry, page)) continue;  // a folder that looks like a page
+            if (!source->ReadUnchecked(entry, page)) continue;  // a folder that looks like a page
         } catch (const hhfs::EHHFSEntryTooLarge&) {
             ++outcome.TooLarge;
             continue;

@@ -9,30 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "viewer/core/bookaccess.h"
+
 namespace viewer {
-
-// Where the search reads pages from. One source serves a whole search.
-class TSearchPageSource {
-public:
-    virtual ~TSearchPageSource() = default;
-    // The entry's uncompressed bytes, whole. False when the book has no entry
-    // of that name; any read or inflate error raises. An entry too large to
-    // be searched raises hhfs::EHHFSEntryTooLarge, and the search goes on.
-    virtual bool ReadEntry(const std::string& entryName, std::string& bytes) = 0;
-};
-
-// Opens the book for a search.
-class TSearchBook {
-public:
-    virtual ~TSearchBook() = default;
-    // True when the file is a complete container.
-    virtual bool CheckFile(const std::string& fileName) = 0;
-    // Raises what the reader raises for a damaged book.
-    virtual std::unique_ptr<TSearchPageSource> Open(const std::string& fileName) = 0;
-};
-
-// The book on disk through the container reader.
-std::unique_ptr<TSearchBook> CreateHHFSSearchBook();
 
 // What the search shows; the window fills the hooks with its controls.
 struct TSearchView {
@@ -81,7 +60,8 @@ bool PageContains(std::string& page, const std::string& text, bool caseSensitive
 
 class TFullTextSearch {
 public:
-    explicit TFullTextSearch(std::unique_ptr<TSearchBook> book);
+    // The book is opened through access for each run; access outlives this.
+    explicit TFullTextSearch(BookAccess& access);
     ~TFullTextSearch();
 
     // The search button. Runs to the end unless Stop is called from a hook.
@@ -99,7 +79,7 @@ public:
     static constexpr std::int64_t ShowInterval = 50;
 
 private:
-    std::unique_ptr<TSearchBook> book_;
+    BookAccess& access_;
     bool running_ = false;
     bool stopRequested_ = false;
 };

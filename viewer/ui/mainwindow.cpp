@@ -694,7 +694,7 @@ void TForm1::OpenCandidates(const LinkCandidates& candidates, const std::string&
         const std::string name = LinkFileName(entry);
         auto dest = prompts_.SaveFile(Q("Save the file : " + name + " on disk?"), Q(name));
         if (!dest) return;
-        reader->ExtractTo(entry, S(*dest));
+        reader->Extract(reader->Find(entry), S(*dest));
         return;
     }
     case PageKind::Html: break;

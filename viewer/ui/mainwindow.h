@@ -294,7 +294,6 @@ public:
 
 private:
     std::unique_ptr<TFullTextSearch> Search_;
-    std::unique_ptr<TBookAccess> SaveAccess_;
     // Where the page pop-up was asked for, in the viewport of the panel that
     // got it: its commands act on what was right-clicked, not on what lies
     // under the menu item when it is picked.

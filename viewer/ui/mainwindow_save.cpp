@@ -46,14 +46,14 @@ QString ImageSourceAt(HtmlPanel& panel, const QPoint& viewportPos) {
 }  // namespace
 
 std::string TForm1::SaveThisFile(const std::string& entryName) {
-    return viewer::SaveThisFile(*SaveAccess_, BookFileName_, entryName,
+    return viewer::SaveThisFile(access_, BookFileName_, entryName,
                                 SaveUiOf(prompts_, [this](const QString& t) { SetStatus(t); }));
 }
 
 void TForm1::MenuItem43Click() {
     HtmlPanel* p = ActivePanel();
     if (!p || p->TabHistory().History.isEmpty()) return;
-    SavePage(*SaveAccess_, BookFileName_, p->TabHistory().CurrentEntry().toStdString(), p->CurrentFile,
+    SavePage(access_, BookFileName_, p->TabHistory().CurrentEntry().toStdString(), p->CurrentFile,
              SaveUiOf(prompts_, [this](const QString& t) { SetStatus(t); }));
 }
 
@@ -96,7 +96,7 @@ void TForm1::MenuItem44Click() {
         }
     }
     if (links.empty()) return;
-    SaveFiles(*SaveAccess_, BookFileName_, links, SaveUiOf(prompts_, [this](const QString& t) { SetStatus(t); }));
+    SaveFiles(access_, BookFileName_, links, SaveUiOf(prompts_, [this](const QString& t) { SetStatus(t); }));
 }
 
 void TForm1::MenuItem45Click() {
@@ -106,7 +106,7 @@ void TForm1::MenuItem45Click() {
     if (!ImageSourceAt(*p, pos).isEmpty()) return;
     const QString href = p->anchorAt(pos);
     if (href.isEmpty()) return;
-    SaveLinkAs(*SaveAccess_, BookFileName_, href.toStdString(), p->CurrentFile,
+    SaveLinkAs(access_, BookFileName_, href.toStdString(), p->CurrentFile,
                SaveUiOf(prompts_, [this](const QString& t) { SetStatus(t); }));
 }
 
@@ -115,7 +115,7 @@ void TForm1::MenuItem46Click() {
     if (!p || p != PopupMenu2Panel_) return;
     const QString src = ImageSourceAt(*p, PopupMenu2Pos_);
     if (src.isEmpty()) return;
-    SaveImageAs(*SaveAccess_, BookFileName_, src.toStdString(), p->CurrentFile,
+    SaveImageAs(access_, BookFileName_, src.toStdString(), p->CurrentFile,
                 SaveUiOf(prompts_, [this](const QString& t) { SetStatus(t); }));
 }
 
@@ -130,7 +130,7 @@ void TForm1::MenuItem34Click() {
     ui.Status = [this] { return StatusText().toStdString(); };
     ui.SetStatus = [this](const std::string& t) { SetStatus(QString::fromStdString(t)); };
     ui.ProcessMessages = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
-    ExtractCompleteFile(*SaveAccess_, BookFileName_, ui);
+    ExtractCompleteFile(access_, BookFileName_, ui);
 }
 
 }  // namespace viewer

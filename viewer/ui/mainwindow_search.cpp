@@ -65,8 +65,7 @@ private:
 }  // namespace
 
 void TForm1::SetupSearch() {
-    Search_ = std::make_unique<TFullTextSearch>(CreateHHFSSearchBook());
-    SaveAccess_ = BookFileAccess();
+    Search_ = std::make_unique<TFullTextSearch>(access_);
 
     // Find in page.
     connect(SpeedButton3_, &QToolButton::clicked, this, [this] { Guard([&] { SpeedButton3Click(); }); });
