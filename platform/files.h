@@ -76,7 +76,8 @@ public:
     // the order the system gives them; a symbolic link counts as what it
     // points to, one that leads nowhere is left out. Names whose kind could
     // not be told go to unreadable. False when the folder could not be read
-    // to its end (what was read is kept).
+    // to its end (what was read is kept). A listing moves the descriptor's
+    // read position: one thread at a time per folder.
     bool List(std::vector<TFolderEntry>& entries, std::vector<std::string>* unreadable = nullptr) const;
 
 private:

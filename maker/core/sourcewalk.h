@@ -17,7 +17,7 @@ std::string NameText(std::string_view diskName);
 // NameText of each "/"-separated name of a path.
 std::string PathText(std::string_view diskPath);
 
-// Name as on disk.
+// An entry of a walked folder, its Name as on disk.
 using TSourceEntry = plat::TFolderEntry;
 
 // One open folder of the walk. Sub-folders are opened relative to their
