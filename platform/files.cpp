@@ -198,6 +198,11 @@ std::string RealPath(const std::string& path) {
     return out;
 }
 
+std::string WithSlash(std::string folder) {
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return folder;
+}
+
 bool DeleteFile(const std::string& path) { return !path.empty() && ::unlink(path.c_str()) == 0; }
 
 bool CreateFolder(const std::string& path, unsigned mode) {

@@ -99,6 +99,9 @@ bool MatchesMask(const std::string& mask, const std::string& name);
 // path cannot be resolved.
 std::string RealPath(const std::string& path);
 
+// folder with one "/" at its end; an empty folder stays empty.
+std::string WithSlash(std::string folder);
+
 // Removes the file (or link) at path; false when none was removed.
 bool DeleteFile(const std::string& path);
 
