@@ -145,6 +145,39 @@ TOpenFolder TOpenFolder::Sub(const std::string& name) const {
     return sub;
 }
 
+TOpenFolder TOpenFolder::MakeSub(const std::string& name, bool& made) const {
+    made = false;
+    TOpenFolder sub;
+    if (fd_ < 0 || name.empty() || name.find('/') != std::string::npos) return sub;
+    const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::openat(fd_, name.c_str(), flags);
+    if (fd < 0 && errno == ENOENT) {
+        if (::mkdirat(fd_, name.c_str(), 0777) == 0) made = true;
+        else if (errno != EEXIST) return sub;
+        fd = ::openat(fd_, name.c_str(), flags);
+    }
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) != 0) {
+        ::close(fd);
+        fd = -1;
+    }
+    if (fd < 0) return sub;
+    sub.fd_ = fd;
+    sub.id_ = IdOf(st);
+    return sub;
+}
+
+TOpenFolder TOpenFolder::Make(const std::string& path, bool& made) {
+    made = false;
+    TOpenFolder folder(path);
+    if (folder.Missing()) {
+        std::error_code ec;
+        made = std::filesystem::create_directories(path, ec);
+        folder = TOpenFolder(path);
+    }
+    return folder;
+}
+
 bool TOpenFolder::List(std::vector<TFolderEntry>& entries, std::vector<std::string>* unreadable) const {
     return ListFolderAt(fd_, entries, unreadable);
 }
@@ -196,6 +229,11 @@ std::string RealPath(const std::string& path) {
     std::string out = real;
     std::free(real);
     return out;
+}
+
+std::string WithSlash(std::string folder) {
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return folder;
 }
 
 bool DeleteFile(const std::string& path) { return !path.empty() && ::unlink(path.c_str()) == 0; }

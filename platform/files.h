@@ -71,6 +71,12 @@ public:
 
     // The sub-folder name, through a symbolic link standing there.
     TOpenFolder Sub(const std::string& name) const;
+    // The sub-folder name, never through a symbolic link, made when missing
+    // (made says so). Not open for a link, a file, or a folder that could not
+    // be made.
+    TOpenFolder MakeSub(const std::string& name, bool& made) const;
+    // path, followed as given, made with its missing parents when not there.
+    static TOpenFolder Make(const std::string& path, bool& made);
 
     // Appends the regular files and folders in it, hidden ones included, in
     // the order the system gives them; a symbolic link counts as what it
@@ -98,6 +104,9 @@ bool MatchesMask(const std::string& mask, const std::string& name);
 // The absolute path with every link and "." or ".." resolved; empty when
 // path cannot be resolved.
 std::string RealPath(const std::string& path);
+
+// folder with one "/" at its end; an empty folder stays empty.
+std::string WithSlash(std::string folder);
 
 // Removes the file (or link) at path; false when none was removed.
 bool DeleteFile(const std::string& path);

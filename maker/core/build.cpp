@@ -31,11 +31,6 @@ namespace maker {
 
 namespace {
 
-std::string WithSlash(std::string folder) {
-    if (!folder.empty() && folder.back() != '/') folder += '/';
-    return folder;
-}
-
 std::string FolderOf(const std::string& path) {
     std::size_t slash = path.find_last_of('/');
     if (slash == std::string::npos) return "./";
@@ -92,7 +87,7 @@ public:
         if (plat::FileIdOf(bookPath, id)) files_.insert(id);
         if (plat::FileIdOf(tempPath, id)) files_.insert(id);
         const std::string real = plat::RealPath(workFolder);
-        if (!real.empty()) work_ = WithSlash(real);
+        if (!real.empty()) work_ = plat::WithSlash(real);
     }
     bool Excluded(const std::string& path) { return IsBookFile(path) || InWorkFolder(path); }
     // The book or its temporary file under any name; safe on any thread.
@@ -107,7 +102,7 @@ public:
         if (dir != lastDir_) {
             lastDir_ = dir;
             const std::string real = plat::RealPath(dir);
-            lastInside_ = !real.empty() && WithSlash(real).starts_with(work_);
+            lastInside_ = !real.empty() && plat::WithSlash(real).starts_with(work_);
         }
         return lastInside_;
     }
@@ -121,7 +116,7 @@ private:
 
 void WriteBookInto(const BuildJob& job, plat::TSaveFile& book, const std::function<void(int)>& progress,
                    BuildResult& result) {
-    const std::string work = WithSlash(job.WorkFolder);
+    const std::string work = plat::WithSlash(job.WorkFolder);
     const std::string source = SourceFolderWithSeparator(job.SourceFolder);
     Exclusions exclusions(job.BookPath, book.TempPath(), work);
 
@@ -237,10 +232,10 @@ void ListFilesRecursive(std::vector<std::string>& list, const std::string& folde
         for (const std::string& rel : top.LeftOut()) leftOut->push_back(RelativeLink(rel, ""));
 }
 
-std::string SourceFolderWithSeparator(const std::string& folderText) { return WithSlash(folderText); }
+std::string SourceFolderWithSeparator(const std::string& folderText) { return plat::WithSlash(folderText); }
 
 std::string RelativeLink(const std::string& fullPath, const std::string& sourceFolder) {
-    std::string folder = WithSlash(sourceFolder);
+    std::string folder = plat::WithSlash(sourceFolder);
     std::string rel = fullPath;
     if (!folder.empty()) {
         std::size_t at = fullPath.find(folder);
@@ -258,7 +253,7 @@ void WriteTextListFile(const std::string& path, const std::vector<std::string>& 
 
 void StageTextFiles(const std::string& workFolder, const std::vector<std::string>& mainlinkLines,
                     const std::string* homepageLink, const std::vector<std::string>& aboutLines) {
-    const std::string work = WithSlash(workFolder);
+    const std::string work = plat::WithSlash(workFolder);
     const std::string homepage = work + bookfile::StagedName(bookfile::HomepageEntry);
     const std::string about = work + bookfile::StagedName(bookfile::AboutEntry);
     plat::DeleteFile(homepage);

@@ -19,11 +19,6 @@ std::string FileNamePart(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string WithSlash(std::string folder) {
-    if (!folder.empty() && folder.back() != '/') folder += '/';
-    return folder;
-}
-
 // Copies src to dst (replaced). False on any failure; a partial copy is removed.
 bool CopyFile(const std::string& src, const std::string& dst) {
     try {
@@ -61,13 +56,13 @@ std::string FindConverter(const std::string& searchPath, const std::string& make
         std::string dir = searchPath.substr(start, end - start);
         // An empty or relative entry would mean the current folder.
         if (!dir.empty() && dir.front() == '/') {
-            std::string candidate = WithSlash(dir) + ConverterName;
+            std::string candidate = plat::WithSlash(dir) + ConverterName;
             if (plat::IsExecutableFile(candidate)) return candidate;
         }
         start = end + 1;
     }
     if (!makerFolder.empty()) {
-        std::string candidate = WithSlash(makerFolder) + ConverterName;
+        std::string candidate = plat::WithSlash(makerFolder) + ConverterName;
         if (plat::IsExecutableFile(candidate)) return candidate;
     }
     return {};
@@ -82,7 +77,7 @@ GifConvertResult ConvertGifToPng(const std::string& gifPath, const std::string& 
     }
     if (!plat::FileExists(gifPath)) return result;
 
-    std::string folder = WithSlash(gifFolder);
+    std::string folder = plat::WithSlash(gifFolder);
     plat::CreateFolder(folder);  // someone may have removed it
     plat::EmptyFolder(folder);
     std::string copy = folder + FileNamePart(gifPath);
@@ -119,7 +114,7 @@ std::string ConverterNote(const std::string& makerFolder) {
                        "Either convert it to png by yourself or keep the gif2png file in your bin path, usually -\r"
                        "/usr/local/bin/\r"
                        "Or keep gif2png in the same folder of this executable, which is -\r") +
-           WithSlash(makerFolder) + "\r\r" + "gif2png is a freeware and can be downloaded from the web" + "\r" +
+           plat::WithSlash(makerFolder) + "\r\r" + "gif2png is a freeware and can be downloaded from the web" + "\r" +
            "No need to convert the gif link reference of the html file." + "\r\r" +
            "Now the file has built without gif pictures.";
 }

@@ -1,6 +1,5 @@
 #include "maker/ui/unit1.h"
 
-#include <unistd.h>
 
 #include <QAction>
 #include <QActionGroup>
@@ -40,6 +39,7 @@
 #include "maker/core/workfolder.h"
 #include "platform/exceptions.h"
 #include "platform/filestream.h"
+#include "platform/files.h"
 #include "platform/format.h"
 #include "platform/savefile.h"
 #include "maker/ui/widgets.h"
@@ -754,13 +754,13 @@ void TForm1::StageComponents() {
     const std::string work = WorkFolder.toStdString();
     const std::string tree = work + bookfile::StagedName(bookfile::TreeEntry),
                       images = work + bookfile::StagedName(bookfile::ImageListEntry);
-    ::unlink(tree.c_str());
+    plat::DeleteFile(tree);
     {
         plat::TSaveFile out(tree, false);
         plat::WriteTreeViewResource(out.Stream(), TreeBounds(), TreeNodeData());
         out.Commit();
     }
-    ::unlink(images.c_str());
+    plat::DeleteFile(images);
     plat::TSaveFile out(images, false);
     plat::WriteImageListResource(out.Stream(), TreeImageData());
     out.Commit();

@@ -231,6 +231,39 @@ TEST(OpenFolder, WalksBelowTheLongestPathTheSystemTakes) {
     EXPECT_EQ(Names(ListFolder(path)), std::vector<std::string>{"leaf.htm"});
 }
 
+// Folders the extraction writes into: made where missing, never entered
+// through a link, whatever stands there.
+TEST(OpenFolder, MakeSubMakesWhatIsMissingAndNeverFollowsALink) {
+    Dir d;
+    fs::create_directory(d.p / "there");
+    fs::create_directory(d.p / "elsewhere");
+    fs::create_directory_symlink(d.p / "elsewhere", d.p / "link");
+    std::ofstream(d.p / "file") << "x";
+    bool made = false;
+    TOpenFolder base = TOpenFolder::Make((d.p / "new" / "base").string(), made);
+    ASSERT_TRUE(base.IsOpen());
+    EXPECT_TRUE(made);
+    TOpenFolder existing = TOpenFolder::Make(d.p.string(), made);
+    EXPECT_TRUE(existing.IsOpen());
+    EXPECT_FALSE(made);
+    TOpenFolder top(d.p.string());
+    struct Case {
+        const char* name;
+        bool open;
+        bool made;
+    } cases[] = {{"missing", true, true}, {"there", true, false}, {"link", false, false},
+                 {"file", false, false},  {"", false, false},     {"a/b", false, false}};
+    for (const Case& c : cases) {
+        made = !c.made;
+        TOpenFolder sub = top.MakeSub(c.name, made);
+        EXPECT_EQ(sub.IsOpen(), c.open) << c.name;
+        EXPECT_EQ(made, c.made) << c.name;
+    }
+    EXPECT_TRUE(fs::is_directory(d.p / "missing"));
+    EXPECT_FALSE(fs::exists(d.p / "a"));
+    EXPECT_TRUE(fs::is_empty(d.p / "elsewhere"));
+}
+
 TEST(Files, MasksMatchAsTheShellMatchesNames) {
     struct Case {
         const char* mask;

@@ -1,13 +1,8 @@
 #include "viewer/core/extract.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
-#include <filesystem>
 #include <mutex>
 #include <string_view>
 #include <thread>
@@ -29,14 +24,7 @@ namespace {
 }
 
 // A folder of the run, open for the files made in it.
-struct TFolder {
-    int fd = -1;
-    explicit TFolder(int f) : fd(f) {}
-    ~TFolder() { ::close(fd); }
-    TFolder(const TFolder&) = delete;
-    TFolder& operator=(const TFolder&) = delete;
-};
-using TFolderRef = std::shared_ptr<TFolder>;
+using TFolderRef = std::shared_ptr<plat::TOpenFolder>;
 
 // The folders of one run below the chosen folder, each opened once from its
 // parent's descriptor, never through a symbolic link, and made where
@@ -44,17 +32,11 @@ using TFolderRef = std::shared_ptr<TFolder>;
 class TFolders {
 public:
     explicit TFolders(const std::string& base) {
+        // The chosen folder itself is the user's: its path is followed as given.
         bool made = false;
-        int fd = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0 && errno == ENOENT) {
-            // The chosen folder itself is the user's: its path is followed as given.
-            std::error_code ec;
-            made = std::filesystem::create_directories(base, ec);
-            fd = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        }
-        if (fd < 0) FailCreate(base);
-        TFolderRef root = std::make_shared<TFolder>(fd);
-        if (!made) plat::RemoveStaleTemps(fd, {});
+        TFolderRef root = std::make_shared<plat::TOpenFolder>(plat::TOpenFolder::Make(base, made));
+        if (!root->IsOpen()) FailCreate(base);
+        if (!made) plat::RemoveStaleTemps(root->Descriptor(), {});
         open_.emplace(std::string(), std::move(root));
     }
 
@@ -72,17 +54,10 @@ private:
         const std::size_t slash = rel.rfind('/');
         TFolderRef parent = OpenLocked(slash == std::string::npos ? std::string() : rel.substr(0, slash), display);
         const std::string leaf = slash == std::string::npos ? rel : rel.substr(slash + 1);
-        const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
         bool made = false;
-        int fd = ::openat(parent->fd, leaf.c_str(), flags);
-        if (fd < 0 && errno == ENOENT) {
-            if (::mkdirat(parent->fd, leaf.c_str(), 0777) == 0) made = true;
-            else if (errno != EEXIST) FailCreate(display);
-            fd = ::openat(parent->fd, leaf.c_str(), flags);
-        }
-        if (fd < 0) FailCreate(display);  // a link, a file, or no room
-        TFolderRef folder = std::make_shared<TFolder>(fd);
-        if (!made) plat::RemoveStaleTemps(fd, {});
+        TFolderRef folder = std::make_shared<plat::TOpenFolder>(parent->MakeSub(leaf, made));
+        if (!folder->IsOpen()) FailCreate(display);  // a link, a file, or no room
+        if (!made) plat::RemoveStaleTemps(folder->Descriptor(), {});
         // A book of many folders must not run out of descriptors: those in
         // use stay open through their references.
         if (open_.size() >= kMaxOpen) {
@@ -218,7 +193,7 @@ TExtractPlan ExtractAll(BookReader& book, const std::string& folder,
             const std::size_t slash = rel.rfind('/');
             slot.folder = folders->Open(slash == std::string::npos ? std::string() : rel.substr(0, slash), item.Path);
             slot.file = std::make_unique<plat::TSaveFile>(
-                slot.folder->fd, slash == std::string::npos ? rel : rel.substr(slash + 1), item.Path, false);
+                slot.folder->Descriptor(), slash == std::string::npos ? rel : rel.substr(slash + 1), item.Path, false);
             book.ExtractTo(item.Index, slot.file->Stream());
         } catch (...) {
             slot.error = std::current_exception();
