@@ -2,9 +2,28 @@
 #pragma once
 
 #include <exception>
+#include <new>
 #include <string>
 
 namespace plat {
+
+// The text shown for an allocation failure.
+inline constexpr char SOutOfMemory[] = "Out of memory";
+
+// The text of the exception being handled: SOutOfMemory for an allocation
+// failure, the message of a std::exception, unknown for anything else. Only
+// inside a catch block.
+inline std::string CurrentExceptionText(const std::string& unknown) {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return SOutOfMemory;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return unknown;
+    }
+}
 
 // Base of every exception the programs raise themselves; carries its text.
 class Exception : public std::exception {

@@ -3,6 +3,8 @@
 #include <exception>
 #include <new>
 
+#include "platform/exceptions.h"
+
 namespace qtui {
 
 QString DisplayText(const QString& text) {
@@ -18,12 +20,8 @@ bool Guard(const std::function<void()>& handler, const std::function<void(const 
     try {
         handler();
         return true;
-    } catch (const std::bad_alloc&) {
-        text = QString::fromLatin1(SOutOfMemory);
-    } catch (const std::exception& e) {
-        text = QString::fromUtf8(e.what());
     } catch (...) {
-        text = unknownText;
+        text = QString::fromStdString(plat::CurrentExceptionText(unknownText.toStdString()));
     }
     try {
         if (show) show(text);

@@ -12,11 +12,8 @@ namespace qtui {
 // Texts keep "\r" and CR LF as their line breaks; shown, each becomes a new line.
 QString DisplayText(const QString& text);
 
-// The text shown for an allocation failure.
-inline constexpr char SOutOfMemory[] = "Out of memory";
-
 // Runs handler. An exception that escapes it is handed to show as its text:
-// SOutOfMemory for an allocation failure, the message of a std::exception,
+// "Out of memory" for an allocation failure, the message of a std::exception,
 // unknownText for anything else. Answers false when one did. An exception
 // thrown by show itself is dropped, so a guard never throws.
 bool Guard(const std::function<void()>& handler, const std::function<void(const QString&)>& show,

@@ -290,12 +290,8 @@ BuildResult WriteBook(const BuildJob& job, const std::function<void(int)>& progr
         WriteBookInto(job, book, progress, result);
         book.Commit(kBookLockWaitMs);
         result.Ok = true;
-    } catch (const std::bad_alloc&) {
-        result.ErrorMessage = "Out of memory";
-    } catch (const std::exception& e) {
-        result.ErrorMessage = e.what();
     } catch (...) {
-        result.ErrorMessage = "Unknown error";
+        result.ErrorMessage = plat::CurrentExceptionText(SUnknownException);
     }
     return result;
 }

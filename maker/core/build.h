@@ -12,6 +12,8 @@ namespace maker {
 
 inline constexpr const char* SInvalidDirectory = "Invalid directory.";
 inline constexpr const char* SBuildOK = "OK";
+// Shown for an exception of no known kind, by the build and by the window.
+inline constexpr char SUnknownException[] = "Unknown error";
 
 // Homepage items 0..2 are the fixed choices; above them stands a picked link.
 inline constexpr int HomepageFirstLink = 3;

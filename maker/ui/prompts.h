@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "maker/core/build.h"
 #include "qtui/guard.h"
 
 class QDialog;
@@ -48,9 +49,6 @@ public:
     // Shows a secondary window modally and answers its result code.
     virtual int ShowWindow(QDialog& window) = 0;
 };
-
-// Shown for an exception of no known kind.
-inline constexpr char SUnknownException[] = "Unknown error";
 
 // Runs a handler; an exception that escapes it is shown in an error box.
 // Answers false when one did.
