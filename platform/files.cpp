@@ -99,12 +99,16 @@ TOpenFolder::TOpenFolder(const std::string& path) {
     if (path.empty()) return;
     int fd = OpenPath(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     missing_ = fd < 0 && errno == ENOENT;
+    Adopt(fd);
+}
+
+void TOpenFolder::Adopt(int fd) {
     struct stat st {};
-    if (fd >= 0 && ::fstat(fd, &st) != 0) {
-        ::close(fd);
-        fd = -1;
-    }
     if (fd < 0) return;
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return;
+    }
     fd_ = fd;
     id_ = IdOf(st);
 }
@@ -134,14 +138,7 @@ TOpenFolder TOpenFolder::Sub(const std::string& name) const {
         fd = ::openat(fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     sub.missing_ = fd < 0 && errno == ENOENT;
-    struct stat st {};
-    if (fd >= 0 && ::fstat(fd, &st) != 0) {
-        ::close(fd);
-        fd = -1;
-    }
-    if (fd < 0) return sub;
-    sub.fd_ = fd;
-    sub.id_ = IdOf(st);
+    sub.Adopt(fd);
     return sub;
 }
 
@@ -156,14 +153,7 @@ TOpenFolder TOpenFolder::MakeSub(const std::string& name, bool& made) const {
         else if (errno != EEXIST) return sub;
         fd = ::openat(fd_, name.c_str(), flags);
     }
-    struct stat st {};
-    if (fd >= 0 && ::fstat(fd, &st) != 0) {
-        ::close(fd);
-        fd = -1;
-    }
-    if (fd < 0) return sub;
-    sub.fd_ = fd;
-    sub.id_ = IdOf(st);
+    sub.Adopt(fd);
     return sub;
 }
 

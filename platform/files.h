@@ -87,6 +87,9 @@ public:
     bool List(std::vector<TFolderEntry>& entries, std::vector<std::string>* unreadable = nullptr) const;
 
 private:
+    // Takes fd (closed here when it cannot be told apart from others).
+    void Adopt(int fd);
+
     int fd_ = -1;
     bool missing_ = false;
     TFileId id_;
