@@ -2,9 +2,11 @@
 #include <QCursor>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QTextBlock>
 #include <QTreeWidget>
+#include <fstream>
 
 #include "test_popup_support.h"
 #include "test_savebook.h"
@@ -189,6 +191,32 @@ TEST_F(SaveWin, SaveFileFromTheTree) {
     form->MenuItem44()->trigger();
     EXPECT_TRUE(prompts.Texts("message").isEmpty());
     EXPECT_EQ(ReadAll(out + "/plus.htm"), Html("Plus", "<p>plus</p>"));
+}
+
+// A bookmark names its file after its TAB; a stored line without one names
+// no file, though Display takes the whole line.
+TEST_F(SaveWin, SaveFileFromTheBookmarksTakesTheLinkAfterTheTab) {
+    {
+        std::ofstream bkm(BookPath("book.bkm"), std::ios::binary);
+        bkm << "Plus\ta+b.htm\r\na+b.htm\r\n";
+    }
+    StartOnBook(Book());
+    ASSERT_EQ(form->ListBox3()->count(), 2);
+    form->PageControl1()->setCurrentWidget(form->TabSheet4());
+    form->ListBox3()->setFocus();
+    form->ListBox3()->setCurrentRow(0);
+    prompts.files = {QString::fromStdString(out + "/plus.htm")};
+    form->MenuItem44()->trigger();
+    EXPECT_EQ(prompts.Texts("save"), QStringList{"a+b.htm"});
+    EXPECT_EQ(ReadAll(out + "/plus.htm"), Html("Plus", "<p>plus</p>"));
+
+    prompts.Clear();
+    form->ListBox3()->setCurrentRow(1);
+    prompts.files = {QString::fromStdString(out + "/whole.htm")};
+    form->MenuItem44()->trigger();
+    EXPECT_TRUE(prompts.Texts("save").isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(out + "/whole.htm")));
+    EXPECT_EQ(prompts.Texts("message"), QStringList{"Can not find file : "});
 }
 
 TEST_F(SaveWin, AnMd5MismatchLeavesTheExistingFileAsItWas) {
