@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "book/entries.h"
 #include "container/hhfs.h"
 #include "platform/files.h"
 #include "platform/savefile.h"
@@ -41,8 +42,8 @@ public:
 
     std::string ReadEntry(const std::string& entryName) override {
         // Internal entries are small in every real book; a page may be larger.
-        static const std::string internal = "###internal\\";
-        const bool isInternal = plat::AsciiLowerCase(entryName.substr(0, internal.size())) == internal;
+        const std::string_view prefix = bookfile::InternalPrefix;
+        const bool isInternal = plat::AsciiUpperCase(entryName.substr(0, prefix.size())) == prefix;
         return hhfs::HHFS_ReadEntryBytes(reader_, entryName,
                                          isInternal ? hhfs::HHFS_InternalEntryLimit : hhfs::HHFS_PageEntryLimit);
     }
