@@ -128,6 +128,12 @@ TEST_F(Bookmarks, ReadingLinesAsStored) {
     EXPECT_EQ(store.LinkAt(2), "sub\\b.htm\tmore");
     EXPECT_EQ(store.LinkAt(3), " lead.htm");         // untrimmed
     EXPECT_EQ(store.LinkAt(4), QString());
+    // Save File takes only what follows a TAB.
+    EXPECT_EQ(store.SaveLinkAt(0), "docs\\a.htm");
+    EXPECT_EQ(store.SaveLinkAt(1), QString());
+    EXPECT_EQ(store.SaveLinkAt(2), "sub\\b.htm\tmore");
+    EXPECT_EQ(store.SaveLinkAt(3), " lead.htm");
+    EXPECT_EQ(store.SaveLinkAt(4), QString());
     store.Close();
     EXPECT_EQ(store.Count(), 0);
 }

@@ -79,8 +79,14 @@ void TBookmarkStore::Close() {
 QString TBookmarkStore::LinkAt(int index) const {
     if (index < 0 || index >= lines_.size()) return {};
     const QString& line = lines_.at(index);
-    qsizetype tab = line.indexOf(QLatin1Char('\t'));
-    return tab < 0 ? line : line.mid(tab + 1);
+    return line.contains(QLatin1Char('\t')) ? SaveLinkAt(index) : line;
+}
+
+QString TBookmarkStore::SaveLinkAt(int index) const {
+    if (index < 0 || index >= lines_.size()) return {};
+    const QString& line = lines_.at(index);
+    const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+    return tab < 0 ? QString() : line.mid(tab + 1);
 }
 
 TBookmarkStore::TResult TBookmarkStore::AddPage(const QString& currentFile, const QStringList& mainLinks,

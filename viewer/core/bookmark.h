@@ -59,6 +59,9 @@ public:
     // Everything after the first TAB of the line as stored; the whole line
     // when it has no TAB. Empty for an index out of range.
     QString LinkAt(int index) const;
+    // The file Save File takes for the line: as LinkAt, but a line without a
+    // TAB names none (empty).
+    QString SaveLinkAt(int index) const;
 
     const QString& FileName() const { return fileName_; }
     bool MemoryOnly() const { return !notice_.isEmpty(); }

@@ -83,10 +83,7 @@ void TForm1::MenuItem44Click() {
     } else if (focused == ListBox3()) {
         for (std::size_t i : selectedRows(ListBox3())) {
             if (i >= static_cast<std::size_t>(Bookmarks_.Count())) continue;
-            // A line without a TAB names no file to save (the list shows it blank).
-            const QString& line = Bookmarks_.Lines().at(static_cast<qsizetype>(i));
-            const qsizetype tab = line.indexOf(QLatin1Char('\t'));
-            links.push_back(tab < 0 ? std::string() : line.mid(tab + 1).toStdString());
+            links.push_back(Bookmarks_.SaveLinkAt(static_cast<int>(i)).toStdString());
         }
     } else if (focused == ListBox4()) {
         for (std::size_t i : selectedRows(ListBox4())) {
