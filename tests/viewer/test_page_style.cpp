@@ -153,6 +153,13 @@ TEST(PageStyle, TheEngineBuildsTheSameDocumentWithoutTheSheets) {
                                     " td.n { text-align: right; vertical-align: top } ul { list-style-type: square } li { margin-top: 3px }",
                                     "<table><tr><td>a</td><td class=\"n\">1</td></tr></table><ul><li>b</li></ul>"),
          {}},
+        {"what an element already holds", Styled("div, p, span, b, a, code, td, h1 { color: #aa0000; font-weight: normal; font-family: serif;"
+                                                 " text-align: right; font-size: 90%; white-space: nowrap; text-decoration: none }"
+                                                 " i { font: italic 12px serif } i span { font-size: 12px; font-weight: normal }",
+                                                 "<div><p>a <span>b <b>c</b></span> <a href=\"x\">d <code>e</code></a></p>"
+                                                 "<table><tr><td>f</td></tr></table><h1>g <span>h</span></h1><p><i>i <span>j</span></i></p>"
+                                                 "<blockquote style=\"color: #0000ff\"><b>k</b></blockquote></div>"),
+         {}},
         {"what the engine ignores", Styled("* { box-sizing: border-box } p { border-radius: 3px; transition: all 1s; color: red }",
                                            "<p>a</p>"),
          {}},

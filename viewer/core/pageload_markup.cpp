@@ -129,11 +129,11 @@ QString DecodeReferences(QStringView v) {
         if (ok && code > 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF)) {
             const char32_t c = code;
             out += QString::fromUcs4(&c, 1);
-        } else if (name == u"amp") out += u'&';
-        else if (name == u"lt") out += u'<';
-        else if (name == u"gt") out += u'>';
-        else if (name == u"quot") out += u'"';
-        else if (name == u"apos") out += u'\'';
+        } else if (name == u"amp"_s) out += u'&';
+        else if (name == u"lt"_s) out += u'<';
+        else if (name == u"gt"_s) out += u'>';
+        else if (name == u"quot"_s) out += u'"';
+        else if (name == u"apos"_s) out += u'\'';
         else {
             out += v[i];
             continue;
@@ -143,11 +143,13 @@ QString DecodeReferences(QStringView v) {
     return out;
 }
 
-// The value of a style attribute inside double quotes.
+// The value of a style attribute inside double quotes. CSS strings may be
+// quoted either way: single quotes spare the engine the references.
 QString AttributeText(const QString& value) {
     QString v = value;
-    v.replace(u'&', QStringLiteral("&amp;")).replace(u'"', QStringLiteral("&quot;"));
-    return v;
+    v.replace(u'&', QStringLiteral("&amp;"));
+    if (!v.contains(u'\'')) v.replace(u'"', u'\'');
+    return v.replace(u'"', QStringLiteral("&quot;"));
 }
 
 // How far to look down the stack for an end tag's element.
@@ -163,6 +165,7 @@ struct Survey {
         int parent = -1, previous = -1, position = 1;
         int children = 0, lastChild = -1;
         bool empty = true;
+        bool kept = true;  // written as it stands, a style attribute with it
     };
     struct Sheet {
         QString href;             // a <link>'s, as written
@@ -239,7 +242,7 @@ QByteArray SvgDocument(QStringView markup) {
         const bool terminated = j < markup.size() && markup[j] == u';';
         if (j < markup.size() && markup[j] == u'#') {
             svg += u'&';
-        } else if (terminated && (name == u"amp" || name == u"lt" || name == u"gt" || name == u"quot" || name == u"apos")) {
+        } else if (terminated && (name == u"amp"_s || name == u"lt"_s || name == u"gt"_s || name == u"quot"_s || name == u"apos"_s)) {
             svg += u'&';
         } else if (auto it = MarkupEntities().constFind(name); terminated && it != MarkupEntities().cend()) {
             svg += QStringLiteral("&#") + QString::number(it.value()) + u';';
@@ -392,7 +395,7 @@ private:
     // At "<": markup is handled and true returned; false when it is text.
     bool Markup() {
         const qsizetype start = i_;
-        if (QStringView(in_).mid(start, 4) == u"<!--") {
+        if (QStringView(in_).mid(start, 4) == u"<!--"_s) {
             EndInvisibleText(start);
             qsizetype e = in_.indexOf(u"-->", start + 4);
             i_ = e < 0 ? n_ : e + 3;
@@ -512,6 +515,12 @@ private:
         return e;
     }
 
+    // Whether the element is written as it stands: only then does what the
+    // cascade writes into it reach the engine.
+    void Kept(int element, bool kept) {
+        if (survey_ && !kept) survey_->elements[static_cast<std::size_t>(element)].kept = false;
+    }
+
     static bool SheetLink(const Attributes& attrs) {
         return HasToken(attrs.rel, u"stylesheet") && !HasToken(attrs.rel, u"alternate");
     }
@@ -521,7 +530,7 @@ private:
     void RawElement(qsizetype start, const QString& name, const Attributes& attrs) {
         NewElement(start);
         const qsizetype e = in_.indexOf(QStringLiteral("</") + name, i_, Qt::CaseInsensitive);
-        if (name != u"style") {
+        if (name != u"style"_s) {
             i_ = e < 0 ? n_ : e;
             return;
         }
@@ -612,13 +621,13 @@ private:
             return;
         }
         // Implied end tags go first, before this tag.
-        if (name == u"body") CloseHead(start);
+        if (name == u"body"_s) CloseHead(start);
         CloseImplied(name, start);
         if (kind & kBlock) BlockBoundary();
         if (!attrs.id.isEmpty()) Pend(attrs.id.toString());
-        if (name == u"a" && !attrs.name.isEmpty()) Pend(attrs.name.toString());
+        if (name == u"a"_s && !attrs.name.isEmpty()) Pend(attrs.name.toString());
 
-        const bool leaf = (kind & kVoid) || selfClosing || name == u"svg";
+        const bool leaf = (kind & kVoid) || selfClosing || name == u"svg"_s;
         if (!leaf && static_cast<int>(stack_.size()) >= kMaxNesting) {
             ++dropped_[name];
             Drop(start);
@@ -631,36 +640,39 @@ private:
         own.invisible = parentInvisible;
         if (!styles_ && attrs.styleHides) own = OwnVisibility(DecodeReferences(attrs.style), parentInvisible);
         const TElementStyle* style = styles_ ? StyleOf(element) : &own;
-        if (name == u"link" && SheetLink(attrs)) {
+        if (name == u"link"_s && SheetLink(attrs)) {
             if (survey_ && MediaListHolds(DecodeReferences(attrs.media)) && !attrs.href.isEmpty() &&
                 (attrs.type.isEmpty() || attrs.type.compare(u"text/css", Qt::CaseInsensitive) == 0))
                 survey_->sheets.push_back({DecodeReferences(attrs.href), 0, 0});
             Cut(start);
             return;
         }
-        if (name == u"svg") {
+        if (name == u"svg"_s) {
             Picture(start, attrs, selfClosing, style);
             return;
         }
-        const bool hide = style && style->hidden && !Quiet() && name != u"html" && name != u"head";
+        const bool hide = style && style->hidden && !Quiet() && name != u"html"_s && name != u"head"_s;
         if (hide && !pending_.isEmpty()) anchorsLost_ = true;
 
         const Open& top = Top();
         const bool inSimpleTable = top.table >= 0 && stack_[static_cast<std::size_t>(top.table)].shown != Emit::Keep;
-        const bool tablePart = (kind & kTableScope) && name != u"table";
+        const bool tablePart = (kind & kTableScope) && name != u"table"_s;
         if (leaf) {
-            if (hide || (name == u"img" && style && style->invisible)) {
+            bool kept = false;
+            if (hide || (name == u"img"_s && style && style->invisible)) {
                 Cut(start);
-            } else if (name == u"col" && inSimpleTable) {
+            } else if (name == u"col"_s && inSimpleTable) {
                 Drop(start);
-            } else if (name == u"br" && block_ >= kMaxBlockText && pre_ == 0 && !Quiet()) {
+            } else if (name == u"br"_s && block_ >= kMaxBlockText && pre_ == 0 && !Quiet()) {
                 // The same line break, as a new paragraph of the engine.
                 Replace(start, i_, u"<div></div>");
                 block_ = 0;
             } else {
+                kept = !Quiet();
                 WriteStyle(attrs, style);
                 if ((kind & kVoid) && !(kind & kEngineVoid) && !selfClosing) Insert(i_ - 1, u" /");
             }
+            Kept(element, kept);
             return;
         }
 
@@ -670,10 +682,10 @@ private:
             changed_ = true;
         }
         Emit shown = Emit::Keep;
-        if (name == u"table" && keptTables_ >= kMaxTableNesting) shown = Emit::AsDiv;
+        if (name == u"table"_s && keptTables_ >= kMaxTableNesting) shown = Emit::AsDiv;
         else if (tablePart && inSimpleTable)
-            shown = (name == u"tr" || name == u"td" || name == u"th" || name == u"caption") ? Emit::AsDiv : Emit::Drop;
-        else if (name == u"colgroup" && inSimpleTable)
+            shown = (name == u"tr"_s || name == u"td"_s || name == u"th"_s || name == u"caption"_s) ? Emit::AsDiv : Emit::Drop;
+        else if (name == u"colgroup"_s && inSimpleTable)
             shown = Emit::Drop;
         if (shown == Emit::AsDiv) {
             Replace(start, i_, u"<div>");
@@ -683,6 +695,7 @@ private:
         } else {
             WriteStyle(attrs, style);
         }
+        Kept(element, shown == Emit::Keep && !Quiet());
         Push(name, kind, shown, element, style ? style->invisible : parentInvisible);
     }
 
@@ -708,7 +721,7 @@ private:
     void CloseHead(qsizetype start) {
         if (OpenCount(QStringLiteral("head")) == 0 && OpenCount(QStringLiteral("title")) == 0) return;
         for (int k = 0; k < static_cast<int>(stack_.size()); ++k)
-            if (stack_[static_cast<std::size_t>(k)].name == u"head" || stack_[static_cast<std::size_t>(k)].name == u"title") {
+            if (stack_[static_cast<std::size_t>(k)].name == u"head"_s || stack_[static_cast<std::size_t>(k)].name == u"title"_s) {
                 PopTo(k, start);
                 return;
             }
@@ -718,12 +731,12 @@ private:
     void CloseImplied(const QString& name, qsizetype start) {
         const Open& top = Top();
         int to = -1;
-        if (name == u"p") to = top.p;
-        else if (name == u"li") to = top.li;
-        else if (name == u"dt" || name == u"dd") to = top.dtdd;
-        else if (name == u"td" || name == u"th") to = top.cell;
-        else if (name == u"tr") to = top.row;
-        else if (name == u"thead" || name == u"tbody" || name == u"tfoot") to = top.section;
+        if (name == u"p"_s) to = top.p;
+        else if (name == u"li"_s) to = top.li;
+        else if (name == u"dt"_s || name == u"dd"_s) to = top.dtdd;
+        else if (name == u"td"_s || name == u"th"_s) to = top.cell;
+        else if (name == u"tr"_s) to = top.row;
+        else if (name == u"thead"_s || name == u"tbody"_s || name == u"tfoot"_s) to = top.section;
         if (to >= 0) PopTo(to, start);
     }
 
@@ -736,15 +749,15 @@ private:
         o.shown = shown;
         o.element = element;
         o.invisible = invisible;
-        o.p = name == u"p" ? i : (kind & kInline) ? parent.p : -1;
+        o.p = name == u"p"_s ? i : (kind & kInline) ? parent.p : -1;
         const bool listStop = (kind & kListScope) || ((kind & kBlock) && !(kind & kAnchorPass));
-        o.li = name == u"li" ? i : listStop ? -1 : parent.li;
-        o.dtdd = (name == u"dt" || name == u"dd") ? i : (listStop || name == u"dl") ? -1 : parent.dtdd;
-        const bool table = name == u"table";
+        o.li = name == u"li"_s ? i : listStop ? -1 : parent.li;
+        o.dtdd = (name == u"dt"_s || name == u"dd"_s) ? i : (listStop || name == u"dl"_s) ? -1 : parent.dtdd;
+        const bool table = name == u"table"_s;
         o.table = table ? i : parent.table;
-        o.cell = (name == u"td" || name == u"th") ? i : table ? -1 : parent.cell;
-        o.row = name == u"tr" ? i : table ? -1 : parent.row;
-        o.section = (name == u"thead" || name == u"tbody" || name == u"tfoot") ? i : table ? -1 : parent.section;
+        o.cell = (name == u"td"_s || name == u"th"_s) ? i : table ? -1 : parent.cell;
+        o.row = name == u"tr"_s ? i : table ? -1 : parent.row;
+        o.section = (name == u"thead"_s || name == u"tbody"_s || name == u"tfoot"_s) ? i : table ? -1 : parent.section;
         if (kind & kQuiet) ++quiet_;
         if (kind & kPre) ++pre_;
         if (table && shown == Emit::Keep) ++keptTables_;
@@ -759,7 +772,7 @@ private:
         stack_.pop_back();
         if (o.kind & kQuiet) --quiet_;
         if (o.kind & kPre) --pre_;
-        if (o.name == u"table" && o.shown == Emit::Keep) --keptTables_;
+        if (o.name == u"table"_s && o.shown == Emit::Keep) --keptTables_;
         if (--open_[o.name] == 0) open_.remove(o.name);
         if (o.kind & kBlock) BlockBoundary();
         if (writeEnd) {
@@ -888,6 +901,7 @@ std::vector<TStyleElement> StyleElements(const QString& html, const Survey& surv
         x.position = r.position;
         x.count = r.parent >= 0 ? survey.elements[static_cast<std::size_t>(r.parent)].children : survey.rootChildren;
         x.empty = r.empty;
+        x.kept = r.kept;
         qsizetype p = r.start + 1;
         const qsizetype end = r.end;
         const qsizetype nameStart = p;
@@ -923,6 +937,11 @@ std::vector<TStyleElement> StyleElements(const QString& html, const Survey& surv
                     value = in.mid(v, p - v);
                 }
             }
+            using P = TStyleElement::Preset;
+            for (const auto& [preset, presetName] : {std::pair{P::kHref, "href"_L1}, {P::kAlign, "align"_L1}, {P::kColor, "color"_L1},
+                                                     {P::kFace, "face"_L1}, {P::kSize, "size"_L1}, {P::kNoWrap, "nowrap"_L1},
+                                                     {P::kVAlign, "valign"_L1}})
+                if (Is(attr, presetName)) x.presets |= preset;
             // The first of an attribute written twice counts.
             if (attr.compare(u"id", Qt::CaseInsensitive) == 0) {
                 if (!hasId) x.id = DecodeReferences(value);
@@ -998,7 +1017,7 @@ bool KeepReference(QStringView ref) {
 // Where the text from `from` on stops being CSS that can hold a brace: past a
 // comment or a string that starts there; from itself otherwise.
 qsizetype SkipCommentOrString(const QString& css, qsizetype from) {
-    if (QStringView(css).mid(from, 2) == u"/*") {
+    if (QStringView(css).mid(from, 2) == u"/*"_s) {
         const qsizetype e = css.indexOf(u"*/", from + 2);
         return e < 0 ? css.size() : e + 2;
     }
@@ -1042,8 +1061,8 @@ bool FeatureHolds(QString feature) {
     bool ok = false;
     const double width = value.toDouble(&ok) * scale;
     if (!ok) return false;
-    if (name == u"min-width") return kDesktopWidth >= width;
-    if (name == u"max-width") return kDesktopWidth <= width;
+    if (name == u"min-width"_s) return kDesktopWidth >= width;
+    if (name == u"max-width"_s) return kDesktopWidth <= width;
     return false;
 }
 
@@ -1144,7 +1163,7 @@ bool MediaListHolds(const QString& prelude) {
         for (QString part : query.split(QStringLiteral(" and "))) {
             part = part.trimmed();
             if (part.startsWith(QStringLiteral("only "))) part = part.mid(5).trimmed();
-            if (part.isEmpty() || part == u"screen" || part == u"all") continue;
+            if (part.isEmpty() || part == u"screen"_s || part == u"all"_s) continue;
             if (!FeatureHolds(part)) holds = false;
         }
         if (holds) return true;

@@ -11,6 +11,8 @@ namespace viewer {
 
 namespace {
 
+using namespace Qt::Literals::StringLiterals;
+
 // ------------------------------------------------------------ properties
 
 // What the engine draws: everything else in a sheet changes nothing on the
@@ -55,15 +57,74 @@ bool IsBoxProperty(int id) { return id > kVisibility && id % 2 == 1; }
 // is given them. list-style and list-style-type are one.
 constexpr int kInheritedBlockProperties = 3;
 int InheritedBlockProperty(const QString& name) {
-    if (name == u"line-height") return 0;
-    if (name == u"text-indent") return 1;
-    if (name == u"list-style" || name == u"list-style-type") return 2;
+    if (name == u"line-height"_s) return 0;
+    if (name == u"text-indent"_s) return 1;
+    if (name == u"list-style"_s || name == u"list-style-type"_s) return 2;
     return -1;
 }
 
+// What the engine passes from an element to all it holds, through the
+// formats it copies: a declaration an element's parent already wrote with
+// the same value is written again for nothing, unless the element sets the
+// property of its own (its defaults, a presentational attribute).
+constexpr int kPassedProperties = 15;
+int PassedProperty(const QString& name) {
+    static const QHash<QString, int> passed = [] {
+        QHash<QString, int> p;
+        int k = 0;
+        for (const char* n : {"color", "font-family", "font-size", "font-style", "font-variant", "font-weight",
+                              "letter-spacing", "word-spacing", "text-decoration", "text-transform", "white-space",
+                              "text-align", "font-kerning", "vertical-align", "text-decoration-color"})
+            p.insert(QString::fromLatin1(n), k++);
+        return p;
+    }();
+    return passed.value(name, -1);
+}
+constexpr unsigned Bit(int k) { return 1u << k; }
+constexpr unsigned kFontBits = Bit(1) | Bit(2) | Bit(3) | Bit(4) | Bit(5);
+
+// The passed properties the engine sets on the element by itself.
+unsigned EngineSets(const TStyleElement& x) {
+    static const QHash<QString, unsigned> byName = [] {
+        QHash<QString, unsigned> m;
+        auto add = [&](std::initializer_list<const char*> names, unsigned bits) {
+            for (const char* n : names) m[QString::fromLatin1(n)] |= bits;
+        };
+        add({"u", "ins", "s", "strike", "del"}, Bit(8));
+        add({"code", "tt", "kbd", "samp", "pre", "listing", "xmp"}, Bit(1));
+        add({"h1", "h2", "h3", "h4", "h5", "h6"}, Bit(2) | Bit(5));
+        add({"big", "small", "sub", "sup"}, Bit(2) | Bit(13));
+        add({"b", "strong", "th"}, Bit(5));
+        add({"i", "em", "cite", "var", "dfn", "address"}, Bit(3));
+        add({"pre", "listing", "xmp", "nobr", "textarea"}, Bit(10));
+        add({"td", "th", "caption", "center"}, Bit(11));
+        add({"td", "th"}, Bit(13));
+        return m;
+    }();
+    unsigned bits = byName.value(x.name, 0);
+    using P = TStyleElement::Preset;
+    if ((x.presets & P::kHref) && x.name == u"a"_s) bits |= Bit(0) | Bit(8);
+    if (x.presets & P::kAlign) bits |= Bit(11);
+    if (x.presets & P::kVAlign) bits |= Bit(13);
+    if (x.presets & P::kNoWrap) bits |= Bit(10);
+    if (x.name == u"font"_s) {
+        if (x.presets & P::kColor) bits |= Bit(0);
+        if (x.presets & P::kFace) bits |= Bit(1);
+        if (x.presets & P::kSize) bits |= Bit(2);
+    }
+    return bits;
+}
+
+// A value the engine works out against the parent's, not the same again.
+bool Relative(const QString& value) {
+    for (const char* r : {"%", "em", "ex", "smaller", "larger", "bolder", "lighter"})
+        if (value.contains(QLatin1String(r), Qt::CaseInsensitive)) return true;
+    return false;
+}
+
 int PropertyId(const QString& name) {
-    if (name == u"display") return kDisplay;
-    if (name == u"visibility") return kVisibility;
+    if (name == u"display"_s) return kDisplay;
+    if (name == u"visibility"_s) return kVisibility;
     return EngineProperties().value(name, -1);
 }
 
@@ -72,6 +133,13 @@ struct Declaration {
     QString name;
     QString value;
     bool important;
+    // Worked out once: the property's place among those passed on (-1 for
+    // none), among the inherited block ones (-1), and whether it is the
+    // font shorthand or a picture's float.
+    int passed = -1;
+    int block = -1;
+    bool font = false;
+    bool floats = false;
 };
 
 // ------------------------------------------------------------ text
@@ -92,7 +160,7 @@ QString AsciiLower(QStringView s) {
 
 // Past a comment or string that starts at i; i itself when none does.
 qsizetype SkipCommentOrString(QStringView s, qsizetype i) {
-    if (s.mid(i, 2) == u"/*") {
+    if (s.mid(i, 2) == u"/*"_s) {
         const qsizetype e = s.indexOf(u"*/", i + 2);
         return e < 0 ? s.size() : e + 2;
     }
@@ -108,7 +176,7 @@ qsizetype SkipSpace(QStringView s, qsizetype i) {
     while (i < s.size()) {
         if (IsSpace(s[i])) {
             ++i;
-        } else if (s.mid(i, 2) == u"/*") {
+        } else if (s.mid(i, 2) == u"/*"_s) {
             i = SkipCommentOrString(s, i);
         } else {
             break;
@@ -208,7 +276,7 @@ std::vector<Declaration> ParseDeclarations(QStringView block) {
         QString value;
         const QStringView raw = one.mid(colon + 1);
         for (qsizetype k = 0; k < raw.size();) {
-            if (raw.mid(k, 2) == u"/*") {
+            if (raw.mid(k, 2) == u"/*"_s) {
                 k = SkipCommentOrString(raw, k);
                 value += u' ';
                 continue;
@@ -231,7 +299,12 @@ std::vector<Declaration> ParseDeclarations(QStringView block) {
             }
         }
         if (value.isEmpty() || value.size() > kMaxDeclarationValue) continue;
-        out.push_back({id, name, std::move(value), important});
+        Declaration d{id, name, std::move(value), important};
+        d.passed = PassedProperty(d.name);
+        d.block = InheritedBlockProperty(d.name);
+        d.font = d.name == u"font"_s;
+        d.floats = d.name == u"float"_s;
+        out.push_back(std::move(d));
     }
     return out;
 }
@@ -322,8 +395,8 @@ bool ParseCompoundList(QStringView s, std::vector<Compound>& out, Uses& uses, Sp
 // "odd", "even", "3", "2n+1", "-n + 3".
 bool ParseNth(QStringView text, int& a, int& b) {
     const QString t = AsciiLower(text.trimmed()).remove(u' ');
-    if (t == u"odd") return a = 2, b = 1, true;
-    if (t == u"even") return a = 2, b = 0, true;
+    if (t == u"odd"_s) return a = 2, b = 1, true;
+    if (t == u"even"_s) return a = 2, b = 0, true;
     bool ok = false;
     const qsizetype n = t.indexOf(u'n');
     if (n < 0) {
@@ -332,8 +405,8 @@ bool ParseNth(QStringView text, int& a, int& b) {
         return ok;
     }
     const QString head = t.left(n);
-    if (head.isEmpty() || head == u"+") a = 1;
-    else if (head == u"-") a = -1;
+    if (head.isEmpty() || head == u"+"_s) a = 1;
+    else if (head == u"-"_s) a = -1;
     else if (a = head.toInt(&ok); !ok) return false;
     const QString tail = t.mid(n + 1);
     if (tail.isEmpty()) return b = 0, true;
@@ -380,11 +453,11 @@ bool ParseCompound(QStringView s, qsizetype& i, Compound& c, Specificity& spec, 
             if (k < inside.size()) {
                 const QChar op = inside[k];
                 if (op == u'=') t.op = AttributeTest::Equals, k += 1;
-                else if (inside.mid(k, 2) == u"~=") t.op = AttributeTest::Includes, k += 2;
-                else if (inside.mid(k, 2) == u"|=") t.op = AttributeTest::Dash, k += 2;
-                else if (inside.mid(k, 2) == u"^=") t.op = AttributeTest::Prefix, k += 2;
-                else if (inside.mid(k, 2) == u"$=") t.op = AttributeTest::Suffix, k += 2;
-                else if (inside.mid(k, 2) == u"*=") t.op = AttributeTest::Contains, k += 2;
+                else if (inside.mid(k, 2) == u"~="_s) t.op = AttributeTest::Includes, k += 2;
+                else if (inside.mid(k, 2) == u"|="_s) t.op = AttributeTest::Dash, k += 2;
+                else if (inside.mid(k, 2) == u"^="_s) t.op = AttributeTest::Prefix, k += 2;
+                else if (inside.mid(k, 2) == u"$="_s) t.op = AttributeTest::Suffix, k += 2;
+                else if (inside.mid(k, 2) == u"*="_s) t.op = AttributeTest::Contains, k += 2;
                 else return false;
                 k = SkipSpace(inside, k);
                 if (k >= inside.size()) return false;
@@ -399,8 +472,8 @@ bool ParseCompound(QStringView s, qsizetype& i, Compound& c, Specificity& spec, 
                 k = SkipSpace(inside, k);
                 if (k < inside.size()) {
                     const QString flag = AsciiLower(inside.mid(k).trimmed());
-                    if (flag == u"i") t.ignoreCase = true;
-                    else if (flag != u"s") return false;
+                    if (flag == u"i"_s) t.ignoreCase = true;
+                    else if (flag != u"s"_s) return false;
                 }
             }
             uses.Attribute(t.name);
@@ -436,38 +509,38 @@ bool ParseCompound(QStringView s, qsizetype& i, Compound& c, Specificity& spec, 
             }
             Pseudo p;
             if (!hasArgument) {
-                if (name == u"link" || name == u"any-link") p.kind = PseudoKind::Link;
-                else if (name == u"root") p.kind = PseudoKind::Root;
-                else if (name == u"empty") p.kind = PseudoKind::Empty;
-                else if (name == u"first-child") p = {PseudoKind::NthChild, 0, 1, {}};
-                else if (name == u"last-child") p = {PseudoKind::NthLastChild, 0, 1, {}};
-                else if (name == u"first-of-type") p = {PseudoKind::NthOfType, 0, 1, {}};
-                else if (name == u"last-of-type") p = {PseudoKind::NthLastOfType, 0, 1, {}};
-                else if (name == u"checked") p.kind = PseudoKind::Checked;
-                else if (name == u"disabled") p.kind = PseudoKind::Disabled;
-                else if (name == u"enabled") p.kind = PseudoKind::Enabled;
-                else if (name == u"only-child") {
+                if (name == u"link"_s || name == u"any-link"_s) p.kind = PseudoKind::Link;
+                else if (name == u"root"_s) p.kind = PseudoKind::Root;
+                else if (name == u"empty"_s) p.kind = PseudoKind::Empty;
+                else if (name == u"first-child"_s) p = {PseudoKind::NthChild, 0, 1, {}};
+                else if (name == u"last-child"_s) p = {PseudoKind::NthLastChild, 0, 1, {}};
+                else if (name == u"first-of-type"_s) p = {PseudoKind::NthOfType, 0, 1, {}};
+                else if (name == u"last-of-type"_s) p = {PseudoKind::NthLastOfType, 0, 1, {}};
+                else if (name == u"checked"_s) p.kind = PseudoKind::Checked;
+                else if (name == u"disabled"_s) p.kind = PseudoKind::Disabled;
+                else if (name == u"enabled"_s) p.kind = PseudoKind::Enabled;
+                else if (name == u"only-child"_s) {
                     c.pseudos.push_back({PseudoKind::NthChild, 0, 1, {}});
                     p = {PseudoKind::NthLastChild, 0, 1, {}};
-                } else if (name == u"only-of-type") {
+                } else if (name == u"only-of-type"_s) {
                     c.pseudos.push_back({PseudoKind::NthOfType, 0, 1, {}});
                     p = {PseudoKind::NthLastOfType, 0, 1, {}};
                 } else {
                     return false;
                 }
-            } else if (name == u"nth-child" || name == u"nth-last-child" || name == u"nth-of-type" ||
-                       name == u"nth-last-of-type") {
-                p.kind = name == u"nth-child"        ? PseudoKind::NthChild
-                         : name == u"nth-last-child" ? PseudoKind::NthLastChild
-                         : name == u"nth-of-type"    ? PseudoKind::NthOfType
+            } else if (name == u"nth-child"_s || name == u"nth-last-child"_s || name == u"nth-of-type"_s ||
+                       name == u"nth-last-of-type"_s) {
+                p.kind = name == u"nth-child"_s        ? PseudoKind::NthChild
+                         : name == u"nth-last-child"_s ? PseudoKind::NthLastChild
+                         : name == u"nth-of-type"_s    ? PseudoKind::NthOfType
                                                      : PseudoKind::NthLastOfType;
                 if (!ParseNth(argument, p.a, p.b)) return false;
-            } else if (name == u"not" || name == u"is" || name == u"where" || name == u"matches") {
+            } else if (name == u"not"_s || name == u"is"_s || name == u"where"_s || name == u"matches"_s) {
                 --spec.classes;
-                p.kind = name == u"not" ? PseudoKind::Not : PseudoKind::Is;
+                p.kind = name == u"not"_s ? PseudoKind::Not : PseudoKind::Is;
                 Specificity most;
                 if (!ParseCompoundList(argument, p.arguments, uses, &most)) return false;
-                if (name != u"where") spec.Add(most);
+                if (name != u"where"_s) spec.Add(most);
             } else {
                 return false;
             }
@@ -612,8 +685,8 @@ private:
         static const QStringList forms = {"button", "input", "select", "textarea", "optgroup", "option", "fieldset"};
         switch (p.kind) {
         case PseudoKind::Link:
-            return (x.name == u"a" || x.name == u"area" || x.name == u"link") && Attribute(x, QStringLiteral("href"));
-        case PseudoKind::Root: return x.parent < 0 && x.name == u"html";
+            return (x.name == u"a"_s || x.name == u"area"_s || x.name == u"link"_s) && Attribute(x, QStringLiteral("href"));
+        case PseudoKind::Root: return x.parent < 0 && x.name == u"html"_s;
         case PseudoKind::Empty: return x.empty;
         case PseudoKind::NthChild: return Nth(p.a, p.b, x.position);
         case PseudoKind::NthLastChild: return Nth(p.a, p.b, x.count - x.position + 1);
@@ -629,8 +702,8 @@ private:
                 if (CompoundMatches(c, e)) return true;
             return false;
         case PseudoKind::Checked:
-            return (x.name == u"input" && Attribute(x, QStringLiteral("checked"))) ||
-                   (x.name == u"option" && Attribute(x, QStringLiteral("selected")));
+            return (x.name == u"input"_s && Attribute(x, QStringLiteral("checked"))) ||
+                   (x.name == u"option"_s && Attribute(x, QStringLiteral("selected")));
         case PseudoKind::Disabled: return forms.contains(x.name) && Attribute(x, QStringLiteral("disabled"));
         case PseudoKind::Enabled: return forms.contains(x.name) && !Attribute(x, QStringLiteral("disabled"));
         }
@@ -746,11 +819,11 @@ struct TStyleSheets::Data {
         while (i < css.size()) {
             i = SkipSpace(css, i);
             if (i >= css.size()) break;
-            if (css.mid(i, 4) == u"<!--") {
+            if (css.mid(i, 4) == u"<!--"_s) {
                 i += 4;
                 continue;
             }
-            if (css.mid(i, 3) == u"-->") {
+            if (css.mid(i, 3) == u"-->"_s) {
                 i += 3;
                 continue;
             }
@@ -763,12 +836,12 @@ struct TStyleSheets::Data {
                 const QString name = AsciiLower(ReadName(css, i));
                 const qsizetype stop = FindTopLevel(css, i, u";{}");
                 if (stop >= css.size() || css[stop] != u'{') {
-                    if (name == u"import") Import(css.mid(i, stop - i), fetch, depth);
+                    if (name == u"import"_s) Import(css.mid(i, stop - i), fetch, depth);
                     i = stop + 1;
                     continue;
                 }
                 const qsizetype end = BlockEnd(css, stop);
-                if (name == u"media" && MediaListHolds(css.mid(i, stop - i).trimmed().toString())) {
+                if (name == u"media"_s && MediaListHolds(css.mid(i, stop - i).trimmed().toString())) {
                     const qsizetype inner = std::max(stop + 1, end - 1);
                     Parse(css.mid(stop + 1, inner - stop - 1), fetch, depth);
                 }
@@ -885,15 +958,13 @@ std::vector<TElementStyle> TStyleSheets::Cascade(const std::vector<TStyleElement
     std::vector<int> ancestors;
     std::vector<int> candidates;
     std::vector<std::pair<std::uint64_t, int>> matched;
-    struct Slot {
-        int property;
-        const QString* name;
-        const QString* value;
-    };
-    std::vector<Slot> winners;
+    std::vector<const Declaration*> winners;
     // What each element passes on, as indexes into values; -1 for nothing.
     std::vector<std::pair<QString, QString>> values;
     std::vector<std::array<int, kInheritedBlockProperties>> inherited(n);
+    // What each element's format holds of the passed properties from what
+    // was written on it or above it, as indexes into values; -1 for unknown.
+    std::vector<std::array<int, kPassedProperties>> holds(n);
     // Elements that look alike get the same text, shared.
     QHash<QString, QString> texts;
     QString text;
@@ -931,22 +1002,23 @@ std::vector<TElementStyle> TStyleSheets::Cascade(const std::vector<TStyleElement
         std::vector<Declaration> own;
         if (x.hasStyle) own = ParseDeclarations(x.style);
 
+        // The winner of each property, in the order the engine is to apply them.
         winners.clear();
         bool fromSheet = false;
         // Box properties change nothing on an element the engine makes no
         // block of, but a picture's float.
-        const bool picture = x.name == u"img";
-        auto writes = [&](int property, const QString& name) {
-            return property > kVisibility && (!IsBoxProperty(property) || x.block || (picture && name == u"float"));
+        const bool picture = x.name == u"img"_s;
+        auto writes = [&](const Declaration& decl) {
+            return decl.property > kVisibility && (!IsBoxProperty(decl.property) || x.block || (picture && decl.floats));
         };
         auto put = [&](const Declaration& decl, bool sheet) {
             for (std::size_t k = 0; k < winners.size(); ++k)
-                if (winners[k].property == decl.property) {
+                if (winners[k]->property == decl.property) {
                     winners.erase(winners.begin() + static_cast<std::ptrdiff_t>(k));
                     break;
                 }
-            winners.push_back({decl.property, &decl.name, &decl.value});
-            if (sheet && writes(decl.property, decl.name)) fromSheet = true;
+            winners.push_back(&decl);
+            if (sheet && writes(decl)) fromSheet = true;
         };
         for (bool important : {false, true}) {
             for (const auto& [key, rule] : matched) {
@@ -963,22 +1035,39 @@ std::vector<TElementStyle> TStyleSheets::Cascade(const std::vector<TStyleElement
         if (x.parent >= 0) passed = inherited[static_cast<std::size_t>(x.parent)];
         else passed.fill(-1);
         std::array<bool, kInheritedBlockProperties> sets{};
-        for (const Slot& slot : winners) {
-            if (SettleVisibility(style, slot.property, *slot.value)) continue;
-            if (const int k = InheritedBlockProperty(*slot.name); k >= 0) {
-                passed[static_cast<std::size_t>(k)] = static_cast<int>(values.size());
-                values.emplace_back(*slot.name, *slot.value);
-                sets[static_cast<std::size_t>(k)] = true;
-            }
+        bool shorthand = false;
+        for (const Declaration* w : winners) {
+            if (SettleVisibility(style, w->property, w->value)) continue;
+            shorthand = shorthand || w->font;
+            if (w->block < 0) continue;
+            passed[static_cast<std::size_t>(w->block)] = static_cast<int>(values.size());
+            values.emplace_back(w->name, w->value);
+            sets[static_cast<std::size_t>(w->block)] = true;
         }
         // A block takes what its ancestors' rules pass on and it does not
         // set; a list keeps its own marker, as the engine keeps it.
-        const bool list = x.name == u"ul" || x.name == u"ol" || x.name == u"dir" || x.name == u"menu";
+        const bool list = x.name == u"ul"_s || x.name == u"ol"_s || x.name == u"dir"_s || x.name == u"menu"_s;
         for (std::size_t k = 0; k < passed.size(); ++k)
             if (!x.block || (list && k == 2)) sets[k] = true;
         bool passes = false;
         for (std::size_t k = 0; k < passed.size(); ++k) passes = passes || (!sets[k] && passed[k] >= 0);
-        if ((fromSheet || passes) && written < kMaxStyleText) {
+
+        // What the element's format holds before its own style is applied.
+        auto& held = holds[e];
+        if (x.parent >= 0 && x.kept) held = holds[static_cast<std::size_t>(x.parent)];
+        else held.fill(-1);
+        const unsigned engineSets = EngineSets(x);
+        for (int k = 0; k < kPassedProperties; ++k)
+            if (engineSets & Bit(k)) held[static_cast<std::size_t>(k)] = -1;
+        auto unknown = [&](const Declaration& decl) {
+            if (decl.passed >= 0) held[static_cast<std::size_t>(decl.passed)] = -1;
+            if (decl.font)
+                for (int f = 1; f <= 5; ++f) held[static_cast<std::size_t>(f)] = -1;
+        };
+        if (!(fromSheet || passes) || written >= kMaxStyleText || !x.kept) {
+            // Its own style attribute stays as the page wrote it.
+            for (const Declaration& decl : own) unknown(decl);
+        } else {
             text.clear();
             auto append = [&](const QString& name, const QString& value) {
                 if (!text.isEmpty()) text += u';';
@@ -986,19 +1075,34 @@ std::vector<TElementStyle> TStyleSheets::Cascade(const std::vector<TStyleElement
                 text += u':';
                 text += value;
             };
-            for (const Slot& slot : winners)
-                if (writes(slot.property, *slot.name)) append(*slot.name, *slot.value);
+            for (const Declaration* w : winners) {
+                if (!writes(*w)) continue;
+                if (w->passed >= 0) {
+                    int& h = held[static_cast<std::size_t>(w->passed)];
+                    const bool same = h >= 0 && values[static_cast<std::size_t>(h)].second == w->value && !Relative(w->value) &&
+                                      !(shorthand && (kFontBits & Bit(w->passed)));
+                    if (same) continue;
+                    h = static_cast<int>(values.size());
+                    values.emplace_back(w->name, w->value);
+                } else {
+                    unknown(*w);
+                }
+                append(w->name, w->value);
+            }
             for (std::size_t k = 0; k < passed.size(); ++k)
                 if (!sets[k] && passed[k] >= 0)
                     append(values[static_cast<std::size_t>(passed[k])].first, values[static_cast<std::size_t>(passed[k])].second);
-            auto it = texts.constFind(text);
-            if (it == texts.cend()) {
-                const QString kept(text.constData(), text.size());
-                it = texts.insert(kept, kept);
+            // All it would say, it may already hold; its own style goes even so.
+            if (!text.isEmpty() || x.hasStyle) {
+                auto it = texts.constFind(text);
+                if (it == texts.cend()) {
+                    const QString kept(text.constData(), text.size());
+                    it = texts.insert(kept, kept);
+                }
+                style.declarations = it.value();
+                style.rewrite = true;
+                written += style.declarations.size();
             }
-            style.declarations = it.value();
-            style.rewrite = true;
-            written += style.declarations.size();
         }
 
         ancestors.push_back(static_cast<int>(e));

@@ -32,6 +32,10 @@ struct TStyleElement {
     int count = 1;      // how many elements its parent holds
     bool empty = true;  // neither elements nor text inside
     bool block = false;  // the engine makes it a block of its own
+    bool kept = true;    // written as it stands, with its style attribute
+    // Presentational attributes the engine reads, besides those of tables.
+    enum Preset : unsigned { kHref = 1, kAlign = 2, kColor = 4, kFace = 8, kSize = 16, kNoWrap = 32, kVAlign = 64 };
+    unsigned presets = 0;
 };
 
 // What the cascade settled for one element.
