@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -410,7 +409,8 @@ void TForm1::FormCreate(const QString& argument) {
     Guard([&] {
         AboutBlankOrStream();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        if (!argument.isEmpty() && QFileInfo(argument).isFile()) OpenFN(S(argument));
+        // A missing file, a folder or a mistyped path gets the warning Open File gives.
+        if (!argument.isEmpty()) OpenFN(S(argument));
     });
 }
 
