@@ -10,16 +10,6 @@
 namespace viewer::testing {
 namespace {
 
-std::string Page(const std::string& title, const std::string& body) {
-    return "<html><head><title>" + title + "</title></head><body>" + body + "</body></html>";
-}
-
-std::string Filler(const std::string& tag) {
-    std::string s;
-    for (int i = 0; i < 150; ++i) s += "<p>" + tag + " filler " + std::to_string(i) + "</p>";
-    return s;
-}
-
 struct ListCase {
     const char* link;  // as the book's list holds it
     const char* page;  // CurrentFile afterwards
@@ -52,13 +42,13 @@ protected:
         }
         book.Add("###INTERNAL\\index", keywords);
         book.Add("###INTERNAL\\indexlinks", links);
-        book.Add("user-data\\start.html", Page("Start", "<p>start</p>"));
+        book.Add("user-data\\start.html", NavPage("Start", "<p>start</p>"));
         book.Add("user-data\\lang_corefunc.html",
-                 Page("Core functions", Filler("c") + "<p><a name=\"abs\">abs(X)</a></p>" + Filler("d")));
-        book.Add("user-data\\lib\\q.html", Page("Query", Filler("o") + "<p id=\"sec\">S</p>" + Filler("r")));
-        book.Add("user-data\\lib\\a b.html", Page("Blank", Filler("o") + "<h2 id=\"end\">End</h2>" + Filler("r")));
-        book.Add("user-data\\lib\\v.html#2", Page("Hash name", Filler("v")));
-        book.Add("user-data\\lib\\v.html", Page("Wrong", Filler("w")));
+                 NavPage("Core functions", Filler("c") + "<p><a name=\"abs\">abs(X)</a></p>" + Filler("d")));
+        book.Add("user-data\\lib\\q.html", NavPage("Query", Filler("o") + "<p id=\"sec\">S</p>" + Filler("r")));
+        book.Add("user-data\\lib\\a b.html", NavPage("Blank", Filler("o") + "<h2 id=\"end\">End</h2>" + Filler("r")));
+        book.Add("user-data\\lib\\v.html#2", NavPage("Hash name", Filler("v")));
+        book.Add("user-data\\lib\\v.html", NavPage("Wrong", Filler("w")));
         AddBook("book.hhf", book);
         std::ofstream(BookPath("book.bkm"), std::ios::binary) << "Abs\tlang_corefunc.html#abs\r\n";
         Start(QString::fromStdString(BookPath("book.hhf")));
