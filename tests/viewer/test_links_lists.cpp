@@ -1,6 +1,8 @@
 // Links opened from the side panel's lists resolve as a click on the same
 // link would, and the page opens at the link's anchor.
+#include <QAction>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 #include <fstream>
@@ -103,6 +105,33 @@ TEST_F(ListLinks, ABookmarkOpensItsPageAtItsAnchor) {
     QTest::mouseClick(form->SpeedButton11(), Qt::LeftButton);
     ExpectAt(kCases[0]);
     EXPECT_EQ(form->StatusText(), kCases[0].title);
+}
+
+// Save File on a keyword saves the page that Display opens.
+TEST_F(ListLinks, SaveFileFromTheIndexSavesTheKeywordsPage) {
+    const struct {
+        int row;
+        const char* saveName;
+        const char* title;
+    } cases[] = {{0, "lang_corefunc.html", "Core functions"},
+                 {1, "q.html", "Query"},
+                 {2, "a b.html", "Blank"},
+                 {4, "v.html#2", "Hash name"}};
+    form->PageControl1()->setCurrentWidget(form->TabSheet2());
+    form->ListBox1()->setFocus();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.saveName);
+        const std::string dest = tempRoot + "/saved" + std::to_string(c.row);
+        prompts.Clear();
+        prompts.files = {QString::fromStdString(dest)};
+        form->ListBox1()->setCurrentRow(c.row);
+        form->MenuItem44()->trigger();
+        EXPECT_EQ(prompts.Texts("save"), QStringList{QString::fromLatin1(c.saveName)});
+        EXPECT_TRUE(prompts.Texts("message").isEmpty());
+        std::ifstream saved(dest, std::ios::binary);
+        const std::string bytes(std::istreambuf_iterator<char>(saved), {});
+        EXPECT_EQ(bytes.substr(0, bytes.find("</title>")), std::string("<html><head><title>") + c.title);
+    }
 }
 
 }  // namespace
