@@ -2,8 +2,9 @@
 // the layout in a page panel the size of the viewer's, then painting it at
 // its top and at its end. Pages that once crashed or froze the viewer, an
 // ordinary 10 MB page, and text pages of 1 and 10 MB; style sheets of
-// nested @media rules; large pages of the installed Python documentation
-// with their style sheets and without them.
+// nested @media rules; a page whose own sheet asks much of the selector
+// matcher; large pages of the installed Python documentation with their
+// style sheets and without them.
 #include <benchmark/benchmark.h>
 
 #include <QAbstractTextDocumentLayout>
@@ -68,6 +69,12 @@ void BM_Preparation(benchmark::State& state, std::string body) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * html.size() * 2));
 }
 
+// The page's own sheet settled against its elements, and the page shown.
+void BM_SelectorHeavy(benchmark::State& state) {
+    const std::string page = bench::SelectorHeavyPage(200, static_cast<std::size_t>(state.range(0)));
+    Show(state, page);
+}
+
 void BM_StyleSheet(benchmark::State& state) {
     const QString css = QString::fromStdString(bench::NestedMediaSheet(static_cast<std::size_t>(state.range(0))));
     for (auto _ : state) benchmark::DoNotOptimize(viewer::PrepareStyleSheet(css, "a\\b.css"));
@@ -124,6 +131,9 @@ BENCHMARK_CAPTURE(BM_Page, paragraphs_10mb, bench::Paragraphs(10 * MB))->Unit(be
 BENCHMARK(BM_TextPageConversion)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextPageShown)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Preparation, paragraphs_10mb, bench::Paragraphs(10 * MB))->Unit(benchmark::kMillisecond);
+// Descendant selectors against deep nesting: bounded by the ancestor filter
+// and the matching budget, whatever the rules.
+BENCHMARK(BM_SelectorHeavy)->Arg(100)->Arg(2000)->Unit(benchmark::kMillisecond);
 // Nested @media rules: each level once, not the rest of the sheet once per level.
 BENCHMARK(BM_StyleSheet)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
