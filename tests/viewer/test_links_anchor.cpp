@@ -3,8 +3,6 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextCursor>
 
 #include "test_nav_support.h"
 #include "test_popup_support.h"
@@ -20,19 +18,6 @@ std::string Filler(const std::string& tag) {
     std::string s;
     for (int i = 0; i < 150; ++i) s += "<p>" + tag + " filler " + std::to_string(i) + "</p>";
     return s;
-}
-
-// The viewport y of the text that carries the anchor; -1 when there is none.
-int AnchorTop(HtmlPanel* panel, const QString& name) {
-    QTextDocument* doc = panel->document();
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
-        for (auto it = b.begin(); !it.atEnd(); ++it)
-            if (it.fragment().charFormat().anchorNames().contains(name)) {
-                QTextCursor c(doc);
-                c.setPosition(it.fragment().position());
-                return panel->cursorRect(c).top();
-            }
-    return -1;
 }
 
 class Anchors : public WindowTest {
