@@ -1,6 +1,8 @@
 // Links opened from the side panel's lists resolve as a click on the same
 // link would, and the page opens at the link's anchor.
+#include <QAction>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 #include <fstream>
@@ -9,16 +11,6 @@
 
 namespace viewer::testing {
 namespace {
-
-std::string Page(const std::string& title, const std::string& body) {
-    return "<html><head><title>" + title + "</title></head><body>" + body + "</body></html>";
-}
-
-std::string Filler(const std::string& tag) {
-    std::string s;
-    for (int i = 0; i < 150; ++i) s += "<p>" + tag + " filler " + std::to_string(i) + "</p>";
-    return s;
-}
 
 struct ListCase {
     const char* link;  // as the book's list holds it
@@ -52,13 +44,13 @@ protected:
         }
         book.Add("###INTERNAL\\index", keywords);
         book.Add("###INTERNAL\\indexlinks", links);
-        book.Add("user-data\\start.html", Page("Start", "<p>start</p>"));
+        book.Add("user-data\\start.html", NavPage("Start", "<p>start</p>"));
         book.Add("user-data\\lang_corefunc.html",
-                 Page("Core functions", Filler("c") + "<p><a name=\"abs\">abs(X)</a></p>" + Filler("d")));
-        book.Add("user-data\\lib\\q.html", Page("Query", Filler("o") + "<p id=\"sec\">S</p>" + Filler("r")));
-        book.Add("user-data\\lib\\a b.html", Page("Blank", Filler("o") + "<h2 id=\"end\">End</h2>" + Filler("r")));
-        book.Add("user-data\\lib\\v.html#2", Page("Hash name", Filler("v")));
-        book.Add("user-data\\lib\\v.html", Page("Wrong", Filler("w")));
+                 NavPage("Core functions", Filler("c") + "<p><a name=\"abs\">abs(X)</a></p>" + Filler("d")));
+        book.Add("user-data\\lib\\q.html", NavPage("Query", Filler("o") + "<p id=\"sec\">S</p>" + Filler("r")));
+        book.Add("user-data\\lib\\a b.html", NavPage("Blank", Filler("o") + "<h2 id=\"end\">End</h2>" + Filler("r")));
+        book.Add("user-data\\lib\\v.html#2", NavPage("Hash name", Filler("v")));
+        book.Add("user-data\\lib\\v.html", NavPage("Wrong", Filler("w")));
         AddBook("book.hhf", book);
         std::ofstream(BookPath("book.bkm"), std::ios::binary) << "Abs\tlang_corefunc.html#abs\r\n";
         Start(QString::fromStdString(BookPath("book.hhf")));
@@ -113,6 +105,33 @@ TEST_F(ListLinks, ABookmarkOpensItsPageAtItsAnchor) {
     QTest::mouseClick(form->SpeedButton11(), Qt::LeftButton);
     ExpectAt(kCases[0]);
     EXPECT_EQ(form->StatusText(), kCases[0].title);
+}
+
+// Save File on a keyword saves the page that Display opens.
+TEST_F(ListLinks, SaveFileFromTheIndexSavesTheKeywordsPage) {
+    const struct {
+        int row;
+        const char* saveName;
+        const char* title;
+    } cases[] = {{0, "lang_corefunc.html", "Core functions"},
+                 {1, "q.html", "Query"},
+                 {2, "a b.html", "Blank"},
+                 {4, "v.html#2", "Hash name"}};
+    form->PageControl1()->setCurrentWidget(form->TabSheet2());
+    form->ListBox1()->setFocus();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.saveName);
+        const std::string dest = tempRoot + "/saved" + std::to_string(c.row);
+        prompts.Clear();
+        prompts.files = {QString::fromStdString(dest)};
+        form->ListBox1()->setCurrentRow(c.row);
+        form->MenuItem44()->trigger();
+        EXPECT_EQ(prompts.Texts("save"), QStringList{QString::fromLatin1(c.saveName)});
+        EXPECT_TRUE(prompts.Texts("message").isEmpty());
+        std::ifstream saved(dest, std::ios::binary);
+        const std::string bytes(std::istreambuf_iterator<char>(saved), {});
+        EXPECT_EQ(bytes.substr(0, bytes.find("</title>")), std::string("<html><head><title>") + c.title);
+    }
 }
 
 }  // namespace
