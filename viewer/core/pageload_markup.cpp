@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "viewer/core/links.h"
+#include "viewer/core/pageload_csstext.h"
 #include "viewer/core/pageload_image.h"
 #include "viewer/core/pageload_style.h"
 
@@ -1014,36 +1015,8 @@ bool KeepReference(QStringView ref) {
     return false;
 }
 
-// Where the text from `from` on stops being CSS that can hold a brace: past a
-// comment or a string that starts there; from itself otherwise.
-qsizetype SkipCommentOrString(const QString& css, qsizetype from) {
-    if (QStringView(css).mid(from, 2) == u"/*"_s) {
-        const qsizetype e = css.indexOf(u"*/", from + 2);
-        return e < 0 ? css.size() : e + 2;
-    }
-    if (css[from] == u'"' || css[from] == u'\'') {
-        qsizetype e = from + 1;
-        while (e < css.size() && css[e] != css[from] && css[e] != u'\n') e += css[e] == u'\\' ? 2 : 1;
-        return std::min(e + 1, css.size());
-    }
-    return from;
-}
-
-// Just past the "}" that closes the block whose "{" is at open.
-qsizetype BlockEnd(const QString& css, qsizetype open) {
-    int depth = 0;
-    for (qsizetype i = open; i < css.size();) {
-        const qsizetype skipped = SkipCommentOrString(css, i);
-        if (skipped != i) {
-            i = skipped;
-            continue;
-        }
-        if (css[i] == u'{') ++depth;
-        else if (css[i] == u'}' && --depth == 0) return i + 1;
-        ++i;
-    }
-    return css.size();
-}
+using css::BlockEnd;
+using css::SkipCommentOrString;
 
 // One feature, "(min-width: 600px)", on a desktop screen.
 bool FeatureHolds(QString feature) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "viewer/core/pageload_csstext.h"
 #include "viewer/core/pageload_markup.h"
 
 namespace viewer {
@@ -158,19 +159,7 @@ QString AsciiLower(QStringView s) {
     return out;
 }
 
-// Past a comment or string that starts at i; i itself when none does.
-qsizetype SkipCommentOrString(QStringView s, qsizetype i) {
-    if (s.mid(i, 2) == u"/*"_s) {
-        const qsizetype e = s.indexOf(u"*/", i + 2);
-        return e < 0 ? s.size() : e + 2;
-    }
-    if (i < s.size() && (s[i] == u'"' || s[i] == u'\'')) {
-        qsizetype e = i + 1;
-        while (e < s.size() && s[e] != s[i] && s[e] != u'\n') e += s[e] == u'\\' ? 2 : 1;
-        return std::min(e + 1, s.size());
-    }
-    return i;
-}
+using css::SkipCommentOrString;
 
 qsizetype SkipSpace(QStringView s, qsizetype i) {
     while (i < s.size()) {
@@ -208,25 +197,7 @@ qsizetype FindTopLevel(QStringView s, qsizetype i, QStringView stops) {
     return s.size();
 }
 
-// Just past the "}" closing the block whose "{" is at open.
-qsizetype BlockEnd(QStringView s, qsizetype open) {
-    int depth = 0;
-    for (qsizetype i = open; i < s.size();) {
-        const qsizetype skipped = SkipCommentOrString(s, i);
-        if (skipped != i) {
-            i = skipped;
-            continue;
-        }
-        if (s[i] == u'\\') {
-            i += 2;
-            continue;
-        }
-        if (s[i] == u'{') ++depth;
-        else if (s[i] == u'}' && --depth == 0) return i + 1;
-        ++i;
-    }
-    return s.size();
-}
+using css::BlockEnd;
 
 int HexValue(QChar c) {
     if (c >= u'0' && c <= u'9') return c.unicode() - '0';
