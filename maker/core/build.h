@@ -29,7 +29,8 @@ bool IsValidSourceFolder(const std::string& text);
 // of a folder (hidden ones too) matching mask, then each sub-folder not
 // starting with "." the same way. Sub-folders are entered as the contents
 // tree enters them (TWalkFolder): through symbolic links, but never a loop
-// back up nor a folder in excludedFolders. What could not be read is added
+// back up nor a folder in excludedFolders. What could not be read, and what
+// is neither a regular file nor a folder (TWalkFolder::LeftOut), is added
 // to leftOut as "\"-separated paths below folder, a folder with a trailing
 // "\". A missing folder adds nothing.
 void ListFilesRecursive(std::vector<std::string>& list, const std::string& folder, const std::string& mask,

@@ -63,9 +63,10 @@ bool TWalkFolder::OnTheWayDown(const plat::TFileId& id) const {
 }
 
 void TWalkFolder::ReadEntries() {
-    std::vector<std::string> unreadable;
-    const bool whole = folder_.List(entries_, &unreadable);
-    for (const std::string& name : unreadable) shared_->leftOut.push_back(relative_ + name);
+    std::vector<std::string> leftOut;
+    const bool whole = folder_.List(entries_, &leftOut);
+    std::sort(leftOut.begin(), leftOut.end(), plat::ListingOrderLess);
+    for (const std::string& name : leftOut) shared_->leftOut.push_back(relative_ + name);
     if (!whole) shared_->leftOut.push_back(relative_);
     plat::SortListing(entries_);
 }

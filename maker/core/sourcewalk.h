@@ -25,8 +25,10 @@ using TSourceEntry = plat::TFolderEntry;
 // count as what they point to, so a folder reached through a link is walked
 // under that name too. A sub-folder is not entered when it is one of the
 // folders on the way down to it (a loop back up), one of the excluded
-// folders, or deeper than a book's tree can hold. What cannot be read, or
-// lies too deep, is recorded in LeftOut(); loops and excluded folders are not.
+// folders, or deeper than a book's tree can hold. What cannot be read, is
+// neither a regular file nor a folder (a pipe, a device, a socket, a link
+// that leads nowhere), or lies too deep, is recorded in LeftOut(); loops and
+// excluded folders are not.
 class TWalkFolder {
 public:
     // The top folder of a walk; Opened() is false when it cannot be opened.
