@@ -141,11 +141,15 @@ void WriteBookInto(const BuildJob& job, plat::TSaveFile& book, const std::functi
         }
         addIfExists(bookfile::AboutEntry);
 
-        // Entry names the content files take, so that a GIF never gives a
-        // second entry of a name that is packed already.
-        std::set<std::string> taken;
-        for (const std::string& f : job.Files)
-            if (!IsGifPath(f)) taken.insert(RelativeLink(f, source));
+        // Entry names the content files take: the first file of a name has
+        // it, and a GIF never gives a second entry of a name that is packed.
+        TEntryNames names;
+        std::vector<const std::string*> heldBy(job.Files.size());  // for a file left out: the link holding its name
+        for (std::size_t i = 0; i < job.Files.size(); ++i) {
+            if (IsGifPath(job.Files[i])) continue;
+            const std::string rel = RelativeLink(job.Files[i], source);
+            if (!names.Take(rel)) heldBy[i] = names.Holder(rel);
+        }
 
         const std::string converter = FindConverter(job.SearchPath, job.MakerFolder);
         const std::string gifFolder = work + "gif/";
@@ -160,7 +164,7 @@ void WriteBookInto(const BuildJob& job, plat::TSaveFile& book, const std::functi
             pool.emplace(threads, static_cast<std::size_t>(2 * threads), kPoolEntryLimit, hhfs::hhfsFormatZLib,
                          hhfs::hhfsLevelBest, hhfs::hhfsStrategyDefault,
                          [&exclusions](const std::string& f) { return exclusions.IsBookFile(f); });
-        enum Kind : std::uint8_t { Skip, Content, Gif };
+        enum Kind : std::uint8_t { Skip, Content, Gif, NameHeld };
         std::vector<Kind> kinds(static_cast<std::size_t>(n));
         std::int64_t ahead = 0;  // files before this one are sorted out (and given to the pool)
         hhfs::THHFSPreparedEntry prepared;
@@ -169,6 +173,7 @@ void WriteBookInto(const BuildJob& job, plat::TSaveFile& book, const std::functi
         auto sortOut = [&] {
             const std::string& f = fileAt(ahead);
             Kind k = exclusions.InWorkFolder(f) ? Skip : IsGifPath(f) ? Gif : Content;
+            if (k == Content && heldBy[static_cast<std::size_t>(ahead)]) k = NameHeld;
             if (k == Content && pool) pool->Give(f, std::string(bookfile::UserDataPrefix) + RelativeLink(f, source));
             else if (k != Skip && exclusions.IsBookFile(f)) k = Skip;
             kinds[static_cast<std::size_t>(ahead++)] = k;
@@ -185,6 +190,10 @@ void WriteBookInto(const BuildJob& job, plat::TSaveFile& book, const std::functi
             const Kind kind = kinds[static_cast<std::size_t>(i)];
             if (kind == Skip) continue;
             std::string rel = RelativeLink(file, source);
+            if (kind == NameHeld) {
+                result.NamesHeld.push_back({rel, *heldBy[static_cast<std::size_t>(i)]});
+                continue;
+            }
             if (kind == Content) {
                 const TCompressPool::Taken taken = pool ? pool->Take(prepared) : TCompressPool::Taken::TooBig;
                 if (taken == TCompressPool::Taken::Entry) {
@@ -196,7 +205,7 @@ void WriteBookInto(const BuildJob& job, plat::TSaveFile& book, const std::functi
                 continue;
             }
             std::string pngRel = ChangeExtToPng(rel);
-            if (taken.count(pngRel)) {
+            if (names.Holder(pngRel)) {
                 result.GifsPngExists.push_back(rel);
                 continue;
             }
@@ -207,7 +216,7 @@ void WriteBookInto(const BuildJob& job, plat::TSaveFile& book, const std::functi
                 result.GifsNotConverted.push_back(rel);
             } else {
                 AddCompressed(writer, conv.PngPath, pngRel, result.EntriesWritten);
-                taken.insert(pngRel);
+                names.Take(pngRel);
                 plat::EmptyFolder(gifFolder);  // the add has read the PNG in full
             }
         }
@@ -303,6 +312,13 @@ std::vector<std::string> BuildMessages(const BuildResult& result, const std::str
     if (result.Ok && !result.LeftOut.empty())
         out.push_back(NamedList("These files and folders could not be read and were left out of the book:",
                                 result.LeftOut));
+    if (result.Ok && !result.NamesHeld.empty()) {
+        std::vector<std::string> lines;
+        for (const TNameHeld& held : result.NamesHeld) lines.push_back(held.Link + " (the book holds " + held.By + ")");
+        out.push_back(NamedList(
+            "These files were left out of the book, because it holds a file of the same name, apart from letter case:",
+            lines));
+    }
     if (!result.GifsNotConverted.empty())
         out.push_back(NamedList("These GIF files could not be converted to PNG and were left out of the book:",
                                 result.GifsNotConverted));

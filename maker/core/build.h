@@ -75,6 +75,12 @@ struct BuildJob {
 // Fills SearchPath from the environment and MakerFolder from the running program.
 void TakeConverterPlaces(BuildJob& job);
 
+// A file left out because an earlier one holds its entry name.
+struct TNameHeld {
+    std::string Link;  // relative path of the file left out
+    std::string By;    // relative path of the file in the book
+};
+
 struct BuildResult {
     bool Ok = false;
     std::string ErrorMessage;
@@ -82,6 +88,7 @@ struct BuildResult {
     std::vector<std::string> GifsNotConverted;  // relative paths: the converter gave no PNG
     std::vector<std::string> GifsPngExists;     // relative paths: their ".png" is packed already
     std::vector<std::string> LeftOut;           // the job's LeftOut
+    std::vector<TNameHeld> NamesHeld;           // in list order
     std::int64_t EntriesWritten = 0;
 };
 
@@ -98,8 +105,9 @@ BuildResult WriteBook(const BuildJob& job, const std::function<void(int)>& progr
 
 // The termination texts, in the order they are shown: "OK" or the error,
 // the converter note when the converter was missing, what the listing left
-// out (after "OK" only), then the GIFs left out. Lists name their first
-// kMaxNamesInMessage entries and count the rest.
+// out and the files whose entry name was held (after "OK" only), then the
+// GIFs left out. Lists name their first kMaxNamesInMessage entries and
+// count the rest.
 std::vector<std::string> BuildMessages(const BuildResult& result, const std::string& makerFolder);
 
 }  // namespace maker

@@ -30,6 +30,13 @@ std::string PathText(std::string_view diskPath) {
     return out;
 }
 
+bool TEntryNames::Take(const std::string& link) { return held_.try_emplace(plat::AsciiUpperCase(link), link).second; }
+
+const std::string* TEntryNames::Holder(const std::string& link) const {
+    auto it = held_.find(plat::AsciiUpperCase(link));
+    return it == held_.end() ? nullptr : &it->second;
+}
+
 TWalkFolder::TWalkFolder(const std::string& path, const std::vector<std::string>& excludedFolders)
     : shared_(std::make_shared<Shared>()) {
     path_ = path;

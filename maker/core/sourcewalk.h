@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/files.h"
@@ -16,6 +17,20 @@ namespace maker {
 std::string NameText(std::string_view diskName);
 // NameText of each "/"-separated name of a path.
 std::string PathText(std::string_view diskPath);
+
+// The entry names of one book. A reader finds an entry ignoring ASCII case,
+// the first match winning, so a name is taken by the first file that gives
+// it and any later one would be unreachable.
+class TEntryNames {
+public:
+    // Takes link's name for link; false when an earlier link holds it.
+    bool Take(const std::string& link);
+    // The link that holds link's name, or none.
+    const std::string* Holder(const std::string& link) const;
+
+private:
+    std::unordered_map<std::string, std::string> held_;  // upper-cased name: the link that took it
+};
 
 // An entry of a walked folder, its Name as on disk.
 using TSourceEntry = plat::TFolderEntry;
