@@ -41,23 +41,14 @@ std::vector<THHFSPreparedPiece> Pieces(const std::string& file, std::uint8_t lev
 
 // The container of files added by AddFile, or joined from their pieces.
 Bytes Container(const std::vector<std::string>& files, std::uint8_t level, std::uint8_t strategy, bool pieces) {
-    FixedClock clock(45000.5);
-    plat::TMemoryStream target;
-    {
-        THHFSCustomWriter w(&target);
-        w.AddFile(files[0], "first stored", {}, 0, 0, 0, 0, {}, 0, true);  // an entry left open before
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            const std::string name = "user-data\\f" + std::to_string(i);
-            if (pieces) {
-                w.BeginPieces(name, level, strategy, 7, "text", 9);
-                for (const auto& p : Pieces(files[i], level, strategy)) w.AddPiece(p);
-            } else {
-                w.AddFile(files[i], name, {}, 7, hhfsFormatZLib, level, strategy, "text", 9, true);
-            }
+    return ContainerOf(files, [&](THHFSCustomWriter& w, const std::string& file, const std::string& name) {
+        if (pieces) {
+            w.BeginPieces(name, level, strategy, 7, "text", 9);
+            for (const auto& p : Pieces(file, level, strategy)) w.AddPiece(p);
+        } else {
+            w.AddFile(file, name, {}, 7, hhfsFormatZLib, level, strategy, "text", 9, true);
         }
-        w.Close();
-    }
-    return target.Data();
+    });
 }
 
 // zlib's own stream of data, fed as an add feeds a compressor (32768 bytes

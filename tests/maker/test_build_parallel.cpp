@@ -42,6 +42,18 @@ std::string PageName(int i) {
     return name;
 }
 
+// A job on d/src, written to d/book.hhf through d/work, with the converter in d/bin.
+maker::BuildJob JobIn(const TempDir& d) {
+    maker::BuildJob job;
+    job.SourceFolder = d / "src/";
+    maker::ListFilesRecursive(job.Files, job.SourceFolder, "*");
+    job.BookPath = d / "book.hhf";
+    job.WorkFolder = d / "work/";
+    job.SearchPath = d / "bin";
+    job.ConverterTimeoutMs = 20000;
+    return job;
+}
+
 // The same build, the same clock: only the number of threads differs.
 struct ParallelBuild {
     TempDir d;
@@ -67,12 +79,7 @@ struct ParallelBuild {
         // finish first, and fails for the broken one.
         WriteScript(d / "bin/gif2png", "case \"$1\" in *broken*) exit 1;; *logo*) sleep 0.2;; esac\n"
                                        "cp \"$1\" \"${1%.*}.png\"\n");
-        job.SourceFolder = d / "src/";
-        maker::ListFilesRecursive(job.Files, job.SourceFolder, "*");
-        job.BookPath = d / "book.hhf";
-        job.WorkFolder = d / "work/";
-        job.SearchPath = d / "bin";
-        job.ConverterTimeoutMs = 20000;
+        job = JobIn(d);
         maker::StageTextFiles(job.WorkFolder, {"deep", "deep\\page0.html"}, nullptr, {"about"});
         WriteAll(job.WorkFolder + "tree", "tree");
         WriteAll(job.WorkFolder + "imagelist", "images");
@@ -201,13 +208,7 @@ TEST(BuildParallel, GifsAreConvertedAtOnceAndAddedInListOrder) {
                 "while [ $(ls \"" + running + "\" | wc -l) -lt 4 ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i+1)); done\n"
                 "if [ $i -lt 100 ]; then echo together >> \"" + d / "log" + "\"; else echo alone >> \"" + d / "log" + "\"; fi\n"
                 "cp \"$1\" \"${1%.*}.png\"\n");
-    maker::BuildJob job;
-    job.SourceFolder = d / "src/";
-    maker::ListFilesRecursive(job.Files, job.SourceFolder, "*");
-    job.BookPath = d / "book.hhf";
-    job.WorkFolder = d / "work/";
-    job.SearchPath = d / "bin";
-    job.ConverterTimeoutMs = 20000;
+    maker::BuildJob job = JobIn(d);
     job.Threads = 4;
     maker::StageTextFiles(job.WorkFolder, {"page.htm"}, nullptr, {});
     maker::BuildResult r = maker::WriteBook(job, {});
