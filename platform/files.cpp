@@ -49,9 +49,10 @@ void RemoveTree(const std::string& path) {
     fs::remove_all(path, ec);  // remove_all does not follow symbolic links
 }
 
-void EmptyFolder(const std::string& path) {
+void EmptyFolder(const std::string& path, const std::string& keep) {
     std::error_code ec;
     for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!keep.empty() && it->path().filename() == keep) continue;
         std::error_code ec2;
         fs::remove_all(it->path(), ec2);
     }

@@ -20,8 +20,8 @@ std::string CreateNumberedFolder(const std::string& base, const std::string& pre
 
 // Removes a folder and everything in it; symbolic links are removed, never followed.
 void RemoveTree(const std::string& path);
-// Removes everything inside a folder; the folder stays.
-void EmptyFolder(const std::string& path);
+// Removes everything inside a folder except an entry named keep; the folder stays.
+void EmptyFolder(const std::string& path, const std::string& keep = {});
 
 struct TFolderEntry {
     std::string Name;

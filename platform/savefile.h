@@ -43,10 +43,13 @@ public:
     // ENotOurFile for a link of someone else, EFCreateError (with path) when
     // the folder cannot be opened, the name is a folder or device, or no
     // temporary file can be made. durable: Commit flushes file and folder.
+    // The temporary files that killed saves of this name left are removed
+    // (RemoveStaleTemps); those of live writers are counted (OthersLive).
     explicit TSaveFile(const std::string& path, bool durable = true);
     // name is one component inside folderFd, which the caller keeps open
     // until this is gone; a link at name is never followed (the rename
     // replaces the link itself). displayPath names the file in messages.
+    // Stale temporary files are the caller's to remove, once per folder.
     // A new file is made unnamed where the file system allows, and linked in
     // by Commit: a few system calls fewer for each of many files, and a run
     // that is killed leaves nothing of it (TempPath and TempName are then
@@ -57,7 +60,8 @@ public:
     TSaveFile(const TSaveFile&) = delete;
     TSaveFile& operator=(const TSaveFile&) = delete;
 
-    // Unbuffered: each Write reaches the file or raises EWriteError.
+    // Unbuffered: each Write reaches the file or raises EWriteError, which
+    // names the target (not the temporary file) and the system's reason.
     TFileStream& Stream() { return *file_; }
 
     // Replaces the target. A target that a reader or writer holds open is
@@ -73,6 +77,9 @@ public:
     int FolderFd() const { return folderFd_; }
     const std::string& Name() const { return name_; }
     const std::string& TempName() const { return temp_; }
+    // Other live writers of this name when it was made (path form only): a
+    // save of the same file running in another process or thread.
+    int OthersLive() const { return othersLive_; }
 
 private:
     void Prepare(bool mayBeUnnamed);
@@ -90,6 +97,7 @@ private:
     bool unnamed_ = false;    // file_ has no name yet
     bool durable_ = true;
     bool committed_ = false;
+    int othersLive_ = 0;
 };
 
 // Writes bytes to path through a TSaveFile and commits it.

@@ -459,16 +459,20 @@ BuildResult WriteBook(const BuildJob& job, const std::function<void(int)>& progr
         if (job.BookPath.empty()) throw plat::EFCreateError(plat::Format(plat::SFCreateError, {job.BookPath}));
         // Beside the book, or beside its target when the book is a link of
         // ours. The earlier book stays untouched and readable until the rename.
+        // Half books of builds that were killed go as it is made; a live one
+        // is another build of this book, and only one of them may replace it.
         plat::TSaveFile book(job.BookPath);
-        // Half books of builds that were killed go; a live one is another
-        // build of this book, and only one of them may replace it.
-        if (plat::RemoveStaleTemps(book.FolderFd(), book.Name(), book.TempName()) > 0)
-            throw plat::EFCreateError(plat::Format(plat::SFCreateError, {job.BookPath}));
+        if (book.OthersLive() > 0)
+            throw plat::EFCreateError(plat::Format(SAnotherBuildRunning, {job.BookPath}));
         WriteBookInto(job, book, progress, result);
         book.Commit(kBookLockWaitMs);
         result.Ok = true;
     } catch (...) {
         result.ErrorMessage = plat::CurrentExceptionText(SUnknownException);
+        // Only a book the build would have replaced (not one behind someone else's link).
+        std::string target;
+        if (plat::FollowOwnLinks(job.BookPath, target) && plat::FileExists(target))
+            result.ErrorMessage += SEarlierBookKept;
     }
     return result;
 }

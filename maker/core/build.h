@@ -12,6 +12,11 @@ namespace maker {
 
 inline constexpr const char* SInvalidDirectory = "Invalid directory.";
 inline constexpr const char* SBuildOK = "OK";
+// A build of a book whose temporary file another live build holds.
+inline constexpr const char* SAnotherBuildRunning =
+    "Unable to create file \"%s\":\r\nAnother build of this book is running.";
+// Added to the message of a failed build when there is an earlier book.
+inline constexpr const char* SEarlierBookKept = "\r\nThe earlier book is kept.";
 // Shown for an exception of no known kind, by the build and by the window.
 inline constexpr char SUnknownException[] = "Unknown error";
 
@@ -89,10 +94,11 @@ struct BuildResult {
 // once it is complete and on disk, with the earlier book's mode. The earlier
 // book stays readable throughout; it is locked only for the rename. Stale
 // temporary files of killed builds of this book are removed first; a live
-// one (another build of the same book) refuses this build. Never throws:
-// every failure is the result's message, the earlier book stays as it was
-// and the temporary file is removed. progress (may be empty) runs before
-// every file.
+// one (another build of the same book) refuses this build with
+// SAnotherBuildRunning. Never throws: every failure is the result's message
+// (with SEarlierBookKept when an earlier book is there), the earlier book
+// stays as it was and the temporary file is removed. progress (may be
+// empty) runs before every file; an exception from it ends the build so.
 BuildResult WriteBook(const BuildJob& job, const std::function<void(int)>& progress);
 
 // The termination texts, in the order they are shown: "OK" or the error,

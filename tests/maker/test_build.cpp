@@ -397,7 +397,8 @@ TEST(BuildBook, FailedBuildLeavesTheEarlierBookAndNoTemporaryFile) {
          }},
     };
     for (Case& c : cases) {
-        std::string want = c.spoil(job);
+        // Each is a rebuild: the message says the earlier book stays.
+        std::string want = c.spoil(job) + maker::SEarlierBookKept;
         std::vector<int> progress;
         maker::BuildResult r = maker::WriteBook(job, [&](int p) { progress.push_back(p); });
         EXPECT_FALSE(r.Ok) << c.what;
