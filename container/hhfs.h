@@ -51,6 +51,7 @@ enum Id {
     hhfswriteerrornostream,
     hhfswriteerrorclosed,
     hhfsentrytoolarge,
+    hhfsentrydamaged,
     hhfsMessageCount
 };
 // The message text, as kept in the one table.
@@ -674,6 +675,7 @@ protected:
     void ReadHeader();
 
 private:
+    friend std::string HHFS_ReadEntryUnchecked(THHFSCustomReader&, std::int32_t, std::int64_t);
     // The entry's whole chain without the size cap; extraction checks the size itself.
     std::unique_ptr<TStream> OpenRawEntryStream(const HHFS_FileEntryRecord* Entry, std::int64_t& Size);
     void Construct(std::int64_t Offset, const TGUID* FormatID_, THHFSFormatIDCheck FormatIDCheck_,
@@ -722,6 +724,10 @@ void HHFS_CheckEntrySize(const THHFSCustomReader& reader, const HHFS_FileEntryRe
 // them. A missing entry raises hhfsfileentrynotfound; one above limit is
 // refused before anything of it is read.
 std::string HHFS_ReadEntryBytes(THHFSCustomReader& reader, const std::string& name, std::int64_t limit);
+// The same without the MD5 check, by index (the full-text search reads
+// every page so). Data that inflates to more or fewer bytes than the entry
+// declares is refused as damaged (hhfsentrydamaged), as extraction does.
+std::string HHFS_ReadEntryUnchecked(THHFSCustomReader& reader, std::int32_t index, std::int64_t limit);
 
 // ------------------------------------------------------------- detection
 

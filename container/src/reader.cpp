@@ -18,6 +18,13 @@ namespace {
 
 [[noreturn]] void RaiseNotFound() { throw EHHFSException(hhfs_consts::Text(hhfs_consts::hhfsfileentrynotfound)); }
 
+// The entry's data is not as long as its record says: whatever its digest,
+// those are not the entry's bytes.
+[[noreturn]] void RaiseDamaged(const THHFSCustomReader& reader, const HHFS_FileEntryRecord& entry) {
+    HHFS_RaiseErrorFmt(hhfs_consts::Text(hhfs_consts::hhfsentrydamaged),
+                       {entry.FileName, std::to_string(entry.Size), reader.FileName});
+}
+
 [[noreturn]] void RaiseCreate(const std::string& name) {
     throw plat::EFCreateError(plat::Format(plat::SFCreateError, {name}));
 }
@@ -249,7 +256,11 @@ std::int32_t THHFSCustomReader::ExtractEntry(std::int32_t Index, const std::stri
         if (RaiseErrors) throw EHHFSUserAbortedOperation(hhfs_consts::Text(hhfs_consts::hhfsabortedbyuser));
         return hhfsErrAborted;
     }
-    if (overrun || md5.Final() != entry.DataMD5) {
+    if (overrun || processed != size) {
+        if (RaiseErrors) RaiseDamaged(*this, entry);
+        return hhfsErrMD5;
+    }
+    if (md5.Final() != entry.DataMD5) {
         if (RaiseErrors) HHFS_RaiseErrorFmt(hhfs_consts::Text(hhfs_consts::hhfsmd5error), {FileName, entry.FileName});
         return hhfsErrMD5;
     }
@@ -300,6 +311,32 @@ std::string HHFS_ReadEntryBytes(THHFSCustomReader& reader, const std::string& na
     bytes.reserve(static_cast<std::size_t>(std::min<std::int64_t>(reader.Entries.GetEntry(index).Size, 1 << 24)));
     StringSink sink(bytes);
     reader.ExtractEntry(index, std::string(), &sink, false, false, {}, true);
+    return bytes;
+}
+
+std::string HHFS_ReadEntryUnchecked(THHFSCustomReader& reader, std::int32_t index, std::int64_t limit) {
+    if (index < 0 || index >= reader.Entries.Count()) RaiseNotFound();
+    const HHFS_FileEntryRecord entry = reader.Entries.GetEntry(index);
+    HHFS_CheckEntrySize(reader, entry, limit);
+    std::int64_t size = 0;
+    // Unbounded, so that data running past the declared size is seen.
+    std::unique_ptr<TStream> stream = reader.OpenRawEntryStream(&entry, size);
+    constexpr std::int64_t kStep = 1 << 20;
+    std::string bytes;
+    // Room grows with what really arrives, never with the claim alone.
+    bytes.reserve(static_cast<std::size_t>(std::min(size, kStep)));
+    for (;;) {
+        const std::size_t had = bytes.size();
+        // One byte past the declared end tells a longer entry from an exact one.
+        const std::int64_t left = size - static_cast<std::int64_t>(had);
+        const std::int64_t want = left >= kStep ? kStep : left + 1;
+        bytes.resize(had + static_cast<std::size_t>(want));
+        const std::int32_t n = stream->Read(bytes.data() + had, static_cast<std::int32_t>(want));
+        bytes.resize(had + static_cast<std::size_t>(std::max(n, 0)));
+        if (static_cast<std::int64_t>(bytes.size()) > size) RaiseDamaged(reader, entry);
+        if (n <= 0) break;
+    }
+    if (static_cast<std::int64_t>(bytes.size()) != size) RaiseDamaged(reader, entry);
     return bytes;
 }
 

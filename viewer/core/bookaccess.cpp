@@ -51,12 +51,7 @@ public:
     bool ReadUnchecked(const std::string& entryName, std::string& bytes) override {
         const std::int32_t index = reader_.Entries.IndexOfEntry(entryName);
         if (index < 0) return false;
-        const hhfs::HHFS_FileEntryRecord entry = reader_.Entries.GetEntry(index);
-        hhfs::HHFS_CheckEntrySize(reader_, entry, hhfs::HHFS_PageEntryLimit);
-        std::int64_t size = 0;
-        std::unique_ptr<hhfs::TStream> stream = reader_.OpenEntryStream(&entry, size);
-        // Grows only as bytes arrive: a damaged size cannot allocate ahead.
-        bytes = hhfs::HHFS_ReadBytes(*stream, size);
+        bytes = hhfs::HHFS_ReadEntryUnchecked(reader_, index, hhfs::HHFS_PageEntryLimit);
         return true;
     }
 

@@ -36,7 +36,8 @@ public:
     // The entry's uncompressed bytes as the full-text search scans them:
     // whole, not checked against the MD5, capped at hhfs::HHFS_PageEntryLimit
     // (hhfs::EHHFSEntryTooLarge). False when the book has no entry of that
-    // name; any read or inflate error raises.
+    // name; any read or inflate error raises, and so does data that is not
+    // the entry's declared size.
     virtual bool ReadUnchecked(const std::string& entryName, std::string& bytes) = 0;
 
     // Writes entry index's bytes to out and checks them against the entry's
