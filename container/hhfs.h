@@ -691,8 +691,14 @@ struct FileReaderHolder {
 };
 }  // namespace detail
 
+// How long a reader waits for a writer that holds its file. The maker holds
+// the earlier book while it renames a rebuilt one over it, and waits as long
+// for the book's readers to let go.
+inline constexpr int HHFS_LockWaitMs = 2000;
+
 // The reader on a disk file, opened for reading (others may read, not write).
-// Cannot open it: plat::EFOpenError; not a complete container: the parser's
+// Cannot open it: plat::EFOpenError (plat::EFileLocked when a writer still
+// holds it after HHFS_LockWaitMs); not a complete container: the parser's
 // errors. In both cases no reader is registered and the file is closed.
 class THHFSFileReader : private detail::FileReaderHolder, public THHFSCustomReader {
 public:
@@ -733,8 +739,12 @@ std::string HHFS_ReadEntryUnchecked(THHFSCustomReader& reader, std::int32_t inde
 
 // True when the file holds a complete container header at 0 or where a
 // locator points; Offset is then its start. Never raise; regular files only.
+// A file a writer holds is waited for up to HHFS_LockWaitMs, then false.
 bool HHFS_CheckFile(const std::string& FileName, std::int64_t& Offset);
 bool HHFS_CheckFileEx(const std::string& FileName, std::int64_t& Offset, TGUID& FormatID);
+// HHFS_CheckFile, except that a file a writer still holds after the wait
+// raises plat::EFileLocked: a container being replaced is not an invalid one.
+bool HHFS_CheckFileOrLocked(const std::string& FileName, std::int64_t& Offset);
 // Probes the stream's position, then 0, then the locators. A nil stream
 // raises EHHFSNilSourceStream; nothing else is raised.
 bool HHFS_CheckStream(TStream* Stream, std::int64_t& Offset, TGUID& FormatID);

@@ -342,7 +342,7 @@ std::string HHFS_ReadEntryUnchecked(THHFSCustomReader& reader, std::int32_t inde
 
 namespace detail {
 FileReaderHolder::FileReaderHolder(const std::string& fileName)
-    : file(std::make_unique<plat::TFileStream>(fileName, plat::FileMode::OpenRead)) {
+    : file(std::make_unique<plat::TFileStream>(fileName, plat::FileMode::OpenRead, HHFS_LockWaitMs)) {
     struct stat st {};
     if (::fstat(file->Descriptor(), &st) == 0) {
         identity.Device = static_cast<std::uint64_t>(st.st_dev);

@@ -56,8 +56,8 @@ std::string NamedList(const std::string& heading, const std::vector<std::string>
 }
 
 // How long the final rename waits for a reader of the earlier book (the
-// viewer opens it for each page) to let go.
-constexpr int kBookLockWaitMs = 2000;
+// viewer opens it for each page) to let go; the viewer waits as long for us.
+constexpr int kBookLockWaitMs = hhfs::HHFS_LockWaitMs;
 
 // Larger files are compressed by the writer's own thread, as they are read,
 // so the pool never holds more than a few of these per thread.

@@ -68,7 +68,8 @@ private:
 }  // namespace
 
 bool HhfsBookAccess::CheckFile(const std::string& fileName, std::int64_t& offset) {
-    return hhfs::HHFS_CheckFile(fileName, offset);
+    // A book the maker is replacing is waited for, and never called invalid.
+    return hhfs::HHFS_CheckFileOrLocked(fileName, offset);
 }
 
 std::unique_ptr<BookReader> HhfsBookAccess::Open(const std::string& fileName, std::int64_t offset) {

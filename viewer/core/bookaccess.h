@@ -54,7 +54,9 @@ public:
 class BookAccess {
 public:
     virtual ~BookAccess() = default;
-    // True for a complete container; offset is where it starts.
+    // True for a complete container; offset is where it starts. A book that
+    // another program holds for writing, past the wait for it, raises
+    // plat::EFileLocked instead of answering false.
     virtual bool CheckFile(const std::string& fileName, std::int64_t& offset) = 0;
     bool IsBook(const std::string& fileName) {
         std::int64_t offset = 0;
