@@ -587,7 +587,14 @@ void TForm1::ApplyBook(BookModel& model) {
     if (!MainLinks_.empty() || TreeView1()->topLevelItemCount() > 0) CloseBook();
     SetCaption(model.caption ? Q(*model.caption) : QString::fromLatin1(ApplicationTitle));
     ListBox1()->clear();
-    for (const auto& k : model.indexItems) ListBox1()->addItem(Q(k));
+    {
+        // In one insertion: a million keywords one by one take twice as long.
+        QStringList keywords;
+        keywords.reserve(static_cast<qsizetype>(model.indexItems.size()));
+        for (const auto& k : model.indexItems) keywords << Q(k);
+        std::vector<std::string>().swap(model.indexItems);
+        ListBox1()->addItems(keywords);
+    }
     IndexLinks_ = std::move(model.indexLinks);
     HomePage_ = model.homePage;
     SpeedButton4_->setEnabled(!HomePage_.empty());
