@@ -1,11 +1,12 @@
 // Books with entries that inflate far beyond what a reader should hold:
 // the viewer refuses them with a message naming the entry, the search skips
 // such a page and says so; lists of more lines than the book can use are
-// refused. Each case runs under a 1 GiB address space, the window's in a
-// child of its own.
+// refused; a page too large for the view is offered for saving. Each case
+// runs under a 1 GiB address space, the window's in a child of its own.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <QFile>
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,6 +23,7 @@
 #include "test_window_support.h"
 #include "viewer/core/bookaccess.h"
 #include "viewer/core/openbook.h"
+#include "viewer/core/pageload.h"
 #include "viewer/core/search.h"
 
 using namespace viewer;
@@ -246,4 +248,48 @@ TEST_F(LongLists, AnIndexAsLongAsTheMakerMakesOpens) {
                          {bookfile::AboutEntry, "about the book", bookfile::MaxListLines},
                          {bookfile::TitleEntry, "A title", 1}});
     EXPECT_EQ(ShownInWindow(book), "book: " + book + ", index: 1000000, tab: Blank, shows: ");
+}
+
+TEST(ViewKind, PagesAboveTheViewLimitAreOfferedForSaving) {
+    struct Case {
+        const char* name;
+        std::int64_t size;
+        PageKind kind;
+    };
+    const Case cases[] = {
+        {"user-data\\at.htm", ViewPageLimit, PageKind::Html},
+        {"user-data\\above.htm", ViewPageLimit + 1, PageKind::Other},
+        {"user-data\\at.txt", ViewPageLimit, PageKind::Text},
+        {"user-data\\above.TXT", ViewPageLimit + 1, PageKind::Other},
+        {"user-data\\small.pdf", 10, PageKind::Other},
+        {"user-data\\missing.htm", -1, PageKind::Html},
+    };
+    viewer::testing::FakeBookAccess access;
+    viewer::testing::FakeFile& file = access.files["/b/book.hhf"];
+    for (const Case& c : cases)
+        if (c.size >= 0) file.Add(c.name, std::string(static_cast<std::size_t>(c.size), 'x'));
+    auto reader = access.Open("/b/book.hhf", 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ViewKindOf(*reader, c.name), c.kind);
+    }
+}
+
+// A 300 KB book whose homepage is 200 MiB of <p>x</p> once held the window
+// for 22 s and took 1.5 GiB; it and a 40 MiB text page are offered for saving.
+TEST_F(LongLists, PagesTooLargeForTheViewAreOfferedForSaving) {
+    const std::string book = Path("huge.hhf");
+    WriteBookWith(book, {{"user-data\\home.htm", "<p>x</p>", (200 << 20) / 10},
+                         {"user-data\\notes.txt", "a line of text", (40 << 20) / 16}});
+    const std::string home = Path("home.htm"), notes = Path("notes.txt");
+    auto openNotes = [](TForm1& form, ScriptedPrompts&) {
+        form.TreeView1()->setCurrentItem(form.TreeItemAt(1));
+        form.TreeView1DblClick();
+    };
+    EXPECT_EQ(ShownInWindow(book, openNotes, {QString::fromStdString(home), QString::fromStdString(notes)}),
+              "save: Save the file : home.htm on disk? home.htm\n"
+              "save: Save the file : notes.txt on disk? notes.txt\n"
+              "book: " + book + ", index: 0, tab: Blank, shows: ");
+    EXPECT_EQ(QFile(QString::fromStdString(home)).size(), std::int64_t{200} << 20);
+    EXPECT_EQ(QFile(QString::fromStdString(notes)).size(), std::int64_t{40} << 20);
 }

@@ -39,6 +39,7 @@ public:
     std::int32_t Count() const override { return reader_.GetStreamCount(); }
     std::string Name(std::int32_t index) const override { return reader_.Entries.GetEntry(index).FileName; }
     std::int32_t Find(const std::string& entryName) const override { return reader_.Entries.IndexOfEntry(entryName); }
+    std::int64_t Size(std::int32_t index) const override { return reader_.Entries.GetEntry(index).Size; }
 
     std::string ReadEntry(const std::string& entryName) override {
         // Internal entries are small in every real book; a page may be larger.

@@ -25,6 +25,8 @@ public:
     virtual std::string Name(std::int32_t index) const = 0;
     // Index of the first entry of that name; -1 if none.
     virtual std::int32_t Find(const std::string& entryName) const = 0;
+    // The uncompressed size the entry declares, by index.
+    virtual std::int64_t Size(std::int32_t index) const = 0;
     bool EntryExists(const std::string& entryName) const { return Find(entryName) >= 0; }
 
     // The entry's uncompressed bytes, whole and checked against its MD5. A

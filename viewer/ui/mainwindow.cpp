@@ -686,7 +686,7 @@ void TForm1::OpenCandidates(const LinkCandidates& candidates, const std::string&
     }
     const std::string entry = ContentEntry(found.link);
 
-    switch (PageKindOf(entry)) {
+    switch (ViewKindOf(*reader, entry)) {
     case PageKind::Text: {
         reader.reset();
         CurrentLink_ = link;
