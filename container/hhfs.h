@@ -463,6 +463,36 @@ bool HHFS_PrepareFile(const std::string& FileName, const std::string& StreamName
                       THHFSPreparedEntry& Entry, std::int32_t UserNumber1 = 0, const std::string& UserText = {},
                       std::int32_t UserNumber2 = 0);
 
+// Compressed entries are deflated in pieces of this many bytes, each primed
+// with the 32 KiB before it and flushed to a byte boundary, so that the
+// pieces of a large entry can be deflated on several threads and joined into
+// one zlib stream. Its bytes depend on the entry's content alone: AddFile,
+// HHFS_PrepareFile and joined pieces store the same.
+inline constexpr std::int64_t HHFS_PieceSize = 131072;
+
+// One piece of a zlib entry, made away from any writer by HHFS_PreparePiece
+// and stored, in order, by AddPiece.
+struct THHFSPreparedPiece {
+    std::int64_t Offset = 0;           // of the piece in the entry's bytes
+    std::vector<std::uint8_t> Input;   // the Primer bytes before Offset, then the piece's own
+    std::size_t Primer = 0;            // at most 32 KiB
+    std::vector<std::uint8_t> Packed;  // the piece deflated, primed with them
+    std::uint32_t Adler = 1;           // Adler-32 of the piece's own bytes
+    bool Last = false;                 // the entry ends with this piece
+};
+
+// Reads Length bytes at Offset of File (a multiple of HHFS_PieceSize, and
+// at most that many) and the 32 KiB before them, and deflates them as that
+// piece of a format 1 entry with the level and strategy indexes given. Last:
+// the entry's last piece; a file that ends early makes the piece it ends in
+// the last, holding what was read. Reads are positional, so any number of
+// threads may prepare pieces of one File at once. Raises EReadError, and
+// EZCompressionError for parameters outside the tables.
+void HHFS_PreparePiece(const plat::TFileStream& File, std::int64_t Offset, std::int64_t Length, bool Last,
+                       std::uint8_t CompressionLevel, std::uint8_t CompressionStrategy, THHFSPreparedPiece& Piece);
+
+class TZPieceJoin;
+
 // A write-only stream that builds one container.
 //
 // The writer keeps its target's position and end itself instead of asking
@@ -513,6 +543,20 @@ public:
     // lists nothing; its bytes stay as dead space and the writer goes on.
     void AddPrepared(const THHFSPreparedEntry& Entry);
 
+    // Ends the open entry, then opens a format 1 entry whose bytes come from
+    // AddPiece; level and strategy as BeginStream takes them. The piece
+    // marked last ends and lists it; so do the next entry, EndStream and
+    // Close, which end it where the pieces stopped. Write refuses such an
+    // entry. After Close: hhfswriteerrorclosed; zlib not registered:
+    // hhfsunknowncompressionformat; indexes outside the tables:
+    // EZCompressionError.
+    void BeginPieces(const std::string& Name, std::uint8_t CompressionLevel, std::uint8_t CompressionStrategy,
+                     std::int32_t UserNumber1 = 0, const std::string& UserText = {}, std::int32_t UserNumber2 = 0);
+    // Stores the next piece of that entry. No such entry open:
+    // hhfswriteerrornostream (hhfswriteerrorclosed after Close). A failed
+    // write drops the entry, unlisted, and the writer goes on.
+    void AddPiece(const THHFSPreparedPiece& Piece);
+
     const THHFS_FileEntrys& Entries() const { return entries_; }
     bool Closed() const { return closed_; }
     std::uint8_t LocatorMode() const { return locatorMode_; }
@@ -531,6 +575,7 @@ private:
     plat::TMD5 entryMD5_;
     std::int64_t entryBytesWritten_ = 0;
     std::unique_ptr<THHFSCompressor> compressor_;
+    std::unique_ptr<TZPieceJoin> pieces_;  // the open entry's, when it comes in pieces
     std::uint8_t locatorMode_ = 0;
     int uncaught_ = 0;
 };

@@ -1,6 +1,7 @@
 // The container writer: header, metadata, entries, entry table, header patch.
 #include <cstring>
 #include <exception>
+#include <stdexcept>
 
 #include "container/hhfs.h"
 #include "layout.h"
@@ -10,6 +11,7 @@
 #include "platform/text.h"
 #include "streams.h"
 #include "unknownformat.h"
+#include "zstream.h"
 
 namespace hhfs {
 
@@ -198,14 +200,49 @@ void THHFSCustomWriter::AddPrepared(const THHFSPreparedEntry& Entry) {
     entries_.AddEntry(*e);
 }
 
+void THHFSCustomWriter::BeginPieces(const std::string& Name, std::uint8_t CompressionLevel,
+                                    std::uint8_t CompressionStrategy, std::int32_t UserNumber1,
+                                    const std::string& UserText, std::int32_t UserNumber2) {
+    EndStream();
+    if (closed_) throw EHHFSException(hhfs_consts::Text(hhfs_consts::hhfswriteerrorclosed));
+    if (!HHFS_FindCompressionFormat(hhfsFormatZLib)) RaiseUnknownFormat(hhfsFormatZLib);
+    if (CompressionLevel > hhfsLevelNone || CompressionStrategy > hhfsStrategyFixed)
+        throw EZCompressionError(zError(Z_STREAM_ERROR));
+    std::unique_ptr<HHFS_FileEntryRecord> e =
+        NewRecord(Name, UserNumber1, hhfsFormatZLib, CompressionLevel, UserText, UserNumber2);
+    pieces_ = std::make_unique<TZPieceJoin>(HHFS_ZLibLevels[CompressionLevel], 8,
+                                            HHFS_ZLibStrategies[CompressionStrategy]);
+    entryMD5_.Init();
+    entryBytesWritten_ = 0;
+    currentEntry_ = std::move(e);
+}
+
+void THHFSCustomWriter::AddPiece(const THHFSPreparedPiece& Piece) {
+    if (closed_) throw EHHFSException(hhfs_consts::Text(hhfs_consts::hhfswriteerrorclosed));
+    if (!currentEntry_ || !pieces_) throw EHHFSException(hhfs_consts::Text(hhfs_consts::hhfswriteerrornostream));
+    try {
+        out_->Seek(0, SeekOrigin::End);
+        pieces_->Add(Piece, *out_);
+    } catch (...) {
+        DiscardStream();
+        throw;
+    }
+    const std::size_t own = Piece.Input.size() - Piece.Primer;
+    entryMD5_.Update(Piece.Input.data() + Piece.Primer, own);
+    entryBytesWritten_ += static_cast<std::int64_t>(own);
+    if (pieces_->Ended()) EndStream();
+}
+
 void THHFSCustomWriter::EndStream() {
     if (!currentEntry_) return;
     // Whatever happens below, this entry is over; a failure leaves it unlisted.
     std::unique_ptr<HHFS_FileEntryRecord> e = std::move(currentEntry_);
     std::unique_ptr<THHFSCompressor> c = std::move(compressor_);
+    std::unique_ptr<TZPieceJoin> pieces = std::move(pieces_);
     out_->Seek(0, SeekOrigin::End);
     if (c) c->Finish();
     c.reset();
+    if (pieces) pieces->Finish(*out_);
     e->DataEnd = out_->Position() - BaseOffset;
     e->DataMD5 = entryMD5_.Final();
     e->Size = entryBytesWritten_;
@@ -214,6 +251,7 @@ void THHFSCustomWriter::EndStream() {
 
 void THHFSCustomWriter::DiscardStream() {
     currentEntry_.reset();
+    pieces_.reset();
     // The compressor's tail is dead space now; a failure writing it does not matter.
     compressor_.reset();
 }
@@ -229,6 +267,7 @@ std::int64_t THHFSCustomWriter::Seek(std::int64_t, SeekOrigin) {
 std::int32_t THHFSCustomWriter::Write(const void* buffer, std::int32_t count) {
     if (closed_) throw EHHFSException(hhfs_consts::Text(hhfs_consts::hhfswriteerrorclosed));
     if (!currentEntry_) throw EHHFSException(hhfs_consts::Text(hhfs_consts::hhfswriteerrornostream));
+    if (pieces_) throw std::logic_error("THHFSCustomWriter::Write: the open entry takes pieces");
     if (count <= 0) return 0;
     std::int32_t n;
     try {

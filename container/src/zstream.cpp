@@ -1,6 +1,8 @@
 #include "zstream.h"
 
 #include <algorithm>
+#include <iterator>
+#include <stdexcept>
 
 namespace hhfs {
 
@@ -14,36 +16,177 @@ std::string ZMessage(int code, const z_stream& zs) {
     return zError(code);
 }
 
-// One spare deflate state per thread, kept by the stream that ended last.
+// Deflate's window with window bits 15: what primes a piece.
+constexpr std::size_t kWindow = 32768;
+
+// One spare deflate state per thread, kept by the deflater that ended last.
 struct SpareDeflate {
     std::unique_ptr<z_stream> state;
-    int params[4] = {};
+    int params[3] = {};
     ~SpareDeflate() {
         if (state) deflateEnd(state.get());
     }
 };
 thread_local SpareDeflate t_spare;
 
-std::unique_ptr<z_stream> NewDeflate(const int (&params)[4]) {
-    if (t_spare.state && std::equal(params, params + 4, t_spare.params) && deflateReset(t_spare.state.get()) == Z_OK)
+std::unique_ptr<z_stream> NewDeflate(const int (&params)[3]) {
+    if (t_spare.state && std::equal(params, params + 3, t_spare.params) && deflateReset(t_spare.state.get()) == Z_OK)
         return std::move(t_spare.state);
     auto zs = std::make_unique<z_stream>();
-    int rc = deflateInit2(zs.get(), params[0], Z_DEFLATED, params[1], params[2], params[3]);
+    int rc = deflateInit2(zs.get(), params[0], Z_DEFLATED, -15, params[1], params[2]);
     if (rc < 0) throw EZCompressionError(ZMessage(rc, *zs));
     return zs;
 }
 
+std::size_t Tail(std::size_t count) { return std::min(count, kWindow); }
+
+// The zlib trailer: the Adler-32, big-endian.
+void TrailerBytes(std::uint32_t adler, Bytef (&out)[4]) {
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<Bytef>(adler >> (24 - 8 * i));
+}
+
 }  // namespace
 
-TZCompressionStream::TZCompressionStream(TStream* target, int level, int windowBits, int memLevel, int strategy)
+TZDeflater::TZDeflater(int level, int memLevel, int strategy, Sink& sink)
+    : sink_(sink),
+      level_(level),
+      strategy_(strategy),
+      params_{level, memLevel, strategy},
+      state_(NewDeflate(params_)),
+      out_(std::make_unique_for_overwrite<Bytef[]>(kBufferSize)) {
+    state_->next_out = out_.get();
+    state_->avail_out = static_cast<uInt>(kBufferSize);
+}
+
+TZDeflater::~TZDeflater() {
+    // Any state that zlib did not refuse is as good as new after deflateReset.
+    if (clean_) {
+        if (t_spare.state) deflateEnd(t_spare.state.get());
+        t_spare.state = std::move(state_);
+        std::copy(params_, params_ + 3, t_spare.params);
+    } else {
+        deflateEnd(state_.get());
+    }
+}
+
+void TZDeflater::PutHeader() {
+    // RFC 1950 with window bits 15, and the level flags deflate gives.
+    const int level = level_ == Z_DEFAULT_COMPRESSION ? 6 : level_;
+    const unsigned flags = strategy_ >= Z_HUFFMAN_ONLY || level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
+    unsigned header = (0x78u << 8) | (flags << 6);
+    header += 31 - header % 31;
+    const Bytef bytes[2] = {static_cast<Bytef>(header >> 8), static_cast<Bytef>(header & 0xff)};
+    Put(bytes, 2);
+}
+
+void TZDeflater::Begin(const Bytef* primer, std::size_t count) {
+    int rc = deflateReset(state_.get());
+    if (rc == Z_OK && count > 0) {
+        const std::size_t n = Tail(count);
+        rc = deflateSetDictionary(state_.get(), primer + (count - n), static_cast<uInt>(n));
+    }
+    if (rc < 0) {
+        clean_ = false;
+        throw EZCompressionError(ZMessage(rc, *state_));
+    }
+}
+
+void TZDeflater::Run(int flush) {
+    z_stream& zs = *state_;
+    for (;;) {
+        int rc = deflate(&zs, flush);
+        if (rc < 0 && rc != Z_BUF_ERROR) {
+            clean_ = false;
+            throw EZCompressionError(ZMessage(rc, zs));
+        }
+        if (zs.avail_out == 0) {
+            Drain();
+            continue;
+        }
+        // With room left over, deflate has taken all the input and, for a
+        // flush, written all it owes.
+        if (flush == Z_NO_FLUSH ? zs.avail_in == 0 : flush != Z_FINISH || rc == Z_STREAM_END) return;
+    }
+}
+
+void TZDeflater::Deflate(const Bytef* in, std::size_t count) {
+    z_stream& zs = *state_;
+    while (count > 0) {
+        const uInt n = static_cast<uInt>(std::min<std::size_t>(count, 1u << 30));
+        zs.next_in = const_cast<Bytef*>(in);
+        zs.avail_in = n;
+        Run(Z_NO_FLUSH);
+        in += n;
+        count -= n;
+    }
+}
+
+void TZDeflater::End(bool last) {
+    state_->next_in = nullptr;
+    state_->avail_in = 0;
+    Run(last ? Z_FINISH : Z_SYNC_FLUSH);
+}
+
+void TZDeflater::PutTrailer(std::uint32_t adler) {
+    Bytef bytes[4];
+    TrailerBytes(adler, bytes);
+    Put(bytes, 4);
+}
+
+void TZDeflater::Put(const Bytef* bytes, std::size_t count) {
+    z_stream& zs = *state_;
+    while (count > 0) {
+        if (zs.avail_out == 0) Drain();
+        const std::size_t n = std::min<std::size_t>(count, zs.avail_out);
+        std::copy(bytes, bytes + n, zs.next_out);
+        zs.next_out += n;
+        zs.avail_out -= static_cast<uInt>(n);
+        bytes += n;
+        count -= n;
+    }
+}
+
+void TZDeflater::Drain() {
+    z_stream& zs = *state_;
+    const std::size_t n = kBufferSize - zs.avail_out;
+    // Reset first: a sink that fails leaves no output to be handed twice.
+    zs.next_out = out_.get();
+    zs.avail_out = static_cast<uInt>(kBufferSize);
+    if (n > 0) sink_.Put(out_.get(), n);
+}
+
+namespace {
+
+struct VectorSink final : TZDeflater::Sink {
+    explicit VectorSink(std::vector<std::uint8_t>& v) : out(v) {}
+    void Put(const Bytef* bytes, std::size_t count) override { out.insert(out.end(), bytes, bytes + count); }
+    std::vector<std::uint8_t>& out;
+};
+
+}  // namespace
+
+void DeflatePiece(const Bytef* primer, std::size_t primerCount, const Bytef* data, std::size_t count, bool first,
+                  bool last, int level, int memLevel, int strategy, std::vector<std::uint8_t>& out) {
+    out.clear();
+    VectorSink sink(out);
+    TZDeflater d(level, memLevel, strategy, sink);
+    if (first) d.PutHeader();
+    d.Begin(primer, primerCount);
+    // In the chunks an add writes, so the deflater sees what it sees there.
+    const std::size_t chunk = static_cast<std::size_t>(HHFS_BufferSize());
+    for (std::size_t at = 0; at < count; at += chunk) d.Deflate(data + at, std::min(chunk, count - at));
+    d.End(last);
+    d.Drain();
+}
+
+TZCompressionStream::TZCompressionStream(TStream* target, int level, int memLevel, int strategy)
     : target_(target),
       targetPos_(target->Position()),
-      state_(NewDeflate({level, windowBits, memLevel, strategy})),
-      zs_(*state_),
-      params_{level, windowBits, memLevel, strategy},
-      out_(std::make_unique_for_overwrite<Bytef[]>(kBufferSize)) {
-    zs_.next_out = out_.get();
-    zs_.avail_out = static_cast<uInt>(kBufferSize);
+      deflater_(level, memLevel, strategy, *this),
+      adler_(static_cast<std::uint32_t>(adler32(0, nullptr, 0))),
+      primer_(std::make_unique_for_overwrite<Bytef[]>(kWindow)) {
+    deflater_.PutHeader();
+    deflater_.Begin(nullptr, 0);
 }
 
 TZCompressionStream::~TZCompressionStream() {
@@ -52,24 +195,12 @@ TZCompressionStream::~TZCompressionStream() {
     } catch (...) {
         // The caller that cares calls Finish itself and sees the error.
     }
-    if (finished_ && zs_.avail_in == 0) {
-        if (t_spare.state) deflateEnd(t_spare.state.get());
-        t_spare.state = std::move(state_);
-        std::copy(params_, params_ + 4, t_spare.params);
-    } else {
-        deflateEnd(&zs_);
-    }
 }
 
-void TZCompressionStream::FlushOut() {
-    std::size_t n = kBufferSize - zs_.avail_out;
-    if (n > 0) {
-        if (target_->Position() != targetPos_) target_->Seek(targetPos_, SeekOrigin::Beginning);
-        target_->WriteBuffer(out_.get(), static_cast<std::int64_t>(n));
-        targetPos_ += static_cast<std::int64_t>(n);
-    }
-    zs_.next_out = out_.get();
-    zs_.avail_out = static_cast<uInt>(kBufferSize);
+void TZCompressionStream::Put(const Bytef* bytes, std::size_t count) {
+    if (target_->Position() != targetPos_) target_->Seek(targetPos_, SeekOrigin::Beginning);
+    target_->WriteBuffer(bytes, static_cast<std::int64_t>(count));
+    targetPos_ += static_cast<std::int64_t>(count);
 }
 
 std::int32_t TZCompressionStream::Read(void*, std::int32_t) { throw EZCompressionError(kInvalidOp); }
@@ -77,33 +208,84 @@ std::int32_t TZCompressionStream::Read(void*, std::int32_t) { throw EZCompressio
 std::int32_t TZCompressionStream::Write(const void* buffer, std::int32_t count) {
     if (finished_) throw EZCompressionError(kInvalidOp);
     if (count <= 0) return 0;
-    zs_.next_in = static_cast<Bytef*>(const_cast<void*>(buffer));
-    zs_.avail_in = static_cast<uInt>(count);
-    while (zs_.avail_in > 0) {
-        int rc = deflate(&zs_, Z_NO_FLUSH);
-        if (rc < 0 && rc != Z_BUF_ERROR) throw EZCompressionError(ZMessage(rc, zs_));
-        if (zs_.avail_out == 0) FlushOut();
+    const Bytef* in = static_cast<const Bytef*>(buffer);
+    std::int64_t left = count;
+    while (left > 0) {
+        // A full piece is ended only once more input comes: the last piece ends the stream.
+        if (pieceFill_ == HHFS_PieceSize) {
+            deflater_.End(false);
+            deflater_.Begin(primer_.get(), kWindow);
+            pieceFill_ = 0;
+        }
+        const std::int64_t n = std::min(left, HHFS_PieceSize - pieceFill_);
+        deflater_.Deflate(in, static_cast<std::size_t>(n));
+        adler_ = static_cast<std::uint32_t>(adler32_z(adler_, in, static_cast<z_size_t>(n)));
+        // Keep what lands in the piece's last 32 KiB: it primes the next piece.
+        const std::int64_t from = HHFS_PieceSize - static_cast<std::int64_t>(kWindow);
+        if (pieceFill_ + n > from) {
+            const std::int64_t skip = std::max<std::int64_t>(0, from - pieceFill_);
+            std::copy(in + skip, in + n, primer_.get() + (pieceFill_ + skip - from));
+        }
+        pieceFill_ += n;
+        total_ += n;
+        in += n;
+        left -= n;
     }
     return count;
 }
 
 std::int64_t TZCompressionStream::Seek(std::int64_t offset, SeekOrigin origin) {
-    if (offset == 0 && origin == SeekOrigin::Current) return static_cast<std::int64_t>(zs_.total_in);
+    if (offset == 0 && origin == SeekOrigin::Current) return total_;
     throw EZCompressionError(kInvalidOp);
 }
 
 void TZCompressionStream::Finish() {
     if (finished_) return;
     finished_ = true;  // a failed finish is not retried into a half-written stream
-    zs_.next_in = nullptr;
-    zs_.avail_in = 0;
-    for (;;) {
-        int rc = deflate(&zs_, Z_FINISH);
-        if (rc < 0 && rc != Z_BUF_ERROR) throw EZCompressionError(ZMessage(rc, zs_));
-        if (rc == Z_STREAM_END) break;
-        FlushOut();
+    deflater_.End(true);
+    deflater_.PutTrailer(adler_);
+    deflater_.Drain();
+}
+
+TZPieceJoin::TZPieceJoin(int level, int memLevel, int strategy)
+    : level_(level), memLevel_(memLevel), strategy_(strategy), adler_(static_cast<std::uint32_t>(adler32(0, nullptr, 0))) {}
+
+void TZPieceJoin::Add(const THHFSPreparedPiece& piece, TStream& target) {
+    if (ended_) throw std::logic_error("TZPieceJoin::Add: the stream has ended");
+    if (piece.Primer > piece.Input.size()) throw std::logic_error("TZPieceJoin::Add: primer beyond the input");
+    const Bytef* data = piece.Input.data() + piece.Primer;
+    const std::size_t count = piece.Input.size() - piece.Primer;
+    const bool fits = piece.Offset == total_ && piece.Primer == tail_.size() &&
+                      std::equal(piece.Input.begin(), piece.Input.begin() + static_cast<std::ptrdiff_t>(piece.Primer),
+                                 tail_.begin());
+    const std::vector<std::uint8_t>* packed = &piece.Packed;
+    if (!fits) {
+        DeflatePiece(tail_.data(), tail_.size(), data, count, total_ == 0, piece.Last, level_, memLevel_, strategy_,
+                     redone_);
+        packed = &redone_;
     }
-    FlushOut();
+    target.WriteBuffer(packed->data(), static_cast<std::int64_t>(packed->size()));
+    adler_ = static_cast<std::uint32_t>(adler32_combine(adler_, piece.Adler, static_cast<z_off_t>(count)));
+    total_ += static_cast<std::int64_t>(count);
+    // The new tail: the end of the old one, then the end of this piece.
+    const std::size_t keep = Tail(tail_.size() + count) - Tail(count);
+    tail_.erase(tail_.begin(), tail_.end() - static_cast<std::ptrdiff_t>(keep));
+    tail_.insert(tail_.end(), data + (count - Tail(count)), data + count);
+    if (piece.Last) End(target);
+}
+
+void TZPieceJoin::Finish(TStream& target) {
+    if (ended_) return;
+    DeflatePiece(tail_.data(), tail_.size(), nullptr, 0, total_ == 0, true, level_, memLevel_, strategy_, redone_);
+    target.WriteBuffer(redone_.data(), static_cast<std::int64_t>(redone_.size()));
+    End(target);
+}
+
+void TZPieceJoin::End(TStream& target) {
+    ended_ = true;
+    Bytef trailer[4];
+    TrailerBytes(adler_, trailer);
+    target.WriteBuffer(trailer, 4);
 }
 
 TZDecompressionStream::TZDecompressionStream(TStream* source)

@@ -1,5 +1,7 @@
 #include "build.h"
 
+#include <sys/stat.h>
+
 #include <QCoreApplication>
 #include <QString>
 
@@ -10,7 +12,6 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
-#include <optional>
 #include <set>
 #include <utility>
 
@@ -59,12 +60,18 @@ std::string NamedList(const std::string& heading, const std::vector<std::string>
 // viewer opens it for each page) to let go; the viewer waits as long for us.
 constexpr int kBookLockWaitMs = hhfs::HHFS_LockWaitMs;
 
-// Larger files are compressed by the writer's own thread, as they are read,
-// so the pool never holds more than a few of these per thread.
+// Content files are compressed, and GIFs converted, on a pool ahead of the
+// writer; what the pool holds is bounded by bytes, this many per thread.
+constexpr std::int64_t kPoolBytesPerThread = std::int64_t{4} << 20;
+constexpr std::int64_t kPoolMinBytes = std::int64_t{16} << 20;
+constexpr int kPoolMaxThreads = 32;
+// What a piece of work holds beside its data.
+constexpr std::int64_t kSlotBytes = 4096;
+// A file listed as small that has grown past this by the time it is read is
+// added by the writer itself rather than held whole in memory.
 constexpr std::int64_t kPoolEntryLimit = std::int64_t{4} << 20;
-// The pool holds at most two entries per thread: with this many threads,
-// 128 MiB at the very most.
-constexpr int kPoolMaxThreads = 16;
+// Large files whose pieces are on the pool keep a descriptor open each.
+constexpr int kMaxPiecedFiles = 64;
 
 void AddStored(hhfs::THHFSCustomWriter& writer, const std::string& file, const char* entry, std::int64_t& count) {
     writer.AddFile(file, entry, {}, 0, hhfs::hhfsFormatStored, hhfs::hhfsLevelFastest, hhfs::hhfsStrategyDefault, {},
@@ -89,12 +96,8 @@ public:
         const std::string real = plat::RealPath(workFolder);
         if (!real.empty()) work_ = plat::WithSlash(real);
     }
-    bool Excluded(const std::string& path) { return IsBookFile(path) || InWorkFolder(path); }
-    // The book or its temporary file under any name; safe on any thread.
-    bool IsBookFile(const std::string& path) const {
-        plat::TFileId id;
-        return plat::FileIdOf(path, id) && files_.count(id);
-    }
+    // The book or its temporary file under any name.
+    bool IsBookFile(const plat::TFileId& id) const { return files_.count(id) > 0; }
     bool InWorkFolder(const std::string& path) {
         if (work_.empty()) return false;
         // Files come folder by folder: resolve each folder once.
@@ -112,6 +115,180 @@ private:
     std::string work_;
     std::string lastDir_;
     bool lastInside_ = false;
+};
+
+// What the pool makes of one file, or of one piece of a large one.
+struct TPacked {
+    hhfs::THHFSPreparedEntry Entry;  // a whole file, or a GIF's PNG
+    hhfs::THHFSPreparedPiece Piece;
+    bool Fits = false;  // Entry holds the file; otherwise the writer adds it itself
+    GifConversion Gif = GifConversion::NoPng;
+};
+
+// What the build does with one listed file, decided ahead of the writer.
+struct TPlan {
+    enum Kind : std::uint8_t { Skip, Whole, Pieces, Gif, GifMissing, PngExists };
+    Kind kind = Skip;
+    std::int64_t size = 0;   // as listed
+    std::int64_t parts = 0;  // pieces of work on the pool
+    std::shared_ptr<plat::TFileStream> file;  // Pieces: read by them all
+};
+
+// Plans the listed files and gives their work to the pool ahead of the
+// writer, as far as the pool's bytes allow; the writer takes the results in
+// list order, so the book is the one that a single thread writes.
+class TPackAhead {
+public:
+    TPackAhead(const BuildJob& job, const std::string& source, Exclusions& exclusions,
+               const std::set<std::string>& contentNames, const std::string& converter, TGifFolder& gifs)
+        : job_(job),
+          source_(source),
+          exclusions_(exclusions),
+          contentNames_(contentNames),
+          converter_(converter),
+          gifs_(gifs),
+          plans_(job.Files.size()),
+          pool_(Workers(job), std::max(kPoolMinBytes, Workers(job) * kPoolBytesPerThread)) {}
+
+    // The plan of file i.
+    TPlan& PlanOf(std::int64_t i) {
+        while (planned_ <= i) Plan(planned_++);
+        return At(i);
+    }
+
+    // The result of part of file i (its plan's parts, in order).
+    TPacked Take(std::int64_t i, std::int64_t part) {
+        while (givenFile_ < i || (givenFile_ == i && givenPart_ <= part)) GiveNext(true);
+        // Refilled in runs from half empty, so that the workers wake once per run.
+        if (pool_.InFlight() <= pool_.MaxBytes() / 2) {
+            while (GiveNext(false)) {
+            }
+        }
+        TPacked r = pool_.Take();
+        if (At(i).kind == TPlan::Pieces && part == At(i).parts - 1) --piecedOpen_;
+        return r;
+    }
+
+private:
+    // Threads that work beside the writer: none when one thread is asked for.
+    static int Workers(const BuildJob& job) {
+        const int threads = std::clamp(job.Threads > 0 ? job.Threads : plat::UsableCores(), 1, kPoolMaxThreads);
+        return threads > 1 ? threads : 0;
+    }
+
+    TPlan& At(std::int64_t i) { return plans_[static_cast<std::size_t>(i)]; }
+    const std::string& FileAt(std::int64_t i) const { return job_.Files[static_cast<std::size_t>(i)]; }
+    std::string EntryName(const std::string& rel) const { return std::string(bookfile::UserDataPrefix) + rel; }
+
+    void Plan(std::int64_t i) {
+        const std::string& f = FileAt(i);
+        TPlan& p = At(i);
+        if (exclusions_.InWorkFolder(f)) return;
+        // A file that cannot be looked at is planned whole: opening it
+        // raises what an add would, in its place in the list.
+        struct stat st {};
+        const bool regular = plat::StatPath(f, st) && S_ISREG(st.st_mode);
+        if (regular &&
+            exclusions_.IsBookFile({static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)}))
+            return;
+        p.size = regular ? static_cast<std::int64_t>(st.st_size) : 0;
+        if (IsGifPath(f)) {
+            if (contentNames_.count(ChangeExtToPng(RelativeLink(f, source_)))) p.kind = TPlan::PngExists;
+            else if (converter_.empty()) p.kind = TPlan::GifMissing;
+            else p.kind = TPlan::Gif;
+            p.parts = p.kind == TPlan::Gif ? 1 : 0;
+        } else if (p.size > hhfs::HHFS_PieceSize) {
+            p.kind = TPlan::Pieces;
+            p.parts = (p.size + hhfs::HHFS_PieceSize - 1) / hhfs::HHFS_PieceSize;
+        } else {
+            p.kind = TPlan::Whole;
+            p.parts = 1;
+        }
+    }
+
+    // The bytes a part holds while it waits to be taken.
+    static std::int64_t Weight(const TPlan& p, std::int64_t part) {
+        if (p.kind == TPlan::Gif) return 2 * p.size + kSlotBytes;  // the GIF's PNG, compressed
+        if (p.kind != TPlan::Pieces) return p.size + kSlotBytes;
+        const std::int64_t at = part * hhfs::HHFS_PieceSize;
+        return std::min(hhfs::HHFS_PieceSize, p.size - at) + std::min<std::int64_t>(at, 32768) + kSlotBytes;
+    }
+
+    // Gives the next part, when there is room for it (or force); false when
+    // there is nothing more to give or no room.
+    bool GiveNext(bool force) {
+        while (givenFile_ < static_cast<std::int64_t>(plans_.size())) {
+            TPlan& p = PlanOf(givenFile_);
+            if (givenPart_ >= p.parts) {
+                ++givenFile_;
+                givenPart_ = 0;
+                continue;
+            }
+            if (!force && (!pool_.Room(Weight(p, givenPart_)) ||
+                           (p.kind == TPlan::Pieces && givenPart_ == 0 && piecedOpen_ >= kMaxPiecedFiles)))
+                return false;
+            Give(p, FileAt(givenFile_), givenPart_++);
+            return true;
+        }
+        return false;
+    }
+
+    void Give(TPlan& p, const std::string& f, std::int64_t part) {
+        const std::int64_t bytes = Weight(p, part);
+        if (p.kind == TPlan::Whole) {
+            pool_.Give(bytes, [f, name = EntryName(RelativeLink(f, source_))] {
+                TPacked r;
+                r.Fits = hhfs::HHFS_PrepareFile(f, name, hhfs::hhfsFormatZLib, hhfs::hhfsLevelBest,
+                                                hhfs::hhfsStrategyDefault, kPoolEntryLimit, r.Entry);
+                return r;
+            });
+            return;
+        }
+        if (p.kind == TPlan::Gif) {
+            pool_.Give(bytes, [this, f, name = EntryName(ChangeExtToPng(RelativeLink(f, source_)))] {
+                TPacked r;
+                r.Gif = gifs_.Convert(f, converter_, job_.ConverterTimeoutMs, [&](const std::string& png) {
+                    r.Fits = hhfs::HHFS_PrepareFile(png, name, hhfs::hhfsFormatZLib, hhfs::hhfsLevelBest,
+                                                    hhfs::hhfsStrategyDefault, -1, r.Entry);
+                });
+                return r;
+            });
+            return;
+        }
+        if (part == 0) {
+            try {
+                p.file = std::make_shared<plat::TFileStream>(f, plat::FileMode::OpenRead);
+            } catch (...) {
+                // Raised when the writer comes to it, as an add would raise it there.
+                p.parts = 1;
+                pool_.Give(kSlotBytes, [error = std::current_exception()]() -> TPacked { std::rethrow_exception(error); });
+                return;
+            }
+            ++piecedOpen_;
+        }
+        const std::int64_t offset = part * hhfs::HHFS_PieceSize;
+        const bool last = part == p.parts - 1;
+        pool_.Give(bytes, [file = p.file, offset, length = std::min(hhfs::HHFS_PieceSize, p.size - offset), last] {
+            TPacked r;
+            hhfs::HHFS_PreparePiece(*file, offset, length, last, hhfs::hhfsLevelBest, hhfs::hhfsStrategyDefault,
+                                    r.Piece);
+            return r;
+        });
+        if (last) p.file.reset();  // its parts hold it from here
+    }
+
+    const BuildJob& job_;
+    const std::string& source_;
+    Exclusions& exclusions_;
+    const std::set<std::string>& contentNames_;
+    const std::string& converter_;
+    TGifFolder& gifs_;
+    std::vector<TPlan> plans_;
+    std::int64_t planned_ = 0;                    // files before this one are planned
+    std::int64_t givenFile_ = 0, givenPart_ = 0;  // the next part to give
+    int piecedOpen_ = 0;                          // large files open for their pieces
+    // Last: destroyed first, so its work never outlives what it refers to.
+    TOrderedPool<TPacked> pool_;
 };
 
 void WriteBookInto(const BuildJob& job, plat::TSaveFile& book, const std::function<void(int)>& progress,
@@ -146,69 +323,69 @@ void WriteBookInto(const BuildJob& job, plat::TSaveFile& book, const std::functi
         std::set<std::string> taken;
         for (const std::string& f : job.Files)
             if (!IsGifPath(f)) taken.insert(RelativeLink(f, source));
+        const std::set<std::string> contentNames = taken;
 
         const std::string converter = FindConverter(job.SearchPath, job.MakerFolder);
-        const std::string gifFolder = work + "gif/";
+        TGifFolder gifs(work + "gif/");
+        TPackAhead ahead(job, source, exclusions, contentNames, converter, gifs);
         const std::int64_t n = static_cast<std::int64_t>(job.Files.size());
-        auto fileAt = [&](std::int64_t i) -> const std::string& { return job.Files[static_cast<std::size_t>(i)]; };
-
-        // Content files are compressed on a pool ahead of the writer, which
-        // still adds every entry in list order; GIFs are converted in order here.
-        const int threads = std::min(job.Threads > 0 ? job.Threads : plat::UsableCores(), kPoolMaxThreads);
-        std::optional<TCompressPool> pool;
-        if (threads > 1 && n > 1)
-            pool.emplace(threads, static_cast<std::size_t>(2 * threads), kPoolEntryLimit, hhfs::hhfsFormatZLib,
-                         hhfs::hhfsLevelBest, hhfs::hhfsStrategyDefault,
-                         [&exclusions](const std::string& f) { return exclusions.IsBookFile(f); });
-        enum Kind : std::uint8_t { Skip, Content, Gif };
-        std::vector<Kind> kinds(static_cast<std::size_t>(n));
-        std::int64_t ahead = 0;  // files before this one are sorted out (and given to the pool)
-        hhfs::THHFSPreparedEntry prepared;
-
-        // The pool tells a content file that is the book itself; the others are told here.
-        auto sortOut = [&] {
-            const std::string& f = fileAt(ahead);
-            Kind k = exclusions.InWorkFolder(f) ? Skip : IsGifPath(f) ? Gif : Content;
-            if (k == Content && pool) pool->Give(f, std::string(bookfile::UserDataPrefix) + RelativeLink(f, source));
-            else if (k != Skip && exclusions.IsBookFile(f)) k = Skip;
-            kinds[static_cast<std::size_t>(ahead++)] = k;
-        };
         for (std::int64_t i = 0; i < n; ++i) {
-            if (ahead <= i) sortOut();
-            // Refilled in runs from half empty, so the workers wake once per run.
-            if (pool && pool->Outstanding() <= pool->Window() / 2) {
-                while (ahead < n && pool->Outstanding() < pool->Window()) sortOut();
-                pool->Start();
-            }
-            const std::string& file = fileAt(i);
+            const std::string& file = job.Files[static_cast<std::size_t>(i)];
             if (progress) progress(ProgressPercent(i, n));
-            const Kind kind = kinds[static_cast<std::size_t>(i)];
-            if (kind == Skip) continue;
-            std::string rel = RelativeLink(file, source);
-            if (kind == Content) {
-                const TCompressPool::Taken taken = pool ? pool->Take(prepared) : TCompressPool::Taken::TooBig;
-                if (taken == TCompressPool::Taken::Entry) {
-                    writer.AddPrepared(prepared);
+            const TPlan& p = ahead.PlanOf(i);
+            if (p.kind == TPlan::Skip) continue;
+            const std::string rel = RelativeLink(file, source);
+            if (p.kind == TPlan::Whole) {
+                TPacked r = ahead.Take(i, 0);
+                if (r.Fits) {
+                    writer.AddPrepared(r.Entry);
                     ++result.EntriesWritten;
-                } else if (taken == TCompressPool::Taken::TooBig) {
+                } else {
                     AddCompressed(writer, file, rel, result.EntriesWritten);
                 }
                 continue;
             }
-            std::string pngRel = ChangeExtToPng(rel);
+            if (p.kind == TPlan::Pieces) {
+                bool open = false;
+                for (std::int64_t part = 0; part < p.parts; ++part) {
+                    TPacked r = ahead.Take(i, part);
+                    if (part == 0) {
+                        writer.BeginPieces(std::string(bookfile::UserDataPrefix) + rel, hhfs::hhfsLevelBest,
+                                           hhfs::hhfsStrategyDefault);
+                        open = true;
+                    }
+                    // A file that ended early ended its entry: the pieces after it are empty.
+                    if (open) writer.AddPiece(r.Piece);
+                    open = open && !r.Piece.Last;
+                }
+                ++result.EntriesWritten;
+                continue;
+            }
+            const std::string pngRel = ChangeExtToPng(rel);
             if (taken.count(pngRel)) {
+                // A content file has this name (nothing was converted), or an
+                // earlier GIF gave this PNG (converted for nothing).
+                if (p.kind == TPlan::Gif) {
+                    try {
+                        ahead.Take(i, 0);
+                    } catch (...) {
+                        // That conversion would not have run at all.
+                    }
+                }
                 result.GifsPngExists.push_back(rel);
                 continue;
             }
-            GifConvertResult conv = ConvertGifToPng(file, gifFolder, converter, job.ConverterTimeoutMs);
-            if (conv.Status == GifConversion::ConverterMissing) {
+            if (p.kind == TPlan::GifMissing) {
                 result.GifConverterMissing = true;
-            } else if (conv.Status == GifConversion::NoPng) {
+                continue;
+            }
+            TPacked r = ahead.Take(i, 0);
+            if (r.Gif == GifConversion::NoPng) {
                 result.GifsNotConverted.push_back(rel);
             } else {
-                AddCompressed(writer, conv.PngPath, pngRel, result.EntriesWritten);
+                writer.AddPrepared(r.Entry);
+                ++result.EntriesWritten;
                 taken.insert(pngRel);
-                plat::EmptyFolder(gifFolder);  // the add has read the PNG in full
             }
         }
         writer.Close();

@@ -1,6 +1,6 @@
-// Compresses a book's content files on several threads ahead of its writer
-// and hands them back strictly in the order they were given, so the book
-// comes out as a single thread would write it.
+// Runs work on several threads ahead of the one thread that uses its results,
+// and hands the results back strictly in the order the work was given, so
+// that what is made of them never depends on the number of threads.
 #pragma once
 
 #include <condition_variable>
@@ -10,61 +10,154 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <string>
+#include <optional>
+#include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
-
-#include "container/hhfs.h"
 
 namespace maker {
 
-class TCompressPool {
+// What is given and not yet taken is bounded by the bytes each piece of work
+// was given with (what it will hold in memory): the giver asks Room before
+// it gives. Give, Start, Room and Take belong to one thread, the taker.
+template <class R>
+class TOrderedPool {
 public:
-    // threads workers; at most window files given and not yet taken, each at
-    // most maxEntrySize bytes in memory (larger ones are handed back untouched),
-    // which bounds what the pool holds. Entries are compressed with format,
-    // level and strategy as HHFS_PrepareFile takes them. A file for which skip
-    // (called on the workers, so it must be safe there) is true is not read.
-    TCompressPool(int threads, std::size_t window, std::int64_t maxEntrySize, std::uint8_t format,
-                  std::uint8_t level, std::uint8_t strategy,
-                  std::function<bool(const std::string&)> skip = {});
-    // Drops what was not started and waits for what runs.
-    ~TCompressPool();
-    TCompressPool(const TCompressPool&) = delete;
-    TCompressPool& operator=(const TCompressPool&) = delete;
+    // threads workers; with none, every piece of work runs in Take. At most
+    // maxBytes given and not taken, though work of any size is let in when
+    // nothing else is.
+    TOrderedPool(int threads, std::int64_t maxBytes) : maxBytes_(maxBytes) {
+        try {
+            for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
+        } catch (...) {
+            Stop();
+            throw;
+        }
+    }
+    // Drops the work not started and waits for what runs.
+    ~TOrderedPool() { Stop(); }
+    TOrderedPool(const TOrderedPool&) = delete;
+    TOrderedPool& operator=(const TOrderedPool&) = delete;
 
-    // Files given and not yet taken.
-    std::size_t Outstanding() const;
-    std::size_t Window() const { return window_; }
-    // Queues a file; the workers hear of it at the next Start (or Take), so
-    // that a run of files costs one wake-up rather than one each.
-    void Give(const std::string& file, const std::string& streamName);
-    void Start();
-    // The oldest given file, waiting for it. Raises what preparing it raised.
-    // TooBig: the caller adds the file itself.
-    enum class Taken { Entry, TooBig, Skipped };
-    Taken Take(hhfs::THHFSPreparedEntry& entry);
+    bool Room(std::int64_t bytes) const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return slots_.empty() || inFlight_ + bytes <= maxBytes_;
+    }
+    std::int64_t InFlight() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return inFlight_;
+    }
+    std::int64_t MaxBytes() const { return maxBytes_; }
+
+    // Queues work; the workers hear of it at the next Start (or Take), so
+    // that a run of gives costs one wake-up rather than one each.
+    void Give(std::int64_t bytes, std::function<R()> work) {
+        auto slot = std::make_unique<Slot>();
+        slot->bytes = bytes;
+        slot->work = std::move(work);
+        std::lock_guard<std::mutex> lock(mutex_);
+        slots_.push_back(std::move(slot));
+        inFlight_ += bytes;
+    }
+
+    void Start() {
+        bool wake;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            wake = idle_ > 0 && next_ < slots_.size();
+        }
+        if (wake) work_.notify_all();
+    }
+
+    // The result of the oldest work given, waiting for it; work that no
+    // worker has started yet runs here. Raises what the work raised.
+    R Take() {
+        Start();
+        std::unique_ptr<Slot> slot;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (slots_.empty()) throw std::logic_error("TOrderedPool::Take: nothing given");
+            Slot* front = slots_.front().get();
+            if (next_ == 0) {
+                // Started in order: the oldest is not started, so nothing is.
+                ++next_;
+                lock.unlock();
+                Run(*front);
+                lock.lock();
+            } else {
+                wanted_ = front;
+                done_.wait(lock, [front] { return front->done; });
+                wanted_ = nullptr;
+            }
+            slot = std::move(slots_.front());
+            slots_.pop_front();
+            --next_;
+            inFlight_ -= slot->bytes;
+        }
+        if (slot->error) std::rethrow_exception(slot->error);
+        return std::move(*slot->result);
+    }
 
 private:
     struct Slot {
-        std::string file, streamName;
-        hhfs::THHFSPreparedEntry entry;
-        bool fits = false;
-        bool skipped = false;
-        bool done = false;
+        std::int64_t bytes = 0;
+        std::function<R()> work;
+        std::optional<R> result;
         std::exception_ptr error;
+        bool done = false;  // under the mutex
     };
-    void Work();
 
-    const std::size_t window_;
-    const std::int64_t maxEntrySize_;
-    const std::uint8_t format_, level_, strategy_;
-    const std::function<bool(const std::string&)> skip_;
+    // Runs the work and lets go of it at once: what it holds (an open file)
+    // goes with it, not when the result is taken.
+    static void Run(Slot& slot) {
+        try {
+            slot.result.emplace(slot.work());
+        } catch (...) {
+            slot.error = std::current_exception();
+        }
+        slot.work = nullptr;
+    }
+
+    void Work() {
+        for (;;) {
+            Slot* slot;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                ++idle_;
+                work_.wait(lock, [this] { return stop_ || next_ < slots_.size(); });
+                --idle_;
+                if (stop_) return;
+                slot = slots_[next_++].get();
+            }
+            // The slot stays in slots_ until it is done, so it outlives this work.
+            Run(*slot);
+            bool wanted;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                slot->done = true;
+                wanted = slot == wanted_;
+            }
+            if (wanted) done_.notify_one();
+        }
+    }
+
+    void Stop() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        work_.notify_all();
+        for (std::thread& t : threads_) t.join();
+    }
+
+    const std::int64_t maxBytes_;
     mutable std::mutex mutex_;
-    std::condition_variable work_;  // a slot to start, or stop
-    std::condition_variable done_;  // a slot finished
+    std::condition_variable work_;  // work to start, or stop
+    std::condition_variable done_;  // work finished
     std::deque<std::unique_ptr<Slot>> slots_;  // given and not taken, oldest first
-    std::size_t started_ = 0;                  // slots_ before this index are started
+    std::size_t next_ = 0;                     // slots_ before this index are started
+    std::int64_t inFlight_ = 0;                // bytes of slots_
     const Slot* wanted_ = nullptr;             // the slot Take waits for
     int idle_ = 0;                             // workers waiting for work
     bool stop_ = false;

@@ -79,8 +79,10 @@ GifConvertResult ConvertGifToPng(const std::string& gifPath, const std::string& 
 
     std::string folder = plat::WithSlash(gifFolder);
     plat::CreateFolder(folder);  // someone may have removed it
-    plat::EmptyFolder(folder);
     std::string copy = folder + FileNamePart(gifPath);
+    // Only what this conversion writes: others may be at work beside it.
+    plat::DeleteFile(copy);
+    plat::DeleteFile(ChangeExtToPng(copy));
     if (!CopyFile(gifPath, copy)) return result;
 
     QProcess process;
@@ -107,6 +109,36 @@ GifConvertResult ConvertGifToPng(const std::string& gifPath, const std::string& 
         result.PngPath = png;
     }
     return result;
+}
+
+GifConversion TGifFolder::Convert(const std::string& gifPath, const std::string& converter, int timeoutMs,
+                                  const std::function<void(const std::string&)>& usePng) {
+    const std::string copy = plat::WithSlash(folder_) + FileNamePart(gifPath);
+    const std::string png = ChangeExtToPng(copy);
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        freed_.wait(lock, [&] { return !held_.count(copy) && !held_.count(png); });
+        held_.insert(copy);
+        held_.insert(png);
+    }
+    // Whatever happens, the names are given up with nothing left under them.
+    struct Release {
+        TGifFolder& f;
+        const std::string &copy, &png;
+        ~Release() {
+            plat::DeleteFile(copy);
+            plat::DeleteFile(png);
+            {
+                std::lock_guard<std::mutex> lock(f.mutex_);
+                f.held_.erase(copy);
+                f.held_.erase(png);
+            }
+            f.freed_.notify_all();
+        }
+    } release{*this, copy, png};
+    GifConvertResult result = ConvertGifToPng(gifPath, folder_, converter, timeoutMs);
+    if (result.Status == GifConversion::Converted) usePng(result.PngPath);
+    return result.Status;
 }
 
 std::string ConverterNote(const std::string& makerFolder) {

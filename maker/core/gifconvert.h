@@ -1,6 +1,10 @@
 // GIF to PNG through the outside converter program.
 #pragma once
 
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <set>
 #include <string>
 
 namespace maker {
@@ -23,13 +27,30 @@ struct GifConvertResult {
     std::string PngPath;  // set when Converted
 };
 
-// Empties gifFolder, copies the GIF there, runs the converter with the copy's
-// absolute path as its one argument (no shell, output discarded, killed after
-// timeoutMs) and takes the PNG it wrote beside the copy. A converter that
-// cannot be started raises "Failed to execute %s : %s" with the command line
-// and the system's reason.
+// Copies the GIF into gifFolder (removing the copy's and the PNG's names
+// there first), runs the converter with the copy's absolute path as its one
+// argument (no shell, output discarded, killed after timeoutMs) and takes the
+// PNG it wrote beside the copy. A converter that cannot be started raises
+// "Failed to execute %s : %s" with the command line and the system's reason.
 GifConvertResult ConvertGifToPng(const std::string& gifPath, const std::string& gifFolder,
                                  const std::string& converter, int timeoutMs);
+
+// Conversions on several threads at once in one gif folder. Each holds the
+// names of its copy and its PNG there while it runs (one that needs a name
+// that is held waits for it), and removes both when it is done.
+class TGifFolder {
+public:
+    explicit TGifFolder(std::string folder) : folder_(std::move(folder)) {}
+    // ConvertGifToPng; a PNG it gives is handed to usePng before it goes.
+    GifConversion Convert(const std::string& gifPath, const std::string& converter, int timeoutMs,
+                          const std::function<void(const std::string& pngPath)>& usePng);
+
+private:
+    const std::string folder_;
+    std::mutex mutex_;
+    std::condition_variable freed_;
+    std::set<std::string> held_;
+};
 
 // The note shown after a build that found no converter.
 std::string ConverterNote(const std::string& makerFolder);

@@ -48,4 +48,17 @@ Bytes ReadAll(hhfs::TStream& s) {
     return out;
 }
 
+Bytes ContainerOf(const std::vector<std::string>& files,
+                  const std::function<void(hhfs::THHFSCustomWriter&, const std::string&, const std::string&)>& add) {
+    FixedClock clock(45000.5);
+    plat::TMemoryStream target;
+    {
+        hhfs::THHFSCustomWriter w(&target);
+        w.AddFile(files[0], "first stored", {}, 0, 0, 0, 0, {}, 0, true);
+        for (std::size_t i = 0; i < files.size(); ++i) add(w, files[i], "user-data\\f" + std::to_string(i));
+        w.Close();
+    }
+    return target.Data();
+}
+
 }  // namespace testutil

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -58,5 +59,10 @@ std::string Outcome(F&& f) {
 }
 
 Bytes ReadAll(hhfs::TStream& s);
+
+// A container at a fixed clock: a stored entry left open, then add(writer,
+// file, name) for each file, named "user-data\\f" and its index.
+Bytes ContainerOf(const std::vector<std::string>& files,
+                  const std::function<void(hhfs::THHFSCustomWriter&, const std::string&, const std::string&)>& add);
 
 }  // namespace testutil

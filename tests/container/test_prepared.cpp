@@ -23,24 +23,15 @@ constexpr std::uint8_t kReadOnlyFormat = 203;  // registered without a compresso
 
 // The container's bytes for files added one way or the other.
 Bytes Container(const std::vector<std::string>& files, std::uint8_t format, std::uint8_t level, bool prepared) {
-    FixedClock clock(45000.5);
-    plat::TMemoryStream target;
-    {
-        THHFSCustomWriter w(&target);
-        w.AddFile(files[0], "first stored", {}, 0, 0, 0, 0, {}, 0, true);  // an entry left open before
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            const std::string name = "user-data\\f" + std::to_string(i);
-            if (prepared) {
-                THHFSPreparedEntry e;
-                EXPECT_TRUE(HHFS_PrepareFile(files[i], name, format, level, 0, -1, e, 7, "text", 9));
-                w.AddPrepared(e);
-            } else {
-                w.AddFile(files[i], name, {}, 7, format, level, 0, "text", 9, true);
-            }
+    return ContainerOf(files, [&](THHFSCustomWriter& w, const std::string& file, const std::string& name) {
+        if (prepared) {
+            THHFSPreparedEntry e;
+            EXPECT_TRUE(HHFS_PrepareFile(file, name, format, level, 0, -1, e, 7, "text", 9));
+            w.AddPrepared(e);
+        } else {
+            w.AddFile(file, name, {}, 7, format, level, 0, "text", 9, true);
         }
-        w.Close();
-    }
-    return target.Data();
+    });
 }
 
 // Counts the seeks that reach the target.

@@ -49,7 +49,7 @@ void MakeCorpus(const fs::path& root) {
           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><rect width=\"10\" height=\"10\" "
           "fill=\"red\"/></svg>\n");
 
-    Write(root / "a b.html", Page("Blank", sheets, "<p>a name with a blank <a href=\"index.html#top\">top</a></p>"));
+    Write(root / "a b.html", Page("Blank", sheets, "<p id=\"blank\">a name with a blank <a href=\"index.html#top\">top</a></p>"));
     Write(root / "+plus.html", Page("Plus", sheets, "<p>plus</p>"));
     Write(root / "100%.html", Page("Percent", sheets, "<p>percent</p>"));
     Write(root / "caf\xE9.html", Page("Cafe", sheets, "<p>not UTF-8</p>"));
@@ -115,7 +115,10 @@ TEST_F(WalkTest, EveryPageOfAnAwkwardLinuxFolderResolves) {
     MakeCorpus(root);
     Write(fs::path(temp.Path()) / "corpus.index",
           "Start\tindex.html\r\nBlank\ta b.html\r\nPlus\t+plus.html\r\nPercent\t100%.html\r\n"
-          "Intro\tlatest\\intro.html\r\nIntro\t3.2\\intro.html\r\n");
+          "Intro\tlatest\\intro.html\r\nIntro\t3.2\\intro.html\r\n"
+          // Keywords taken from a page's own links: anchors, a query, an escape.
+          "Part\tother.html#part\r\nNamed\tother.html?from=index#named\r\nTop\tindex.html#top\r\n"
+          "Blank part\ta%20b.html#blank\r\n");
     const WalkSummary s =
         BuildAndWalk(root.string(), {"--index", QString::fromStdString(temp.Path() + "/corpus.index")});
     std::printf("%s\n", s.Line().c_str());
@@ -138,8 +141,10 @@ TEST_F(WalkTest, ReportsWhatAReaderWouldMiss) {
                "<p><a href=\"b.html#nowhere\">b</a> <a href=\"b.html#here\">here</a> "
                "<a href=\"missing.html\">dead</a> <img src=\"gone.png\"></p>"));
     Write(root / "b.html", Page("B", "", "<p id=\"here\">b</p>"));
+    Write(fs::path(temp.Path()) / "faulty.index", "Here\tb.html#here\r\nSlip\tb.html#nowhere\r\nDead\tmissing.html#x\r\n");
     const std::string book = temp.Path() + "/faulty.hhf";
-    BuildOutcome built = BuildSampleBook(QString::fromStdString(root.string()), QString::fromStdString(book));
+    BuildOutcome built = BuildSampleBook(QString::fromStdString(root.string()), QString::fromStdString(book),
+                                         {"--index", QString::fromStdString(temp.Path() + "/faulty.index")});
     ASSERT_TRUE(built.ran && built.exitCode == 0) << built.output.toStdString();
     // Files the book was made from, then deleted or added afterwards, as a
     // stale or damaged book would have them.
@@ -151,8 +156,10 @@ TEST_F(WalkTest, ReportsWhatAReaderWouldMiss) {
     EXPECT_EQ(strict.pages, 2);
     EXPECT_EQ(strict.missing.at("link"), 1) << strict.Report();
     EXPECT_EQ(strict.missing.at("image"), 1) << strict.Report();
-    // gone.css and the anchor "nowhere" were never there: the author's slips.
-    EXPECT_EQ(strict.notInSource, 2) << strict.Report();
+    EXPECT_EQ(strict.missing.at("index"), 1) << strict.Report();
+    // gone.css and the anchor "nowhere", from a page and from the index, were
+    // never there: the author's slips.
+    EXPECT_EQ(strict.notInSource, 3) << strict.Report();
     EXPECT_EQ(strict.anchorsMissing, 0) << strict.Report();
     EXPECT_NE(strict.Report().find("missing.html"), std::string::npos);
     EXPECT_NE(strict.Report().find("gone.png"), std::string::npos);

@@ -251,7 +251,13 @@ private:
     void CheckIndex() {
         for (const std::string& link : form_.IndexLinks()) {
             const viewer::FoundLink found = viewer::FindPageLink(*reader_, viewer::PageLinkCandidates(link));
-            if (!found.exists) Miss("index", "", link, "no entry " + viewer::ContentEntry(found.link));
+            if (!found.exists) {
+                Miss("index", "", link, "no entry " + viewer::ContentEntry(found.link));
+                continue;
+            }
+            // Display scrolls to the keyword's anchor: it must be in the page shown.
+            if (!found.anchor.empty() && viewer::PageKindOf(viewer::ContentEntry(found.link)) == viewer::PageKind::Html)
+                pendingAnchors_.push_back({"", found.link, link, found.anchor});
         }
     }
 

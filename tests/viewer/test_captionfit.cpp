@@ -96,7 +96,8 @@ TEST_F(CaptionFit, TheSmallFontsOfTheWindowAreApplied) {
 TEST_F(CaptionFit, ToolbarAndSideTabsShowWholeCaptionsAtTheDefaultSize) {
     Start();
     QCoreApplication::processEvents();
-    EXPECT_EQ(form->centralWidget()->width(), 591);
+    // At least as wide as the layout gives; wider so that the page keeps its room.
+    EXPECT_GE(form->centralWidget()->width(), 591);
 
     const QToolButton* toolbar[] = {form->SpeedButton1(),  form->SpeedButton3(),  form->SpeedButton4(),
                                     form->SpeedBack(),     form->SpeedForward(),  form->SpeedButton12(),

@@ -1,4 +1,5 @@
 // Back, Forward and the History list driven through the window's actions.
+#include <QTabWidget>
 #include <QToolButton>
 
 #include "test_nav_support.h"
@@ -89,6 +90,28 @@ TEST_F(HistoryWin, TheListReopensItsPagesAndShowsThemInTheStatusBar) {
     EXPECT_EQ(Shown(), "folder\\b.htm");
     EXPECT_EQ(form->HtmlPanel1()->TabHistory().History.size(), 4);
     EXPECT_EQ(form->ListBox4()->count(), 3);
+}
+
+TEST_F(HistoryWin, ASelectedItemLeavesTheStatusToThePagesLoadedAfterIt) {
+    StartNav();
+    KeyOnNode(NodeB);
+    form->PageControl1()->setCurrentWidget(form->TabSheet6());
+    const QRect row = form->ListBox4()->visualItemRect(form->ListBox4()->item(1));
+    QTest::mouseClick(form->ListBox4()->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    ASSERT_EQ(form->StatusText(), "a.htm");
+    // Each new page adds a row above the selected one.
+    KeyOnNode(NodeC);
+    EXPECT_EQ(form->StatusText(), "Page C");
+    form->OpenHTMLFile("a.htm", true);  // listed already
+    EXPECT_EQ(form->StatusText(), "Page A");
+    ClickLink(form->HtmlPanel1(), "x.htm");
+    EXPECT_EQ(Shown(), "x.htm");
+    EXPECT_EQ(form->StatusText(), "Page X");
+    EXPECT_EQ(HistoryItems(), (QStringList{"x.htm", "c.htm", "folder/b.htm", "a.htm"}));
+    // The selection itself still goes to the status bar.
+    QTest::mouseClick(form->ListBox4()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      form->ListBox4()->visualItemRect(form->ListBox4()->item(2)).center());
+    EXPECT_EQ(form->StatusText(), "folder/b.htm");
 }
 
 TEST_F(HistoryWin, AltLeftAndAltRightRunBackAndForward) {

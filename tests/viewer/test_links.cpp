@@ -151,8 +151,37 @@ TEST(Links, ListLinksAreNormalised) {
               (std::vector<std::string>{"docs\\a%20b.htm", "docs\\a b.htm"}));
     EXPECT_EQ(Links(PageLinkCandidates("\\ \\x/y.htm ")), std::vector<std::string>{"x\\y.htm"});
     EXPECT_EQ(Links(PageLinkCandidates("a+b.htm")), (std::vector<std::string>{"a+b.htm", "a b.htm"}));
-    // A list link names a file: "?" and "#" are part of its name.
-    EXPECT_EQ(Links(PageLinkCandidates("q?.htm")), std::vector<std::string>{"q?.htm"});
+    // A file whose name holds "?" is looked up by that name first.
+    EXPECT_EQ(Links(PageLinkCandidates("q?.htm")), (std::vector<std::string>{"q?.htm", "q"}));
+}
+
+// A list link is tried whole, then as a click on it in a page at the book's
+// top: without the fragment, decoded, without the query.
+TEST(Links, ListLinksResolveAsAClickAndKeepTheAnchor) {
+    struct Case {
+        const char* link;
+        std::vector<std::pair<std::string, std::string>> tries;  // link, anchor
+        const char* missing;
+    };
+    const Case cases[] = {
+        {"lang_corefunc.html#abs", {{"lang_corefunc.html#abs", ""}, {"lang_corefunc.html", "abs"}}, "lang_corefunc.html"},
+        {"/lib/q.html?x=1#sec",
+         {{"lib\\q.html?x=1#sec", ""}, {"lib\\q.html?x=1", "sec"}, {"lib\\q.html", "sec"}},
+         "lib\\q.html?x=1"},
+        {"c%2B%2B.html#x%20y", {{"c%2B%2B.html#x%20y", ""}, {"c%2B%2B.html", "x%20y"}, {"c++.html", "x%20y"}}, "c++.html"},
+        {"Notes#2.htm", {{"Notes#2.htm", ""}, {"Notes", "2.htm"}}, "Notes#2.htm"},
+        {"#top", {{"#top", ""}}, "#top"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        const LinkCandidates got = PageLinkCandidates(c.link);
+        std::vector<std::pair<std::string, std::string>> tries;
+        for (const LinkTry& t : got.tries) tries.emplace_back(t.link, t.anchor);
+        EXPECT_EQ(tries, c.tries);
+        EXPECT_EQ(got.missing, c.missing);
+        // A list has no page of its own to jump in.
+        EXPECT_FALSE(got.inPage);
+    }
 }
 
 TEST(Links, PathParts) {

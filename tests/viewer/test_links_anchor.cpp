@@ -3,8 +3,6 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextCursor>
 
 #include "test_nav_support.h"
 #include "test_popup_support.h"
@@ -12,51 +10,28 @@
 namespace viewer::testing {
 namespace {
 
-std::string Page(const std::string& title, const std::string& body) {
-    return "<html><head><title>" + title + "</title></head><body>" + body + "</body></html>";
-}
-
-std::string Filler(const std::string& tag) {
-    std::string s;
-    for (int i = 0; i < 150; ++i) s += "<p>" + tag + " filler " + std::to_string(i) + "</p>";
-    return s;
-}
-
-// The viewport y of the text that carries the anchor; -1 when there is none.
-int AnchorTop(HtmlPanel* panel, const QString& name) {
-    QTextDocument* doc = panel->document();
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
-        for (auto it = b.begin(); !it.atEnd(); ++it)
-            if (it.fragment().charFormat().anchorNames().contains(name)) {
-                QTextCursor c(doc);
-                c.setPosition(it.fragment().position());
-                return panel->cursorRect(c).top();
-            }
-    return -1;
-}
-
 class Anchors : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
         FakeFile book = SampleBook();
         book.Add("user-data\\lib\\p.html",
-                 Page("Page", "<a href=\"other.html#sec\">other</a> <a href=\"p.html#end\">self</a> "
+                 NavPage("Page", "<a href=\"other.html#sec\">other</a> <a href=\"p.html#end\">self</a> "
                               "<a href=\"#end\">jump</a> <a href=\"a+b.html\">plus</a> <a href=\"x%41.html\">esc</a> "
                               "<a href=\"/bugs.html\">top</a> <a href=\"q.html?x=1#sec\">query</a> "
                               "<a href=\"other.html#nowhere\">none</a>" +
                                   Filler("p") + "<p><a name=\"end\">End</a> of p</p>" + Filler("q")));
         book.Add("user-data\\lib\\other.html",
-                 Page("Other", Filler("o") + "<h2><a name=\"sec\"></a>Section</h2>" + Filler("r")));
+                 NavPage("Other", Filler("o") + "<h2><a name=\"sec\"></a>Section</h2>" + Filler("r")));
         book.Add("user-data\\lib\\sphinx.html",
-                 Page("Sphinx", Filler("o") + "<section id=\"chainmap-objects\"><span id=\"m\"></span><h2>ChainMap</h2>" +
+                 NavPage("Sphinx", Filler("o") + "<section id=\"chainmap-objects\"><span id=\"m\"></span><h2>ChainMap</h2>" +
                                     Filler("r") + "</section>"));
-        book.Add("user-data\\lib\\q.html", Page("Query", Filler("o") + "<p><a name=\"sec\">S</a></p>" + Filler("r")));
-        book.Add("user-data\\lib\\a+b.html", Page("Plus", ""));
-        book.Add("user-data\\lib\\a b.html", Page("Blank", ""));
-        book.Add("user-data\\lib\\xA.html", Page("Escaped", ""));
-        book.Add("user-data\\bugs.html", Page("Bugs", ""));
-        book.Add("user-data\\lib\\bugs.html", Page("Wrong bugs", ""));
+        book.Add("user-data\\lib\\q.html", NavPage("Query", Filler("o") + "<p><a name=\"sec\">S</a></p>" + Filler("r")));
+        book.Add("user-data\\lib\\a+b.html", NavPage("Plus", ""));
+        book.Add("user-data\\lib\\a b.html", NavPage("Blank", ""));
+        book.Add("user-data\\lib\\xA.html", NavPage("Escaped", ""));
+        book.Add("user-data\\bugs.html", NavPage("Bugs", ""));
+        book.Add("user-data\\lib\\bugs.html", NavPage("Wrong bugs", ""));
         book.Remove("###INTERNAL\\homepage");
         AddBook("book.hhf", book);
         Start(QString::fromStdString(BookPath("book.hhf")));

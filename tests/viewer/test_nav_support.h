@@ -20,6 +20,13 @@ inline std::string NavPage(const std::string& title, const std::string& body = s
     return "<html><head><title>" + title + "</title></head><body>" + body + "</body></html>";
 }
 
+// Enough paragraphs to scroll an anchor after them into view.
+inline std::string Filler(const std::string& tag) {
+    std::string s;
+    for (int i = 0; i < 150; ++i) s += "<p>" + tag + " filler " + std::to_string(i) + "</p>";
+    return s;
+}
+
 // Tree order: A (a.htm), Folder (folder), B (folder\b.htm), C (c.htm),
 // D (d.htm), Empty (empty). x.htm is in the book but not in the tree.
 inline FakeFile NavBook(bool homePage = true) {

@@ -88,11 +88,17 @@ TEST_F(Open, ADamagedTreeEntryIsReportedAndNothingIsShown) {
     ExpectClosed();
 }
 
-TEST_F(Open, MissingArgumentFileIsIgnored) {
+TEST_F(Open, AMissingArgumentFileIsNamedInAWarning) {
     Start(QString::fromStdString(BookPath("nothing.hhf")));
-    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_EQ(prompts.Texts("warning"), QStringList{QString::fromStdString(BookPath("nothing.hhf") + " is not a valid file.")});
     EXPECT_TRUE(form->BookFileName().empty());
     EXPECT_EQ(TabText(0), "Blank");
+}
+
+TEST_F(Open, AnEmptyArgumentIsNoBook) {
+    Start(QString());
+    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_TRUE(form->BookFileName().empty());
 }
 
 TEST_F(Open, OptionalEntriesFillTheirLists) {

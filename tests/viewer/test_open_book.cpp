@@ -4,6 +4,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
+#include <filesystem>
 #include <fstream>
 
 #include "container/hhfs.h"
@@ -113,6 +114,22 @@ TEST_F(RealBook, AFileThatIsNoContainerIsRefused) {
     StartOn(path);
     EXPECT_EQ(prompts.Texts("warning"), QStringList{QString::fromStdString(path + " is not a valid file.")});
     EXPECT_TRUE(form->BookFileName().empty());
+}
+
+// What a user may type on the command line instead of a book.
+TEST_F(RealBook, AnArgumentThatNamesNoBookIsNamedInAWarning) {
+    std::filesystem::create_directory(BookPath("folder.hhf"));
+    for (const std::string& path : {BookPath("nothere.hhf"), BookPath("folder.hhf"), BookPath("no/such/book.hhf"),
+                                    tempRoot, std::string("nothere.hhf")}) {
+        SCOPED_TRACE(path);
+        prompts.Clear();
+        StartOn(path);
+        EXPECT_EQ(prompts.Texts("warning"), QStringList{QString::fromStdString(path + " is not a valid file.")});
+        EXPECT_EQ(prompts.shown.size(), 1u);
+        EXPECT_TRUE(form->BookFileName().empty());
+        EXPECT_EQ(TabText(0), "Blank");
+        EXPECT_EQ(form->windowTitle(), "Lorvane Viewer v1.1");
+    }
 }
 
 TEST_F(RealBook, AnUnfinishedContainerIsRefused) {

@@ -56,6 +56,19 @@ TEST(SaveNames, Parts) {
     }
 }
 
+// Save File: the list's link as the command names it first, then what
+// opening it from the list would show.
+TEST(SaveNames, ListLinksAreLookedUpAsNamedThenAsTheyOpen) {
+    const EntryNames got = ListEntryNames("a+b.htm#x");
+    EXPECT_EQ(got.names, (std::vector<std::string>{"user-data\\a+b.htm#x", "user-data\\a b.htm#x",
+                                                    "user-data\\a+b.htm", "user-data\\a b.htm"}));
+    EXPECT_EQ(got.shortName, "a+b.htm#x");
+    EXPECT_EQ(ListEntryNames("chapter").names, std::vector<std::string>{"user-data\\chapter"});
+    // An empty link (a bookmark line without a TAB) names no page.
+    EXPECT_EQ(ListEntryNames("").names, std::vector<std::string>{"user-data\\"});
+    EXPECT_EQ(ListEntryNames("").shortName, "");
+}
+
 TEST(SaveNames, SeparatorsAreCleaned) { EXPECT_EQ(CleanSeparators(" a//b\\\\\\c "), "a\\b\\\\c"); }
 
 TEST(SaveNames, CommandEntryNames) {

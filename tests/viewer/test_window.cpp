@@ -133,6 +133,27 @@ TEST_F(Window, MenuCommandsHaveTheirCaptionsAndShortcuts) {
     EXPECT_FALSE(hidden->isVisible());
 }
 
+// ctest runs this on the default screen, on a narrow one and in a real X window.
+TEST_F(Window, OpensWideEnoughForThePageBesideTheSidePanel) {
+    Start();
+    form->SpeedButton3Click();  // the find bar takes no width from the page
+    QCoreApplication::processEvents();
+    const QRect screen = form->screen()->availableGeometry();
+    const int side = form->PageControl1()->width();
+    EXPECT_GE(side, form->PageControl1()->minimumSizeHint().width());
+    EXPECT_GE(side, 208);
+    EXPECT_TRUE(screen.contains(form->frameGeometry())) << screen.width() << " x " << screen.height();
+    const int frame = form->frameGeometry().width() - form->width();
+    if (screen.width() - frame >= side + 3 + 380) {
+        EXPECT_GE(form->PageControlHtml()->width(), 380);
+        EXPECT_GE(form->centralWidget()->width(), 591);
+    } else {
+        // As wide as the screen, and the page takes all the side panel leaves.
+        EXPECT_EQ(form->frameGeometry().width(), screen.width());
+        EXPECT_EQ(form->PageControlHtml()->width(), form->width() - side - 3);
+    }
+}
+
 TEST_F(Window, EachWindowHasItsOwnTemporaryFolder) {
     auto first = std::make_unique<TForm1>(access, prompts);
     auto second = std::make_unique<TForm1>(access, prompts);

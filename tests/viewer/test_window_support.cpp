@@ -5,6 +5,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <cstdio>
 #include <cstdlib>
 
@@ -135,6 +136,18 @@ std::string SolidPng(int w, int h, QColor color) {
     QImage i(w, h, QImage::Format_RGB32);
     i.fill(color);
     return PngBytes(i);
+}
+
+int AnchorTop(HtmlPanel* panel, const QString& name) {
+    QTextDocument* doc = panel->document();
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().anchorNames().contains(name)) {
+                QTextCursor c(doc);
+                c.setPosition(it.fragment().position());
+                return panel->cursorRect(c).top();
+            }
+    return -1;
 }
 
 int CountPixels(HtmlPanel* panel, QColor color) {

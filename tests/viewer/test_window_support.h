@@ -35,6 +35,8 @@ std::string PngBytes(const QImage& image);
 std::string SolidPng(int w, int h, QColor color);
 // The pixels of one colour in the panel as it paints now.
 int CountPixels(HtmlPanel* panel, QColor color);
+// The viewport y of the text that carries the anchor; -1 when there is none.
+int AnchorTop(HtmlPanel* panel, const QString& name);
 
 // A small book: a tree of two pages and a folder, a home page, a title.
 FakeFile SampleBook();

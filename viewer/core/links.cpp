@@ -182,9 +182,14 @@ void AddTry(LinkCandidates& c, std::string link, std::string_view anchor) {
 
 LinkCandidates PageLinkCandidates(std::string_view link) {
     LinkCandidates c;
+    // A file whose name holds "#" or "?" still opens under the name its list gives.
     AddTry(c, NormaliseLink(link), {});
-    c.missing = NormaliseLink(UrlDecode(TrimLink(link)));
-    AddTry(c, c.missing, {});
+    // Then as a click on the same link in a page at the book's top: an index
+    // taken from a page's own links names anchors and queries.
+    LinkCandidates clicked = ReferenceCandidates(link, {});
+    for (LinkTry& t : clicked.tries) AddTry(c, std::move(t.link), t.anchor);
+    // Named when the book lacks it: decoded, without the anchor of its extension.
+    c.missing = NormaliseLink(StripFragmentFromExtension(UrlDecode(TrimLink(link))));
     return c;
 }
 

@@ -69,7 +69,9 @@ struct LinkCandidates {
     bool inPage = false;
     std::string anchor;
 };
-// A link as the book's lists give it (tree, index, history, bookmarks).
+// A link as the book's lists give it (tree, index, history, bookmarks,
+// search results), counted from the book's top: first the whole link as a
+// file name, then what a click on it would open, at its anchor.
 LinkCandidates PageLinkCandidates(std::string_view link);
 // The one resolution of a reference written in the page currentFile: links,
 // new tabs, images, style sheets and saves all go through it.

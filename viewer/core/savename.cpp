@@ -100,6 +100,18 @@ EntryNames ImageEntryNames(std::string_view src, std::string_view currentFile) {
     return out;
 }
 
+EntryNames ListEntryNames(std::string_view link) {
+    const std::string entry = SaveFileEntryName(link);
+    EntryNames out;
+    out.names = LookupNames(entry);
+    for (const LinkTry& t : PageLinkCandidates(link).tries) {
+        std::string name = ContentEntry(t.link);
+        if (std::find(out.names.begin(), out.names.end(), name) == out.names.end()) out.names.push_back(std::move(name));
+    }
+    out.shortName = FileNamePart(entry);
+    return out;
+}
+
 std::vector<std::string> LookupNames(std::string_view entryName) {
     auto normal = [](std::string s) {
         std::string out;

@@ -52,6 +52,10 @@ struct EntryNames {
 EntryNames LinkEntryNames(std::string_view href, std::string_view currentFile);
 // Save Image As and the images of Save Page.
 EntryNames ImageEntryNames(std::string_view src, std::string_view currentFile);
+// Save File: the list's link as SaveThisFile looks it up, then the pages
+// that opening it from its list would show (an index keyword's link may
+// name an anchor). shortName is the list's link.
+EntryNames ListEntryNames(std::string_view link);
 
 // SaveThisFile looks the name up as given first and only then decoded, so
 // that "+" and "%xx" in real file names save. Both with "\" separators;

@@ -209,7 +209,10 @@ namespace viewer {
 
 void SaveFiles(BookAccess& access, const std::string& bookFileName, const std::vector<std::string>& links,
                const TSaveUi& ui) {
-    for (const std::string& link : links) SaveThisFile(access, bookFileName, savename::SaveFileEntryName(link), ui);
+    for (const std::string& link : links) {
+        const savename::EntryNames names = savename::ListEntryNames(link);
+        SaveFirstOf(access, bookFileName, names.names, names.shortName, ui);
+    }
 }
 
 std::string SaveLinkAs(BookAccess& access, const std::string& bookFileName, const std::string& href,

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -15,6 +14,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QScreen>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -24,6 +24,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "book/entries.h"
 #include "platform/files.h"
@@ -137,11 +138,7 @@ TForm1::TForm1(BookAccess& access, Prompts& prompts, QWidget* parent)
         placeholder_.fill(Qt::gray);
     }
 
-    resize(591, 426);
-    if (QScreen* screen = QApplication::primaryScreen()) {
-        QRect r = screen->availableGeometry();
-        move(r.center() - rect().center());
-    }
+    PlaceOnScreen();
     TempDir_ = plat::CreateNumberedFolder(plat::SystemTempFolder(), "internal");
     SetupSearch();
     SetupNav();
@@ -163,6 +160,30 @@ TForm1::~TForm1() {
     } catch (...) {
         // Nothing can be reported once the window is going.
     }
+}
+
+void TForm1::PlaceOnScreen() {
+    // 591 x 426, widened so that the page keeps its 380 pixels beside a side
+    // panel as wide as its five tabs need; never larger than the screen.
+    const int side = std::max(208, PageControl1_->minimumSizeHint().width());
+    QSize size(std::max(591, side + Splitter1_->handleWidth() + 380), 426);
+    QScreen* s = screen() ? screen() : QApplication::primaryScreen();
+    const QRect available = s ? s->availableGeometry() : QRect();
+    // The frame is known once the window exists, on some platforms only once shown.
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QSize framed(frame.left() + frame.right(), frame.top() + frame.bottom());
+    if (available.isValid()) size = size.boundedTo(available.size() - framed);
+    resize(size);
+    Splitter1_->setSizes({side, size.width() - side - Splitter1_->handleWidth()});
+    if (available.isValid()) move(available.center() - QRect(QPoint(), size + framed).center());
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (placed_) return;
+    placed_ = true;
+    const QScreen* s = screen();
+    if (s && !s->availableGeometry().contains(frameGeometry())) PlaceOnScreen();
 }
 
 void TForm1::BuildMenus() {
@@ -367,7 +388,6 @@ void TForm1::BuildLayout() {
     Splitter1_->addWidget(PageControlHtml_);
     Splitter1_->setStretchFactor(0, 0);
     Splitter1_->setStretchFactor(1, 1);
-    Splitter1_->setSizes({208, 380});
     main->addWidget(Splitter1_, 1);
 
     findBar_ = new TFindBar(central);
@@ -410,7 +430,8 @@ void TForm1::FormCreate(const QString& argument) {
     Guard([&] {
         AboutBlankOrStream();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        if (!argument.isEmpty() && QFileInfo(argument).isFile()) OpenFN(S(argument));
+        // A missing file, a folder or a mistyped path gets the warning Open File gives.
+        if (!argument.isEmpty()) OpenFN(S(argument));
     });
 }
 

@@ -347,10 +347,12 @@ private:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void BuildMenus();
     void BuildLayout();
+    void PlaceOnScreen();
     void WirePanel(HtmlPanel* panel);
     void CloseBook();
     void ApplyBook(BookModel& model);
@@ -473,6 +475,7 @@ private:
     BookAccess& access_;
     Prompts& prompts_;
     QImage placeholder_;
+    bool placed_ = false;
     QLabel* statusText_ = nullptr;
     QString caption_;
 };

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -267,7 +268,12 @@ void TForm1::MakeHistory(const std::string& link) {
     panel->CurrentFile = link;
     const qsizetype listed = PageHistory_.Items().size();
     PageHistory_.MakeHistory(panel->TabHistory(), Q(link));
-    if (PageHistory_.Items().size() > listed) ListBox4()->insertItem(0, PageHistory_.Items().first());
+    if (PageHistory_.Items().size() > listed) {
+        // The new row moves the selected one down, which the list reports as
+        // a change of selection: the status bar keeps the page's title.
+        const QSignalBlocker quiet(ListBox4());
+        ListBox4()->insertItem(0, PageHistory_.Items().first());
+    }
     SyncNavActions();
 }
 
