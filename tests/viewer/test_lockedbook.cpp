@@ -52,12 +52,6 @@ QImage Solid(QColor color) {
     return image;
 }
 
-std::string ReadAll(const std::string& path) {
-    QFile f(QString::fromStdString(path));
-    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
-    return f.readAll().toStdString();
-}
-
 class LockedBook : public WindowTest {
 protected:
     struct Action {
@@ -145,7 +139,7 @@ protected:
                  form->TreeView1()->setCurrentItem(form->TreeItemAt(2));
                  form->MenuItem44()->trigger();
              },
-             [&] { return ReadAll(BookPath("saved.pdf")) == "%PDF-1.4 not really"; }},
+             [&] { return FileBytes(BookPath("saved.pdf")) == "%PDF-1.4 not really"; }},
             {"save the page with its image",
              [&] {
                  QDir(QString::fromStdString(BookPath("page"))).removeRecursively();
@@ -154,8 +148,8 @@ protected:
                  form->MenuItem43()->trigger();
              },
              [&] {
-                 return ReadAll(BookPath("page/intro.htm")).find("needle") != std::string::npos &&
-                        ReadAll(BookPath("page/blue.png")) == PngBytes(Solid(Qt::blue));
+                 return FileBytes(BookPath("page/intro.htm")).find("needle") != std::string::npos &&
+                        FileBytes(BookPath("page/blue.png")) == PngBytes(Solid(Qt::blue));
              }},
             {"extract the book",
              [&] {
@@ -164,7 +158,7 @@ protected:
                  prompts.files = {QString::fromStdString(BookPath("out"))};
                  form->MenuItem34()->trigger();
              },
-             [&] { return ReadAll(BookPath("out/user-data/manual.pdf")) == "%PDF-1.4 not really"; }},
+             [&] { return FileBytes(BookPath("out/user-data/manual.pdf")) == "%PDF-1.4 not really"; }},
         };
     }
 
