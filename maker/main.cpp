@@ -5,6 +5,7 @@
 #include "maker/ui/prompts.h"
 #include "maker/ui/unit1.h"
 #include "qtui/guard.h"
+#include "qtui/signalend.h"
 
 int main(int argc, char** argv) {
     hhfs::HHFS_Initialize();
@@ -16,10 +17,16 @@ int main(int argc, char** argv) {
         QApplication::setApplicationName(maker::SAppTitle);
         app.SetOnError([&prompts](const QString& text) { prompts.Error(nullptr, text); });
         std::unique_ptr<maker::TForm1> form;
+        // Alive until the window is gone: a signal during its clean-up
+        // does not cut that short.
+        qtui::TSignalEnd ending([&form] {
+            if (form) form->EndBySignal();
+            QCoreApplication::exit(0);
+        });
         // Without its work folder the maker cannot stage a book, so it stops.
         if (maker::Guard(prompts, nullptr, [&] { form = std::make_unique<maker::TForm1>(prompts); })) {
             form->show();
-            rc = app.exec();
+            if (!qtui::TSignalEnd::Came()) rc = app.exec();
             form.reset();
         } else {
             rc = 1;

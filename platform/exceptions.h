@@ -80,6 +80,8 @@ public:
 
 inline constexpr const char* SReadError = "Stream read error";
 inline constexpr const char* SWriteError = "Stream write error";
+// A write the system refused: the file, then the system's reason.
+inline constexpr const char* SFWriteError = "Stream write error in \"%s\":\r\n%s";
 inline constexpr const char* SFOpenError = "Unable to open file \"%s\"";
 inline constexpr const char* SFCreateError = "Unable to create file \"%s\"";
 inline constexpr const char* SFileLocked =

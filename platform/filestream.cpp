@@ -19,6 +19,12 @@ namespace plat {
 
 namespace {
 
+// errno is read first: nothing may run between the failed call and this.
+[[noreturn]] void FailWrite(const std::string& name) {
+    const int error = errno;
+    throw EWriteError(Format(SFWriteError, {name, SystemErrorText(error)}));
+}
+
 [[noreturn]] void Fail(FileMode mode, const std::string& name) {
     if (mode == FileMode::Create) throw EFCreateError(Format(SFCreateError, {name}));
     throw EFOpenError(Format(SFOpenError, {name}));
@@ -220,7 +226,7 @@ std::int32_t TFileStream::Write(const void* buffer, std::int32_t count) {
         ssize_t n = ::write(fd_, p + done, static_cast<size_t>(count - done));
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw EWriteError(SWriteError);
+            FailWrite(fileName_);
         }
         if (n == 0) break;
         done += static_cast<std::int32_t>(n);
@@ -236,12 +242,13 @@ std::int64_t TFileStream::Seek(std::int64_t offset, SeekOrigin origin) {
 }
 
 void TFileStream::SetSize(std::int64_t newSize) {
-    if (newSize < 0 || ::ftruncate(fd_, static_cast<off_t>(newSize)) != 0) throw EWriteError(SWriteError);
+    if (newSize < 0) throw EWriteError(SWriteError);
+    if (::ftruncate(fd_, static_cast<off_t>(newSize)) != 0) FailWrite(fileName_);
     if (Position() > newSize) Seek(newSize, SeekOrigin::Beginning);
 }
 
 void TFileStream::Flush() {
-    if (::fsync(fd_) != 0 && errno != EINVAL) throw EWriteError(SWriteError);
+    if (::fsync(fd_) != 0 && errno != EINVAL) FailWrite(fileName_);
 }
 
 bool FileExists(const std::string& fileName) {

@@ -21,12 +21,15 @@ enum class FileMode {
 // else holds the file; a refused lock raises EFOpenError (EFileLocked for a
 // reader that waited, EFCreateError for Create) before anything in the file
 // was changed. Create truncates only after its lock is held, so a file that
-// another stream has open is never destroyed.
+// another stream has open is never destroyed. A write, resize or flush that
+// the system refuses raises EWriteError naming the file and the system's
+// reason.
 class TFileStream : public TStream {
 public:
     TFileStream(const std::string& fileName, FileMode mode, int lockWaitMs = 0);
     // Takes over fd, an open descriptor of a regular file, as it stands
-    // (its lock, if any, included); it is closed with this stream.
+    // (its lock, if any, included); it is closed with this stream. fileName
+    // is the name messages give it.
     TFileStream(int fd, const std::string& fileName);
     ~TFileStream() override;
     TFileStream(const TFileStream&) = delete;

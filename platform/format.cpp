@@ -1,5 +1,7 @@
 #include "format.h"
 
+#include <cstring>
+
 namespace plat {
 
 std::string Format(std::string_view format, std::initializer_list<std::string_view> args) {
@@ -24,6 +26,12 @@ std::string Format(std::string_view format, std::initializer_list<std::string_vi
         out.push_back(c);
     }
     return out;
+}
+
+std::string SystemErrorText(int error) {
+    char buffer[256];
+    // The GNU form answers a pointer, to buffer or to a text of its own.
+    return ::strerror_r(error, buffer, sizeof buffer);
 }
 
 }  // namespace plat

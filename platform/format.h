@@ -12,4 +12,7 @@ namespace plat {
 // file name can never act as a format. Missing arguments give empty text.
 std::string Format(std::string_view format, std::initializer_list<std::string_view> args);
 
+// The system's own words for an error number ("No space left on device").
+std::string SystemErrorText(int error);
+
 }  // namespace plat

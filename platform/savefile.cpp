@@ -1,6 +1,7 @@
 #include "savefile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,6 +75,23 @@ int NoEintr(F f) {
 }
 
 [[noreturn]] void FailCreate(const std::string& path) { throw EFCreateError(Format(SFCreateError, {path})); }
+
+// Holds the folder's own lock while it lives: taken by every save in the
+// folder for the moment it makes its temporary file. A folder that cannot be
+// locked (some network file systems) is used without.
+class TFolderLock {
+public:
+    explicit TFolderLock(int folderFd) : fd_(TakeShareLock(folderFd, FileMode::OpenWrite, kWaitMs) ? folderFd : -1) {}
+    ~TFolderLock() {
+        if (fd_ >= 0) ::flock(fd_, LOCK_UN);
+    }
+    TFolderLock(const TFolderLock&) = delete;
+    TFolderLock& operator=(const TFolderLock&) = delete;
+
+private:
+    static constexpr int kWaitMs = 2000;
+    int fd_;
+};
 
 std::string FolderPart(const std::string& path) {
     std::size_t slash = path.find_last_of('/');
@@ -168,7 +186,12 @@ TSaveFile::TSaveFile(const std::string& path, bool durable) : durable_(durable) 
     struct stat st {};
     if (::fstatat(folderFd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
         throw ENotOurFile(Format(SFCreateError, {path}));  // planted since the links were followed
+    // Under the folder's lock, so that of two saves of one name started
+    // together the later one sees the earlier's file.
+    TFolderLock lock(folderFd_);
     Prepare();
+    // What killed saves of this name left goes; a live one is another writer.
+    othersLive_ = RemoveStaleTemps(folderFd_, name_, temp_);
 }
 
 TSaveFile::TSaveFile(int folderFd, const std::string& name, const std::string& displayPath, bool durable)
@@ -212,7 +235,8 @@ void TSaveFile::Prepare() {
         }
         temp_ = temp;
         tempPath_ += temp;
-        file_ = std::make_unique<TFileStream>(fd, tempPath_);
+        // Messages name the file the user asked for, not this one.
+        file_ = std::make_unique<TFileStream>(fd, display_);
         return;
     }
     FailCreate(display_);

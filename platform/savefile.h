@@ -43,17 +43,21 @@ public:
     // ENotOurFile for a link of someone else, EFCreateError (with path) when
     // the folder cannot be opened, the name is a folder or device, or no
     // temporary file can be made. durable: Commit flushes file and folder.
+    // The temporary files that killed saves of this name left are removed
+    // (RemoveStaleTemps); those of live writers are counted (OthersLive).
     explicit TSaveFile(const std::string& path, bool durable = true);
     // name is one component inside folderFd, which the caller keeps open
     // until this is gone; a link at name is never followed (the rename
     // replaces the link itself). displayPath names the file in messages.
+    // Stale temporary files are the caller's to remove, once per folder.
     TSaveFile(int folderFd, const std::string& name, const std::string& displayPath, bool durable);
     // Removes the temporary file unless Commit succeeded.
     ~TSaveFile();
     TSaveFile(const TSaveFile&) = delete;
     TSaveFile& operator=(const TSaveFile&) = delete;
 
-    // Unbuffered: each Write reaches the file or raises EWriteError.
+    // Unbuffered: each Write reaches the file or raises EWriteError, which
+    // names the target (not the temporary file) and the system's reason.
     TFileStream& Stream() { return *file_; }
 
     // Replaces the target. A target that a reader or writer holds open is
@@ -69,6 +73,9 @@ public:
     int FolderFd() const { return folderFd_; }
     const std::string& Name() const { return name_; }
     const std::string& TempName() const { return temp_; }
+    // Other live writers of this name when it was made (path form only): a
+    // save of the same file running in another process or thread.
+    int OthersLive() const { return othersLive_; }
 
 private:
     void Prepare();
@@ -84,6 +91,7 @@ private:
     bool replacing_ = false;  // the target existed when the temporary file was made
     bool durable_ = true;
     bool committed_ = false;
+    int othersLive_ = 0;
 };
 
 // Writes bytes to path through a TSaveFile and commits it.

@@ -39,6 +39,8 @@ public:
     const std::string& Path() const { return path_; }
     bool IsTmpfs() const { return tmpfs_; }
     const char* Kind() const { return tmpfs_ ? "full tmpfs" : "file size limit"; }
+    // The system's words for a write refused here (in the C locale).
+    const char* Reason() const { return tmpfs_ ? "No space left on device" : "File too large"; }
 
     // The tmpfs is filled to its last block; without it no file may grow
     // past kLimit bytes (so a write is cut short, then refused with EFBIG).

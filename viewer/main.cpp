@@ -4,6 +4,7 @@
 
 #include "container/hhfs.h"
 #include "qtui/guard.h"
+#include "qtui/signalend.h"
 #include "viewer/core/bookaccess.h"
 #include "viewer/ui/mainwindow.h"
 #include "viewer/ui/prompts.h"
@@ -20,6 +21,12 @@ int main(int argc, char** argv) {
         app.SetOnError([&prompts](const QString& text) { prompts.ExceptionBox(text); });
         viewer::HhfsBookAccess access;
         std::unique_ptr<viewer::TForm1> form;
+        // Alive until the window is gone: a signal during its clean-up
+        // does not cut that short.
+        qtui::TSignalEnd ending([&form] {
+            if (form) form->StopSearch();
+            QCoreApplication::exit(0);
+        });
         // The window could not be made (no writable temporary folder, say):
         // the box has no window to sit on, and the program stops.
         const auto failed = [&prompts](const QString& text) {
@@ -30,7 +37,7 @@ int main(int argc, char** argv) {
             form->show();
             const QStringList args = QApplication::arguments();
             form->FormCreate(args.size() > 1 ? args.at(1) : QString());
-            rc = QApplication::exec();
+            if (!qtui::TSignalEnd::Came()) rc = QApplication::exec();
             form.reset();
         } else {
             rc = 1;

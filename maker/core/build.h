@@ -12,6 +12,11 @@ namespace maker {
 
 inline constexpr const char* SInvalidDirectory = "Invalid directory.";
 inline constexpr const char* SBuildOK = "OK";
+// A build of a book whose temporary file another live build holds.
+inline constexpr const char* SAnotherBuildRunning =
+    "Unable to create file \"%s\":\r\nAnother build of this book is running.";
+// Added to the message of a failed build when there is an earlier book.
+inline constexpr const char* SEarlierBookKept = "\r\nThe earlier book is kept.";
 // Shown for an exception of no known kind, by the build and by the window.
 inline constexpr char SUnknownException[] = "Unknown error";
 
@@ -29,7 +34,8 @@ bool IsValidSourceFolder(const std::string& text);
 // of a folder (hidden ones too) matching mask, then each sub-folder not
 // starting with "." the same way. Sub-folders are entered as the contents
 // tree enters them (TWalkFolder): through symbolic links, but never a loop
-// back up nor a folder in excludedFolders. What could not be read is added
+// back up nor a folder in excludedFolders. What could not be read, and what
+// is neither a regular file nor a folder (TWalkFolder::LeftOut), is added
 // to leftOut as "\"-separated paths below folder, a folder with a trailing
 // "\". A missing folder adds nothing.
 void ListFilesRecursive(std::vector<std::string>& list, const std::string& folder, const std::string& mask,
@@ -74,6 +80,12 @@ struct BuildJob {
 // Fills SearchPath from the environment and MakerFolder from the running program.
 void TakeConverterPlaces(BuildJob& job);
 
+// A file left out because an earlier one holds its entry name.
+struct TNameHeld {
+    std::string Link;  // relative path of the file left out
+    std::string By;    // relative path of the file in the book
+};
+
 struct BuildResult {
     bool Ok = false;
     std::string ErrorMessage;
@@ -81,6 +93,7 @@ struct BuildResult {
     std::vector<std::string> GifsNotConverted;  // relative paths: the converter gave no PNG
     std::vector<std::string> GifsPngExists;     // relative paths: their ".png" is packed already
     std::vector<std::string> LeftOut;           // the job's LeftOut
+    std::vector<TNameHeld> NamesHeld;           // in list order
     std::int64_t EntriesWritten = 0;
 };
 
@@ -89,16 +102,18 @@ struct BuildResult {
 // once it is complete and on disk, with the earlier book's mode. The earlier
 // book stays readable throughout; it is locked only for the rename. Stale
 // temporary files of killed builds of this book are removed first; a live
-// one (another build of the same book) refuses this build. Never throws:
-// every failure is the result's message, the earlier book stays as it was
-// and the temporary file is removed. progress (may be empty) runs before
-// every file.
+// one (another build of the same book) refuses this build with
+// SAnotherBuildRunning. Never throws: every failure is the result's message
+// (with SEarlierBookKept when an earlier book is there), the earlier book
+// stays as it was and the temporary file is removed. progress (may be
+// empty) runs before every file; an exception from it ends the build so.
 BuildResult WriteBook(const BuildJob& job, const std::function<void(int)>& progress);
 
 // The termination texts, in the order they are shown: "OK" or the error,
 // the converter note when the converter was missing, what the listing left
-// out (after "OK" only), then the GIFs left out. Lists name their first
-// kMaxNamesInMessage entries and count the rest.
+// out and the files whose entry name was held (after "OK" only), then the
+// GIFs left out. Lists name their first kMaxNamesInMessage entries and
+// count the rest.
 std::vector<std::string> BuildMessages(const BuildResult& result, const std::string& makerFolder);
 
 }  // namespace maker

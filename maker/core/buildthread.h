@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QThread>
+#include <atomic>
 
 #include "build.h"
 
@@ -19,6 +20,9 @@ public:
     explicit TMyThread(BuildJob job, QObject* parent = nullptr);
     const BuildResult& Result() const { return result_; }
     const BuildJob& Job() const { return job_; }
+    // Ends the build before its next file, as a failure that keeps the
+    // earlier book; any thread may call it.
+    void Stop() { stop_ = true; }
 
 signals:
     void Progress(int percent);
@@ -29,6 +33,7 @@ protected:
 private:
     BuildJob job_;
     BuildResult result_;
+    std::atomic<bool> stop_{false};
 };
 
 }  // namespace maker

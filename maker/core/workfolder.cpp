@@ -6,22 +6,17 @@
 
 namespace maker {
 
-std::string CreateWorkFolder() {
-    std::string folder = plat::CreateNumberedFolder(plat::SystemTempFolder(), "internal_files");
-    std::string gif = folder + "gif";
-    if (!plat::CreateFolder(gif)) {
-        RemoveWorkFolder(folder);
-        throw plat::EFCreateError(plat::Format(plat::SFCreateError, {gif}));
-    }
-    return folder;
+namespace {
+constexpr const char* kWorkFolderPrefix = "internal_files";
 }
 
-void RemoveWorkFolder(const std::string& folder) noexcept {
-    if (folder.empty()) return;
-    try {
-        plat::RemoveTree(folder);
-    } catch (...) {
-    }
+plat::TInstanceFolder CreateWorkFolder() {
+    const std::string base = plat::SystemTempFolder();
+    plat::RemoveStaleInstanceFolders(base, kWorkFolderPrefix);
+    plat::TInstanceFolder folder(base, kWorkFolderPrefix);
+    const std::string gif = folder.Path() + "gif";
+    if (!plat::CreateFolder(gif)) throw plat::EFCreateError(plat::Format(plat::SFCreateError, {gif}));
+    return folder;
 }
 
 }  // namespace maker

@@ -1,17 +1,15 @@
 // The maker's private work folder: staged entries and GIF copies of a build.
 #pragma once
 
-#include <string>
+#include "platform/instancefolder.h"
 
 namespace maker {
 
 // <temporary folder>/internal_filesN/ with its "gif" sub-folder, N the
-// smallest free number, created atomically with mode 0700. Answers the path
-// with a trailing "/". Raises plat::EFCreateError when it cannot be made;
-// nothing is left behind then.
-std::string CreateWorkFolder();
-// Removes the folder and everything in it; a folder that cannot be removed
-// is left without a message.
-void RemoveWorkFolder(const std::string& folder) noexcept;
+// smallest free number, created atomically with mode 0700 and held by this
+// instance while the result lives (its Path has a trailing "/"). The work
+// folders that killed makers left are removed first. Raises
+// plat::EFCreateError when it cannot be made; nothing is left behind then.
+plat::TInstanceFolder CreateWorkFolder();
 
 }  // namespace maker

@@ -171,7 +171,8 @@ void TForm1::FormCreate() {
     IndexKeywords.clear();
     IndexLinks.clear();
     FileList.clear();
-    WorkFolder = QString::fromStdString(CreateWorkFolder());
+    workFolder_ = CreateWorkFolder();
+    WorkFolder = QString::fromStdString(workFolder_.Path());
 }
 
 void TForm1::FormDestroy() {
@@ -181,7 +182,7 @@ void TForm1::FormDestroy() {
     IndexKeywords.clear();
     IndexLinks.clear();
     FileList.clear();
-    RemoveWorkFolder(WorkFolder.toStdString());
+    workFolder_.Remove();
     WorkFolder.clear();
 }
 
@@ -733,6 +734,12 @@ void TForm1::Label6Click() {
 }
 
 void TForm1::BitBtn7Click() { close(); }
+
+void TForm1::EndBySignal() {
+    if (!Build) return;
+    disconnect(Build, &QThread::finished, this, &TForm1::MyThreadTerminate);
+    Build->Stop();
+}
 
 void TForm1::closeEvent(QCloseEvent* event) {
     if (Build) {

@@ -12,6 +12,7 @@
 #include "maker/core/buildthread.h"
 #include "maker/ui/prompts.h"
 #include "platform/component.h"
+#include "platform/instancefolder.h"
 
 class QAction;
 class QActionGroup;
@@ -48,6 +49,11 @@ public:
     ~TForm1() override;
 
     Prompts& UserPrompts() { return prompts_; }
+
+    // Before the program ends on SIGTERM, SIGHUP or SIGINT as on Exit: a
+    // running build stops before its next file, keeping the earlier book,
+    // and its result is shown to nobody.
+    void EndBySignal();
 
     void LoadTree(const QString& folder, bool dirFirst);
     void GetDirectories(QTreeWidget* tree, const QString& folder, QTreeWidgetItem* parentNode, bool includeFiles);
@@ -194,6 +200,7 @@ private:
 
     Prompts& prompts_;
     QActionGroup* refreshGroup_;
+    plat::TInstanceFolder workFolder_;  // WorkFolder, held while the window lives
 };
 
 }  // namespace maker

@@ -13,11 +13,12 @@ namespace {
 
 const QString kSampleGif = QStringLiteral(LORVANE_SOURCE_DIR "/examples/sample-book/images/logo.gif");
 
-int RunConverter(const QStringList& args) {
+int RunConverter(const QStringList& args, QByteArray* output = nullptr) {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral(GIF2PNG_PATH), args);
     if (!p.waitForFinished(30000)) return -1;
+    if (output) *output = p.readAll();
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
 }
 
@@ -108,7 +109,9 @@ TEST(Gif2Png, OnAFullDiskItFailsAndLeavesNoShortPng) {
     old.write("an earlier png");
     old.close();
     full.Fill();
-    EXPECT_NE(RunConverter({folder + "/logo.gif"}), 0) << full.Kind();
+    QByteArray said;
+    EXPECT_NE(RunConverter({folder + "/logo.gif"}, &said), 0) << full.Kind();
+    EXPECT_EQ(said.toStdString(), "gif2png: Stream write error in \"" + full.Path() + "/logo.png\": " + full.Reason() + "\n");
     EXPECT_NE(RunConverter({folder + "/again.gif"}), 0) << full.Kind();
     full.Unfill();
     EXPECT_FALSE(QFile::exists(folder + "/logo.png")) << full.Kind();

@@ -195,6 +195,28 @@ TEST_F(MakeTest, DestroyingTheWindowWaitsForTheBuild) {
     EXPECT_EQ(buildtest::ReadBook(out / "b.hhf").complete, 1);
 }
 
+TEST_F(MakeTest, ASignalDuringABuildStopsItKeepingTheEarlierBookAndShowingNothing) {
+    buildtest::TempDir src;
+    for (int i = 0; i < 20; ++i) buildtest::WriteAll(src / ("p" + std::to_string(i) + ".htm"), "page");
+    ChooseFolder(QString::fromStdString(src.path()));
+    const std::string book = out / "b.hhf";
+    Make(book);
+    ASSERT_EQ(prompts.Boxes(), std::vector<QString>{"OK"});
+    const std::string earlier = buildtest::ReadAll(book);
+    buildtest::WriteAll(src / "p19.htm", "changed");
+    const QString work = form->WorkFolder;
+    prompts.Answers.push_back(QString::fromStdString(book));
+    form->Button1->click();
+    // The worker waits on its first progress call until events run here.
+    ASSERT_NE(form->Build, nullptr);
+    form->EndBySignal();
+    form.reset();
+    EXPECT_EQ(prompts.Boxes(), std::vector<QString>{"OK"});
+    EXPECT_EQ(buildtest::ReadAll(book), earlier);
+    EXPECT_EQ(buildtest::FolderNames(out.path()), std::vector<std::string>{"b.hhf"});
+    EXPECT_FALSE(QDir(work).exists());
+}
+
 TEST_F(MakeTest, MissingConverterShowsOkThenTheNote) {
     ScopedEnv path("PATH", "/nonexistent");
     ChooseFolder(kSample);
@@ -219,7 +241,8 @@ TEST_F(MakeTest, FailedBuildShowsTheErrorAndKeepsTheEarlierBook) {
     plat::TFileStream holder(src / "b.htm", plat::FileMode::OpenWrite);  // another program holds it
     Make(book);
     ASSERT_EQ(prompts.Shown.back().Kind, "Error");
-    EXPECT_EQ(prompts.Shown.back().Text.toStdString(), "Unable to open file \"" + (src / "b.htm") + "\"");
+    EXPECT_EQ(prompts.Shown.back().Text.toStdString(),
+              "Unable to open file \"" + (src / "b.htm") + "\"\r\nThe earlier book is kept.");
     EXPECT_EQ(buildtest::ReadAll(book), earlier);
     EXPECT_EQ(buildtest::FolderNames(out.path()), std::vector<std::string>{"b.hhf"});
     EXPECT_TRUE(form->Button1->isEnabled());

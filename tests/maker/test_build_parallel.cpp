@@ -152,7 +152,7 @@ TEST(BuildParallel, TheFirstFailureInListOrderWinsAndTheEarlierBookStays) {
         std::vector<int> progress;
         const std::string after = b.Build(threads, r, &progress);
         EXPECT_FALSE(r.Ok) << threads << " threads";
-        EXPECT_EQ(r.ErrorMessage, "Unable to open file \"" + held + "\"") << threads << " threads";
+        EXPECT_EQ(r.ErrorMessage, "Unable to open file \"" + held + "\"" + maker::SEarlierBookKept) << threads << " threads";
         EXPECT_TRUE(after == earlier) << threads << " threads";
         EXPECT_EQ(FolderNames(b.d.path()), (std::vector<std::string>{"bin", "book.hhf", "src", "work"}));
         // Progress went up to the held file and no further.

@@ -180,20 +180,21 @@ TEST(WorkFolder, TakesTheNextFreeNumberPrivatelyAndRemovesOnlyItself) {
     TempBase base;
     MakeFolder(base.Path(), "internal_files0");
     MakeFolder(base.Path(), "internal_files1");
-    std::string folder = CreateWorkFolder();
+    plat::TInstanceFolder work = CreateWorkFolder();
+    const std::string folder = work.Path();
     EXPECT_EQ(QString::fromStdString(folder), base.Path() + "/internal_files2/");
     struct stat st {};
     ASSERT_EQ(::stat(folder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_TRUE(QFileInfo(QString::fromStdString(folder + "gif")).isDir());
 
-    std::string second = CreateWorkFolder();
-    EXPECT_EQ(QString::fromStdString(second), base.Path() + "/internal_files3/");
+    plat::TInstanceFolder second = CreateWorkFolder();
+    EXPECT_EQ(QString::fromStdString(second.Path()), base.Path() + "/internal_files3/");
 
     WriteFile(QString::fromStdString(folder), "tree");
-    RemoveWorkFolder(folder);
+    work.Remove();
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(folder)));
-    EXPECT_TRUE(QFileInfo(QString::fromStdString(second)).isDir());
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(second.Path())).isDir());
     EXPECT_TRUE(QFileInfo(base.Path() + "/internal_files0").isDir());
     EXPECT_TRUE(QFileInfo(base.Path() + "/internal_files1").isDir());
 }

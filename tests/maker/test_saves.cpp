@@ -26,6 +26,7 @@
 #include "maker/ui/startpage.h"
 #include "maker/ui/unit1.h"
 #include "platform/exceptions.h"
+#include "platform/format.h"
 #include "scripted_prompts.h"
 #include "test_build_book.h"
 #include "test_util.h"
@@ -100,6 +101,7 @@ TEST(FullDisk, TheStartPageAndTheIndexFileStayAsTheyWereAndTheErrorIsShown) {
     prompts.Answers.push_back(start);
     window.BitBtn3->click();
     EXPECT_EQ(prompts.Shown.back().Kind, "Error") << full.Kind();
+    EXPECT_EQ(prompts.Shown.back().Text, "Stream write error in \"" + start + "\":\r\n" + full.Reason());
     EXPECT_FALSE(HasBox(prompts, "Done.")) << full.Kind();
 
     TForm3Index editor{prompts};
@@ -109,6 +111,7 @@ TEST(FullDisk, TheStartPageAndTheIndexFileStayAsTheyWereAndTheErrorIsShown) {
     prompts.Answers.push_back(index);
     editor.MenuItem3->trigger();
     EXPECT_EQ(prompts.Shown.back().Kind, "Error") << full.Kind();
+    EXPECT_EQ(prompts.Shown.back().Text, "Stream write error in \"" + index + "\":\r\n" + full.Reason());
     EXPECT_FALSE(HasBox(prompts, SIndexFileSaved)) << full.Kind();
     full.Unfill();
 
@@ -167,9 +170,13 @@ TEST(FullDisk, ABuildOntoAFullDiskKeepsTheEarlierBookAndLeavesNoHalfBook) {
     buildtest::WriteAll(src.dir / "src/page0.htm", std::string(100000, 'z'));
     full.Fill();
     BuildResult r = WriteBook(job, {});
+    BuildResult fresh = WriteBook(src.Job(full.Path() + "/new.hhf"), {});
     full.Unfill();
     EXPECT_FALSE(r.Ok) << full.Kind();
-    EXPECT_EQ(r.ErrorMessage, plat::SWriteError) << full.Kind();
+    const std::string refused = std::string("Stream write error in \"") + full.Path() + "/%s\":\r\n" + full.Reason();
+    EXPECT_EQ(r.ErrorMessage, plat::Format(refused, {"book.hhf"}) + "\r\nThe earlier book is kept.");
+    EXPECT_FALSE(fresh.Ok) << full.Kind();
+    EXPECT_EQ(fresh.ErrorMessage, plat::Format(refused, {"new.hhf"}));
     EXPECT_EQ(buildtest::ReadAll(job.BookPath), earlier) << full.Kind();
     EXPECT_EQ(Names(full.Path()), std::vector<std::string>{"book.hhf"}) << full.Kind();
 }
@@ -379,8 +386,65 @@ TEST(BookFile, TwoBuildsOfOneBookNeverBothReplaceIt) {
     BuildResult second = WriteBook(job, {});
     const BuildResult& first = running.Finish();
     EXPECT_FALSE(second.Ok);
-    EXPECT_EQ(second.ErrorMessage, "Unable to create file \"" + job.BookPath + "\"");
+    EXPECT_EQ(second.ErrorMessage, "Unable to create file \"" + job.BookPath +
+                                       "\":\r\nAnother build of this book is running.\r\nThe earlier book is kept.");
     EXPECT_TRUE(first.Ok) << first.ErrorMessage;
     EXPECT_EQ(buildtest::ReadBook(job.BookPath).complete, 1);
     EXPECT_EQ(Names(src.dir.path()), (std::vector<std::string>{"book.hhf", "src", "work"}));
+}
+
+// Makers started at one moment: one of them builds the book, each other one
+// says why it does not, and no half book is left.
+TEST(BookFile, OfBuildsOfOneBookStartedTogetherExactlyOneBuildsIt) {
+    Source src;
+    BuildJob job = src.Job(src.dir / "book.hhf");
+    const std::string refused =
+        "Unable to create file \"" + job.BookPath + "\":\r\nAnother build of this book is running.";
+    constexpr int kBuilds = 4;
+    for (int round = 0; round < 10; ++round) {
+        std::vector<BuildResult> results(kBuilds);
+        std::mutex m;
+        std::condition_variable cv;
+        int started = 0, settled = 0;  // settled: refused, or at its first file
+        auto settle = [&] {
+            std::lock_guard<std::mutex> lock(m);
+            ++settled;
+            cv.notify_all();
+        };
+        std::vector<std::thread> builds;
+        for (int i = 0; i < kBuilds; ++i)
+            builds.emplace_back([&, i] {
+                {
+                    std::unique_lock<std::mutex> lock(m);
+                    ++started;
+                    cv.notify_all();
+                    cv.wait(lock, [&] { return started == kBuilds; });
+                }
+                bool atFirstFile = false;
+                // A build that got under way waits until every other one is
+                // settled, so that none starts only after it has finished.
+                results[static_cast<std::size_t>(i)] = WriteBook(job, [&](int) {
+                    if (atFirstFile) return;
+                    atFirstFile = true;
+                    settle();
+                    std::unique_lock<std::mutex> lock(m);
+                    cv.wait(lock, [&] { return settled == kBuilds; });
+                });
+                if (!atFirstFile) settle();
+            });
+        for (std::thread& t : builds) t.join();
+        int built = 0;
+        for (const BuildResult& r : results) {
+            if (r.Ok) {
+                ++built;
+            } else if (round == 0) {
+                EXPECT_EQ(r.ErrorMessage, refused) << round;
+            } else {
+                EXPECT_EQ(r.ErrorMessage, refused + "\r\nThe earlier book is kept.") << round;
+            }
+        }
+        EXPECT_EQ(built, 1) << round;
+        EXPECT_EQ(buildtest::ReadBook(job.BookPath).complete, 1) << round;
+        EXPECT_EQ(Names(src.dir.path()), (std::vector<std::string>{"book.hhf", "src", "work"})) << round;
+    }
 }

@@ -99,8 +99,16 @@ TEST(SaveFile, OnAFullFileSystemTheEarlierFileStaysByteForByte) {
     const std::string earlier(678, 'e');
     Write(path, earlier);
     full.Fill();
+    // The message names the file asked for, never the temporary one, and the system's reason.
+    const std::string message = "Stream write error in \"" + path + "\":\r\n" + full.Reason();
     for (std::size_t size : {std::size_t{100}, std::size_t{5000}, std::size_t{300000}}) {
-        EXPECT_THROW(SaveFile(path, std::string(size, 'n')), EWriteError) << full.Kind() << " " << size;
+        std::string text;
+        try {
+            SaveFile(path, std::string(size, 'n'));
+        } catch (const EWriteError& e) {
+            text = e.what();
+        }
+        EXPECT_EQ(text, message) << full.Kind() << " " << size;
         EXPECT_EQ(Read(path), earlier) << full.Kind();
     }
     full.Unfill();
@@ -213,4 +221,55 @@ TEST(SaveFile, StaleTemporaryFilesOfDeadWritersGoLiveOnesAndOthersStay) {
     live.Stream().WriteBuffer("whole", 5);
     live.Commit();
     EXPECT_EQ(Read(book), "whole");
+}
+
+namespace {
+
+// The temporary files of saves of name in dir, live or not.
+std::vector<std::string> TempsOf(const std::string& dir, const std::string& name) {
+    std::vector<std::string> out;
+    for (const std::string& n : Names(dir))
+        if (n.rfind("." + name + ".lorvane-", 0) == 0) out.push_back(n);
+    return out;
+}
+
+// A child that saves path and is killed half way through its bytes.
+void KilledSave(const std::string& path) {
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TSaveFile* save = new TSaveFile(path);
+        const std::string half(200000, 'h');
+        save->Stream().WriteBuffer(half.data(), static_cast<std::int64_t>(half.size()));
+        ::kill(::getpid(), SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+}
+
+}  // namespace
+
+TEST(SaveFile, EverySaveRemovesWhatKilledSavesOfItsNameLeft) {
+    Dir d;
+    const std::string page = d.p + "/page.htm";
+    Write(page, "earlier page");
+    for (int kills = 1; kills <= 4; ++kills) {
+        KilledSave(page);
+        // The save killed now left its file; those before it were removed by it.
+        EXPECT_EQ(TempsOf(d.p, "page.htm").size(), 1u) << kills;
+    }
+    EXPECT_EQ(Read(page), "earlier page");
+
+    // A live save of another name and one of this name stay; the killed one goes.
+    TSaveFile other(d.p + "/other.htm");
+    TSaveFile live(page);
+    EXPECT_EQ(live.OthersLive(), 0);
+    EXPECT_EQ(TempsOf(d.p, "page.htm"), std::vector<std::string>{live.TempName()});
+    TSaveFile second(page);
+    EXPECT_EQ(second.OthersLive(), 1);
+    second.Stream().WriteBuffer("whole", 5);
+    second.Commit();
+    EXPECT_EQ(Read(page), "whole");
+    EXPECT_EQ(Names(d.p), (std::vector<std::string>{other.TempName(), live.TempName(), "page.htm"}));
 }

@@ -111,7 +111,7 @@ TEST(FileStream, CreateWriteReopenRead) {
     char b[16];
     EXPECT_EQ(r.Read(b, 16), 6);
     EXPECT_EQ(std::string(b, 6), "hello!");
-    EXPECT_EQ(ErrorOf([&] { r.WriteBuffer("x", 1); }), "Stream write error");
+    EXPECT_EQ(ErrorOf([&] { r.WriteBuffer("x", 1); }), "Stream write error in \"" + f + "\":\r\nBad file descriptor");
 }
 
 TEST(FileStream, OnlyRegularFilesOpenAndErrorsNameTheFile) {

@@ -3,8 +3,11 @@
 #include <QDirIterator>
 #include <QFile>
 
+#include <filesystem>
+
 #include "test_savebook.h"
 #include "test_searchwin_support.h"
+#include "tests/fullfs.h"
 #include "tests/viewer/formprobe.h"
 
 namespace viewer::testing {
@@ -128,6 +131,24 @@ TEST_F(ExtractWin, AnEmptyBookGivesCompleteAndOk) {
     EXPECT_TRUE(status.statusAtMessage.front().endsWith(" Complete."));
     EXPECT_TRUE(Listing(out).empty());
     EXPECT_EQ(form->StatusText(), "");
+}
+
+TEST_F(ExtractWin, OnAFullDiskTheMessageNamesTheFileAndTheReason) {
+    Open({});
+    const std::string one = tempRoot + "/books/one.hhf";
+    testbook::WriteBook(one, {{"user-data\\page.htm", std::string(100000, 'p')}});
+    TForm1Probe::BookFileName(*form) = one;
+    fullfs::TFullFolder full(tempRoot + "/books/full");
+    QDir().mkpath(QString::fromStdString(full.Path() + "/user-data"));
+    full.Fill();
+    status.files = {QString::fromStdString(full.Path())};
+    form->MenuItem34()->trigger();
+    full.Unfill();
+    const std::string page = std::filesystem::weakly_canonical(full.Path()).string() + "/user-data/page.htm";
+    EXPECT_EQ(status.Texts("exception"),
+              QStringList{QString::fromStdString("Stream write error in \"" + page + "\":\r\n" + full.Reason())});
+    EXPECT_TRUE(status.Texts("message").isEmpty());  // no "ok"
+    EXPECT_EQ(Listing(full.Path() + "/user-data"), std::vector<std::string>{});
 }
 
 }  // namespace

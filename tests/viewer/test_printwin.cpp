@@ -199,7 +199,7 @@ TEST_F(PrintWindow, PrintingOverAPdfOnAFullDiskLeavesTheEarlierPdf) {
     prompts.onModal = nullptr;
     full.Unfill();
     ASSERT_EQ(prompts.Texts("exception").size(), 1) << full.Kind();
-    EXPECT_EQ(prompts.Texts("exception")[0], plat::SWriteError);
+    EXPECT_EQ(prompts.Texts("exception")[0], "Stream write error in \"" + path + "\":\r\n" + full.Reason());
     EXPECT_EQ(ReadAll(path), QByteArray(4000, 'p')) << full.Kind();
     QStringList left = QDir(QString::fromStdString(full.Path())).entryList(QDir::Files | QDir::Hidden);
     left.removeAll(".filler");

@@ -55,7 +55,8 @@ int main(int argc, char** argv) {
         plat::SaveFile(pngPath.toStdString(), std::string_view(png.constData(), static_cast<std::size_t>(png.size())),
                        false);
     } catch (const std::exception& e) {
-        return Fail(kWrite, pngPath + ": " + QString::fromLocal8Bit(e.what()));
+        // The text names the file; its line breaks make one line here.
+        return Fail(kWrite, QString::fromLocal8Bit(e.what()).replace("\r\n", " ").replace('\r', ' '));
     }
     return kOK;
 }

@@ -41,6 +41,8 @@ namespace viewer {
 
 namespace {
 
+constexpr const char* kTempFolderPrefix = "internal";
+
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 
@@ -139,7 +141,10 @@ TForm1::TForm1(BookAccess& access, Prompts& prompts, QWidget* parent)
     }
 
     PlaceOnScreen();
-    TempDir_ = plat::CreateNumberedFolder(plat::SystemTempFolder(), "internal");
+    // What killed viewers left goes before a number is taken.
+    plat::RemoveStaleInstanceFolders(plat::SystemTempFolder(), kTempFolderPrefix);
+    TempFolder_ = plat::TInstanceFolder(plat::SystemTempFolder(), kTempFolderPrefix);
+    TempDir_ = TempFolder_.Path();
     SetupSearch();
     SetupNav();
     SetupView();
@@ -155,11 +160,7 @@ TForm1::~TForm1() {
         PageControlHtml_->removeTab(last);
         delete sheet;
     }
-    try {
-        plat::RemoveTree(TempDir_);
-    } catch (...) {
-        // Nothing can be reported once the window is going.
-    }
+    TempFolder_.Remove();
 }
 
 void TForm1::PlaceOnScreen() {
@@ -571,7 +572,7 @@ void TForm1::OpenFN(const std::string& fileName) {
     imageReader_.reset();
     bool wasOpen = !BookFileName_.empty();
     BookFileName_.clear();
-    plat::EmptyFolder(TempDir_);
+    TempFolder_.Empty();
     BookModel model;
     OpenStatus status;
     try {
@@ -633,7 +634,7 @@ void TForm1::ApplyBook(BookModel& model) {
     OpenBookNav();
     if (!HomePage_.empty()) OpenHTMLFile(HomePage_, true, nullptr);
     if (!Bookmarks_.Notice().isEmpty()) SetStatus(Bookmarks_.Notice());
-    plat::EmptyFolder(TempDir_);
+    TempFolder_.Empty();
 }
 
 void TForm1::MakeTreeIcons() {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/instancefolder.h"
 #include "viewer/core/bookmark.h"
 #include "viewer/core/extract.h"
 #include "viewer/core/findinpage.h"
@@ -454,7 +455,8 @@ private:
 
     // ---- the open book
     std::string BookFileName_;
-    std::string TempDir_;
+    plat::TInstanceFolder TempFolder_;  // held while the window lives
+    std::string TempDir_;               // its path
     std::string HomePage_;
     std::string CurrentLink_;
     TItemSearch ItemSearch_;
