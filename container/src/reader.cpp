@@ -145,20 +145,23 @@ std::unique_ptr<TStream> THHFSCustomReader::OpenStreamByIndex(std::int32_t Index
     return OpenEntryStream(&e, Size);
 }
 
-std::unique_ptr<TStream> THHFSCustomReader::OpenEntryStream(const HHFS_FileEntryRecord* Entry, std::int64_t& Size) {
-    std::unique_ptr<TStream> s = OpenRawEntryStream(Entry, Size);
+std::unique_ptr<TStream> THHFSCustomReader::OpenEntryStream(const HHFS_FileEntryRecord* Entry, std::int64_t& Size,
+                                                            bool OutlivesReader) {
+    std::unique_ptr<TStream> s = OpenRawEntryStream(Entry, Size, OutlivesReader);
     if (Entry->CompressionFormat != 0) s = std::make_unique<TBoundedStream>(std::move(s), Entry->Size);
     return s;
 }
 
-std::unique_ptr<TStream> THHFSCustomReader::OpenRawEntryStream(const HHFS_FileEntryRecord* Entry, std::int64_t& Size) {
+std::unique_ptr<TStream> THHFSCustomReader::OpenRawEntryStream(const HHFS_FileEntryRecord* Entry, std::int64_t& Size,
+                                                               bool OutlivesReader) {
     if (!Entry) RaiseNotFound();
     Size = Entry->Size;
     // The parser checked both ends against the file, so these sums cannot wrap.
     std::int64_t start = BaseOffset + Entry->DataStart;
     std::int64_t end = BaseOffset + Entry->DataEnd;
     std::uint8_t kind = 0;
-    std::unique_ptr<TStream> s = CreateDataStream(kind, start, end);
+    std::unique_ptr<TStream> s =
+        OutlivesReader ? CreateDataStream(kind, start, end) : CreateScopedDataStream(kind, start, end);
     if (kind == 0) s = std::make_unique<TSelectiveStream>(s.release(), start, end, true);
     if (Entry->CompressionFormat != 0) {
         const HHFS_CompressionFormatItem* fmt = HHFS_FindCompressionFormat(Entry->CompressionFormat);
@@ -201,8 +204,9 @@ std::int32_t THHFSCustomReader::ExtractEntry(std::int32_t Index, const std::stri
     std::int64_t size = 0;
     std::unique_ptr<TStream> source;
     try {
-        // Unbounded, so that data running past the declared size is seen and refused.
-        source = OpenRawEntryStream(&entry, size);
+        // Unbounded, so that data running past the declared size is seen
+        // and refused; gone before this returns.
+        source = OpenRawEntryStream(&entry, size, false);
     } catch (...) {
         return fail(hhfsErrNotFound);
     }
@@ -314,30 +318,28 @@ std::string HHFS_ReadEntryBytes(THHFSCustomReader& reader, const std::string& na
     return bytes;
 }
 
-std::string HHFS_ReadEntryUnchecked(THHFSCustomReader& reader, std::int32_t index, std::int64_t limit) {
+void HHFS_ScanEntryUnchecked(THHFSCustomReader& reader, std::int32_t index, std::int64_t limit,
+                             const std::function<void(char*, std::size_t)>& piece) {
     if (index < 0 || index >= reader.Entries.Count()) RaiseNotFound();
     const HHFS_FileEntryRecord entry = reader.Entries.GetEntry(index);
     HHFS_CheckEntrySize(reader, entry, limit);
     std::int64_t size = 0;
     // Unbounded, so that data running past the declared size is seen.
-    std::unique_ptr<TStream> stream = reader.OpenRawEntryStream(&entry, size);
-    constexpr std::int64_t kStep = 1 << 20;
-    std::string bytes;
-    // Room grows with what really arrives, never with the claim alone.
-    bytes.reserve(static_cast<std::size_t>(std::min(size, kStep)));
+    std::unique_ptr<TStream> stream = reader.OpenRawEntryStream(&entry, size, false);
+    constexpr std::int64_t kPiece = 64 * 1024;
+    const std::int64_t room = std::min(size + 1, kPiece);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(room));
+    std::int64_t got = 0;
     for (;;) {
-        const std::size_t had = bytes.size();
+        const std::int64_t left = size - got;
         // One byte past the declared end tells a longer entry from an exact one.
-        const std::int64_t left = size - static_cast<std::int64_t>(had);
-        const std::int64_t want = left >= kStep ? kStep : left + 1;
-        bytes.resize(had + static_cast<std::size_t>(want));
-        const std::int32_t n = stream->Read(bytes.data() + had, static_cast<std::int32_t>(want));
-        bytes.resize(had + static_cast<std::size_t>(std::max(n, 0)));
-        if (static_cast<std::int64_t>(bytes.size()) > size) RaiseDamaged(reader, entry);
+        const std::int32_t n = stream->Read(buffer.get(), static_cast<std::int32_t>(left >= room ? room : left + 1));
         if (n <= 0) break;
+        if (n > left) RaiseDamaged(reader, entry);
+        got += n;
+        piece(buffer.get(), static_cast<std::size_t>(n));
     }
-    if (static_cast<std::int64_t>(bytes.size()) != size) RaiseDamaged(reader, entry);
-    return bytes;
+    if (got != size) RaiseDamaged(reader, entry);
 }
 
 namespace detail {
@@ -403,6 +405,12 @@ THHFSFileReader::~THHFSFileReader() = default;
 std::unique_ptr<TStream> THHFSFileReader::CreateDataStream(std::uint8_t& Kind, std::int64_t Start, std::int64_t End) {
     Kind = 1;
     return file->OpenWindow(Start, End);
+}
+
+std::unique_ptr<TStream> THHFSFileReader::CreateScopedDataStream(std::uint8_t& Kind, std::int64_t Start,
+                                                                 std::int64_t End) {
+    Kind = 1;
+    return file->OpenSharedWindow(Start, End);
 }
 
 }  // namespace hhfs

@@ -434,7 +434,10 @@ TEST(Reader, DataOfAnotherSizeThanDeclaredIsDamagedWhateverItsDigest) {
         const Bytes expected = Pattern(static_cast<std::size_t>(c.inflated), 7);
         std::string checked, unchecked;
         EXPECT_EQ(Outcome([&] { checked = HHFS_ReadEntryBytes(r, name, INT64_MAX); }), same ? "OK" : damaged);
-        EXPECT_EQ(Outcome([&] { unchecked = HHFS_ReadEntryUnchecked(r, i, INT64_MAX); }), same ? "OK" : damaged);
+        EXPECT_EQ(Outcome([&] {
+                      HHFS_ScanEntryUnchecked(r, i, INT64_MAX, [&](char* p, std::size_t n) { unchecked.append(p, n); });
+                  }),
+                  same ? "OK" : damaged);
         if (same) {
             EXPECT_EQ(checked, std::string(expected.begin(), expected.end()));
             EXPECT_EQ(unchecked, checked);

@@ -1,5 +1,6 @@
 #include "viewer/core/bookaccess.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -49,10 +50,10 @@ public:
                                          isInternal ? hhfs::HHFS_InternalEntryLimit : hhfs::HHFS_PageEntryLimit);
     }
 
-    bool ReadUnchecked(const std::string& entryName, std::string& bytes) override {
+    bool ScanUnchecked(const std::string& entryName, const TPiece& piece) override {
         const std::int32_t index = reader_.Entries.IndexOfEntry(entryName);
         if (index < 0) return false;
-        bytes = hhfs::HHFS_ReadEntryUnchecked(reader_, index, hhfs::HHFS_PageEntryLimit);
+        hhfs::HHFS_ScanEntryUnchecked(reader_, index, hhfs::HHFS_PageEntryLimit, piece);
         return true;
     }
 
