@@ -21,6 +21,10 @@ inline constexpr const char* IndexLinksEntry = "###INTERNAL\\indexlinks";  // on
 inline constexpr const char* TitleEntry = "###INTERNAL\\title";
 inline constexpr const char* AboutEntry = "###INTERNAL\\about";
 
+// The most lines a text entry of the book holds: the maker's index takes at
+// most this many keywords, and the viewer refuses a longer list or text.
+inline constexpr int MaxListLines = 1000000;
+
 // The maker stages each internal entry in a file of its work folder named
 // as the entry without its prefix.
 constexpr const char* StagedName(const char* internalEntry) { return internalEntry + InternalPrefix.size(); }

@@ -51,6 +51,7 @@ enum Id {
     hhfswriteerrornostream,
     hhfswriteerrorclosed,
     hhfsentrytoolarge,
+    hhfsentrydamaged,
     hhfsMessageCount
 };
 // The message text, as kept in the one table.
@@ -726,6 +727,8 @@ protected:
     void ReadHeader();
 
 private:
+    friend void HHFS_ScanEntryUnchecked(THHFSCustomReader&, std::int32_t, std::int64_t,
+                                        const std::function<void(char*, std::size_t)>&);
     // The entry's whole chain without the size cap; extraction checks the size itself.
     std::unique_ptr<TStream> OpenRawEntryStream(const HHFS_FileEntryRecord* Entry, std::int64_t& Size,
                                                 bool OutlivesReader);
@@ -742,8 +745,14 @@ struct FileReaderHolder {
 };
 }  // namespace detail
 
+// How long a reader waits for a writer that holds its file. The maker holds
+// the earlier book while it renames a rebuilt one over it, and waits as long
+// for the book's readers to let go.
+inline constexpr int HHFS_LockWaitMs = 2000;
+
 // The reader on a disk file, opened for reading (others may read, not write).
-// Cannot open it: plat::EFOpenError; not a complete container: the parser's
+// Cannot open it: plat::EFOpenError (plat::EFileLocked when a writer still
+// holds it after HHFS_LockWaitMs); not a complete container: the parser's
 // errors. In both cases no reader is registered and the file is closed.
 class THHFSFileReader : private detail::FileReaderHolder, public THHFSCustomReader {
 public:
@@ -777,13 +786,25 @@ void HHFS_CheckEntrySize(const THHFSCustomReader& reader, const HHFS_FileEntryRe
 // them. A missing entry raises hhfsfileentrynotfound; one above limit is
 // refused before anything of it is read.
 std::string HHFS_ReadEntryBytes(THHFSCustomReader& reader, const std::string& name, std::int64_t limit);
+// The entry's bytes without the MD5 check, by index, handed to piece in
+// order some KiB at a time (the full-text search scans every page so). One
+// above limit is refused before anything of it is read; data that inflates
+// to more or fewer bytes than the entry declares is refused as damaged
+// (hhfsentrydamaged), as extraction refuses it, after the pieces before it.
+// Several threads may scan one reader at once.
+void HHFS_ScanEntryUnchecked(THHFSCustomReader& reader, std::int32_t index, std::int64_t limit,
+                             const std::function<void(char*, std::size_t)>& piece);
 
 // ------------------------------------------------------------- detection
 
 // True when the file holds a complete container header at 0 or where a
 // locator points; Offset is then its start. Never raise; regular files only.
+// A file a writer holds is waited for up to HHFS_LockWaitMs, then false.
 bool HHFS_CheckFile(const std::string& FileName, std::int64_t& Offset);
 bool HHFS_CheckFileEx(const std::string& FileName, std::int64_t& Offset, TGUID& FormatID);
+// HHFS_CheckFile, except that a file a writer still holds after the wait
+// raises plat::EFileLocked: a container being replaced is not an invalid one.
+bool HHFS_CheckFileOrLocked(const std::string& FileName, std::int64_t& Offset);
 // Probes the stream's position, then 0, then the locators. A nil stream
 // raises EHHFSNilSourceStream; nothing else is raised.
 bool HHFS_CheckStream(TStream* Stream, std::int64_t& Offset, TGUID& FormatID);

@@ -145,6 +145,7 @@ public:
     std::int32_t Count() const override { return 0; }
     std::string Name(std::int32_t) const override { return {}; }
     std::int32_t Find(const std::string& entryName) const override { return Holds(entryName) ? 0 : -1; }
+    std::int64_t Size(std::int32_t) const override { return 0; }
     std::string ReadEntry(const std::string&) override { return {}; }
     bool ScanUnchecked(const std::string&, const TPiece&) override { return false; }
     void ExtractTo(std::int32_t, plat::TStream&) override {}

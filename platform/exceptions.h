@@ -66,6 +66,12 @@ public:
     using EFileStreamError::EFileStreamError;
 };
 
+// A file to be read that another program holds for writing.
+class EFileLocked : public EFOpenError {
+public:
+    using EFOpenError::EFOpenError;
+};
+
 // Raised for a wrong argument, such as a list index out of range.
 class EListError : public Exception {
 public:
@@ -78,6 +84,8 @@ inline constexpr const char* SWriteError = "Stream write error";
 inline constexpr const char* SFWriteError = "Stream write error in \"%s\":\r\n%s";
 inline constexpr const char* SFOpenError = "Unable to open file \"%s\"";
 inline constexpr const char* SFCreateError = "Unable to create file \"%s\"";
+inline constexpr const char* SFileLocked =
+    "Unable to open file \"%s\": another program is writing it. Please try again in a moment.";
 inline constexpr const char* SInvalidProperty = "Invalid value for property";
 
 }  // namespace plat

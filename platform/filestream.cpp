@@ -169,7 +169,7 @@ std::unique_ptr<TStream> TFileStream::OpenSharedWindow(std::int64_t start, std::
     return std::make_unique<TFileWindow>(fd_, start, end, false);
 }
 
-TFileStream::TFileStream(const std::string& fileName, FileMode mode) : fileName_(fileName) {
+TFileStream::TFileStream(const std::string& fileName, FileMode mode, int lockWaitMs) : fileName_(fileName) {
     int flags = O_CLOEXEC | O_NONBLOCK;  // non-blocking open: a FIFO must not hang us
     switch (mode) {
         case FileMode::OpenRead: flags |= O_RDONLY; break;
@@ -190,8 +190,11 @@ TFileStream::TFileStream(const std::string& fileName, FileMode mode) : fileName_
     int cur = ::fcntl(fd, F_GETFL);
     if (cur >= 0) ::fcntl(fd, F_SETFL, cur & ~O_NONBLOCK);
 
-    if (!TakeShareLock(fd, mode)) {
+    if (!TakeShareLock(fd, mode, lockWaitMs)) {
+        const bool held = errno == EWOULDBLOCK;
         ::close(fd);
+        // A reader that waited for the writer says the writer is still at it.
+        if (held && mode == FileMode::OpenRead && lockWaitMs > 0) throw EFileLocked(Format(SFileLocked, {fileName}));
         Fail(mode, fileName);
     }
     if (mode == FileMode::Create && st.st_size != 0) {

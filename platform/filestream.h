@@ -16,15 +16,17 @@ enum class FileMode {
     Create,         // create or replace, read and write; nobody else may open it
 };
 
-// Opens regular files only. Readers hold a shared lock and writers an exclusive
-// one, both taken without waiting; a refused lock raises EFOpenError (or
-// EFCreateError for Create) before anything in the file was changed. Create
-// truncates only after its lock is held, so a file that another stream has
-// open is never destroyed. A write, resize or flush that the system refuses
-// raises EWriteError naming the file and the system's reason.
+// Opens regular files only. Readers hold a shared lock and writers an
+// exclusive one, each asked for again for up to lockWaitMs while someone
+// else holds the file; a refused lock raises EFOpenError (EFileLocked for a
+// reader that waited, EFCreateError for Create) before anything in the file
+// was changed. Create truncates only after its lock is held, so a file that
+// another stream has open is never destroyed. A write, resize or flush that
+// the system refuses raises EWriteError naming the file and the system's
+// reason.
 class TFileStream : public TStream {
 public:
-    TFileStream(const std::string& fileName, FileMode mode);
+    TFileStream(const std::string& fileName, FileMode mode, int lockWaitMs = 0);
     // Takes over fd, an open descriptor of a regular file, as it stands
     // (its lock, if any, included); it is closed with this stream. fileName
     // is the name messages give it.

@@ -143,8 +143,20 @@ bool SameTextAscii(std::string_view a, std::string_view b) {
     return true;
 }
 
+std::size_t CountTextLines(std::string_view text) {
+    std::size_t lines = 0;
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == n || text[i + 1] != '\n'))) ++lines;
+    }
+    if (n > 0 && text[n - 1] != '\r' && text[n - 1] != '\n') ++lines;
+    return lines;
+}
+
 std::vector<std::string> SplitTextList(std::string_view text) {
     std::vector<std::string> lines;
+    // Sized once: a list of millions of short lines must not grow by doubling.
+    lines.reserve(CountTextLines(text));
     std::size_t start = 0, i = 0, n = text.size();
     while (i < n) {
         char c = text[i];
@@ -158,6 +170,23 @@ std::vector<std::string> SplitTextList(std::string_view text) {
     }
     if (start < n) lines.emplace_back(text.substr(start));
     return lines;
+}
+
+std::string NormalizeTextList(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = text[i];
+        if (c != '\r' && c != '\n') {
+            out.push_back(c);
+            continue;
+        }
+        out += "\r\n";
+        if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
+    }
+    if (n > 0 && text[n - 1] != '\r' && text[n - 1] != '\n') out += "\r\n";
+    return out;
 }
 
 std::string JoinTextList(const std::vector<std::string>& lines) {

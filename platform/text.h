@@ -28,6 +28,10 @@ void AsciiUpperInPlace(char* text, std::size_t size);
 // Text lists: lines each ended by CR LF. Reading accepts CR LF, LF or CR
 // line ends and a last line without one.
 std::vector<std::string> SplitTextList(std::string_view text);
+// How many lines SplitTextList finds, without making them.
+std::size_t CountTextLines(std::string_view text);
+// JoinTextList(SplitTextList(text)) in one string, without the lines.
+std::string NormalizeTextList(std::string_view text);
 std::string JoinTextList(const std::vector<std::string>& lines);
 
 }  // namespace plat

@@ -28,6 +28,7 @@ const std::string kTexts[hhfsMessageCount] = {
     "Can't write data to HHFS file, because no stream is open.",
     "Can't write data to HHFS file, because the stream was closed.",
     "The entry \"%s\" of this HHFS file is too large to be read (%s bytes, at most %s):\r\n\"%s\"",
+    "The entry \"%s\" of this HHFS file is damaged (its data is not the %s bytes it declares):\r\n\"%s\"",
 };
 }  // namespace
 

@@ -95,18 +95,33 @@ bool HHFS_CheckStream(TStream* Stream, std::int64_t& Offset, TGUID& FormatID) {
     return clear();
 }
 
-bool HHFS_CheckFileEx(const std::string& FileName, std::int64_t& Offset, TGUID& FormatID) {
+namespace {
+
+bool CheckFile(const std::string& FileName, std::int64_t& Offset, TGUID& FormatID, bool raiseLocked) {
     Offset = -1;
     FormatID = TGUID{};
     try {
         if (!plat::FileExists(FileName)) return false;
-        plat::TFileStream f(FileName, plat::FileMode::OpenRead);
+        plat::TFileStream f(FileName, plat::FileMode::OpenRead, HHFS_LockWaitMs);
         if (HHFS_CheckStream(&f, Offset, FormatID)) return true;
+    } catch (const plat::EFileLocked&) {
+        if (raiseLocked) throw;
     } catch (...) {
     }
     Offset = -1;
     FormatID = TGUID{};
     return false;
+}
+
+}  // namespace
+
+bool HHFS_CheckFileEx(const std::string& FileName, std::int64_t& Offset, TGUID& FormatID) {
+    return CheckFile(FileName, Offset, FormatID, false);
+}
+
+bool HHFS_CheckFileOrLocked(const std::string& FileName, std::int64_t& Offset) {
+    TGUID id;
+    return CheckFile(FileName, Offset, id, true);
 }
 
 bool HHFS_CheckFile(const std::string& FileName, std::int64_t& Offset) {

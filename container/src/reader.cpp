@@ -18,6 +18,13 @@ namespace {
 
 [[noreturn]] void RaiseNotFound() { throw EHHFSException(hhfs_consts::Text(hhfs_consts::hhfsfileentrynotfound)); }
 
+// The entry's data is not as long as its record says: whatever its digest,
+// those are not the entry's bytes.
+[[noreturn]] void RaiseDamaged(const THHFSCustomReader& reader, const HHFS_FileEntryRecord& entry) {
+    HHFS_RaiseErrorFmt(hhfs_consts::Text(hhfs_consts::hhfsentrydamaged),
+                       {entry.FileName, std::to_string(entry.Size), reader.FileName});
+}
+
 [[noreturn]] void RaiseCreate(const std::string& name) {
     throw plat::EFCreateError(plat::Format(plat::SFCreateError, {name}));
 }
@@ -253,7 +260,11 @@ std::int32_t THHFSCustomReader::ExtractEntry(std::int32_t Index, const std::stri
         if (RaiseErrors) throw EHHFSUserAbortedOperation(hhfs_consts::Text(hhfs_consts::hhfsabortedbyuser));
         return hhfsErrAborted;
     }
-    if (overrun || md5.Final() != entry.DataMD5) {
+    if (overrun || processed != size) {
+        if (RaiseErrors) RaiseDamaged(*this, entry);
+        return hhfsErrMD5;
+    }
+    if (md5.Final() != entry.DataMD5) {
         if (RaiseErrors) HHFS_RaiseErrorFmt(hhfs_consts::Text(hhfs_consts::hhfsmd5error), {FileName, entry.FileName});
         return hhfsErrMD5;
     }
@@ -307,9 +318,33 @@ std::string HHFS_ReadEntryBytes(THHFSCustomReader& reader, const std::string& na
     return bytes;
 }
 
+void HHFS_ScanEntryUnchecked(THHFSCustomReader& reader, std::int32_t index, std::int64_t limit,
+                             const std::function<void(char*, std::size_t)>& piece) {
+    if (index < 0 || index >= reader.Entries.Count()) RaiseNotFound();
+    const HHFS_FileEntryRecord entry = reader.Entries.GetEntry(index);
+    HHFS_CheckEntrySize(reader, entry, limit);
+    std::int64_t size = 0;
+    // Unbounded, so that data running past the declared size is seen.
+    std::unique_ptr<TStream> stream = reader.OpenRawEntryStream(&entry, size, false);
+    constexpr std::int64_t kPiece = 64 * 1024;
+    const std::int64_t room = std::min(size + 1, kPiece);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(room));
+    std::int64_t got = 0;
+    for (;;) {
+        const std::int64_t left = size - got;
+        // One byte past the declared end tells a longer entry from an exact one.
+        const std::int32_t n = stream->Read(buffer.get(), static_cast<std::int32_t>(left >= room ? room : left + 1));
+        if (n <= 0) break;
+        if (n > left) RaiseDamaged(reader, entry);
+        got += n;
+        piece(buffer.get(), static_cast<std::size_t>(n));
+    }
+    if (got != size) RaiseDamaged(reader, entry);
+}
+
 namespace detail {
 FileReaderHolder::FileReaderHolder(const std::string& fileName)
-    : file(std::make_unique<plat::TFileStream>(fileName, plat::FileMode::OpenRead)) {
+    : file(std::make_unique<plat::TFileStream>(fileName, plat::FileMode::OpenRead, HHFS_LockWaitMs)) {
     struct stat st {};
     if (::fstat(file->Descriptor(), &st) == 0) {
         identity.Device = static_cast<std::uint64_t>(st.st_dev);

@@ -57,8 +57,8 @@ std::string NamedList(const std::string& heading, const std::vector<std::string>
 }
 
 // How long the final rename waits for a reader of the earlier book (the
-// viewer opens it for each page) to let go.
-constexpr int kBookLockWaitMs = 2000;
+// viewer opens it for each page) to let go; the viewer waits as long for us.
+constexpr int kBookLockWaitMs = hhfs::HHFS_LockWaitMs;
 
 // Content files are compressed, and GIFs converted, on a pool ahead of the
 // writer; what the pool holds is bounded by bytes, this many per thread.

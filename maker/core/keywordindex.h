@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <vector>
 
+#include "book/entries.h"
+
 namespace maker {
 
 inline constexpr const char* SIndexIsSet = "Index is set.";
@@ -16,7 +18,7 @@ inline constexpr const char* SIndexFileSaved = "File Saved.\rNote: Name and Link
 inline constexpr const char* SIndexKeywordTitle = "Index [Keyword edit]";
 inline constexpr const char* SIndexLinkTitle = "File link [Do not edit]";
 // The most rows the editor's grid takes; Insert Row refuses more.
-inline constexpr int kMaxIndexRows = 1000000;
+inline constexpr int kMaxIndexRows = bookfile::MaxListLines;
 inline constexpr const char* SIndexTooManyRows = "The index can hold at most 1000000 rows.";
 
 struct TIndexRow {

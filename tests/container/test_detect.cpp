@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "rawbuild.h"
 #include "readertest.h"
@@ -105,6 +107,47 @@ TEST(Detect, LockedFileIsNotAContainer) {
     std::int64_t offset = 0;
     EXPECT_FALSE(HHFS_CheckFile(path, offset));
     EXPECT_EQ(offset, -1);
+}
+
+TEST(Detect, AFileItsWriterHoldsIsWaitedForAndNeverCalledInvalid) {
+    TempDir dir;
+    RawBuilder b;
+    b.Add("one", StrBytes("1"));
+    std::string path = dir.Path("held.hhf");
+    WriteFile(path, b.Build());
+    const std::string locked = "Open: Unable to open file \"" + path +
+                               "\": another program is writing it. Please try again in a moment.";
+    struct Case {
+        int holdMs;  // the writer lets go after this long; -1: not within the wait
+        bool check;
+        std::string orLocked, reader;
+    };
+    const Case cases[] = {
+        {300, true, "OK", "OK"},
+        {-1, false, locked, locked},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.holdMs);
+        auto outcomes = [&] {
+            std::vector<std::string> got;
+            for (int step = 0; step < 3; ++step) {
+                auto writer = std::make_unique<plat::TFileStream>(path, plat::FileMode::OpenWrite);
+                std::thread releaser;
+                if (c.holdMs >= 0)
+                    releaser = std::thread([&] {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(c.holdMs));
+                        writer.reset();
+                    });
+                std::int64_t offset = -1;
+                if (step == 0) got.push_back(HHFS_CheckFile(path, offset) ? "true" : "false");
+                if (step == 1) got.push_back(Outcome([&] { HHFS_CheckFileOrLocked(path, offset); }));
+                if (step == 2) got.push_back(Outcome([&] { THHFSFileReader r(path); }));
+                if (releaser.joinable()) releaser.join();
+            }
+            return got;
+        };
+        EXPECT_EQ(outcomes(), (std::vector<std::string>{c.check ? "true" : "false", c.orLocked, c.reader}));
+    }
 }
 
 TEST(Detect, StreamPositionedAtASecondContainer) {

@@ -235,7 +235,7 @@ TEST(Reader, ExtractionCodes) {
         {"good", outDir + "/afile/below", false, false, 16, "Create: Unable to create file"},
         {"badmd5", existing, false, false, 13, md5Msg},
         {"badmd5", "", true, false, 13, md5Msg},
-        {"bomb", existing, false, false, 13, "HHFS: MD5 Error in HHFS file:"},
+        {"bomb", existing, false, false, 13, "HHFS: The entry \"bomb\" of this HHFS file is damaged"},
         {"zbroken", existing, false, false, 18, "ZLib: "},
         {"zbroken", outDir + "/fresh.bin", false, false, 18, "ZLib: "},
         {"badmd5", outDir + "/fresh.bin", false, false, 13, md5Msg},
@@ -403,6 +403,46 @@ TEST(Reader, CompressedEntryStopsAtItsDeclaredSize) {
     EXPECT_EQ(ReadAll(*s), Bytes(10, 0));
     EXPECT_EQ(s->Seek(100, SeekOrigin::Beginning), 10);
     EXPECT_EQ(r.ExtractEntry(0, {}, nullptr, false, true, {}, false), hhfsErrMD5);
+}
+
+TEST(Reader, DataOfAnotherSizeThanDeclaredIsDamagedWhateverItsDigest) {
+    // Each entry's MD5 is that of the bytes it really inflates to.
+    struct Case {
+        std::int64_t inflated, declared;
+    };
+    const Case cases[] = {
+        {3, std::int64_t{1} << 62}, {999, 1000}, {1000, 999}, {0, 1},         {1, 0},
+        {32767, 32768},             {32768, 32769}, {65537, 65536}, {0, 0}, {65536, 65536},
+    };
+    RawBuilder b;
+    for (const Case& c : cases)
+        b.Add(std::to_string(c.inflated) + "/" + std::to_string(c.declared), Pattern(static_cast<std::size_t>(c.inflated), 7), true)
+            .size = c.declared;
+    MemReader r(MemOf(b.Build()));
+    for (std::int32_t i = 0; i < static_cast<std::int32_t>(std::size(cases)); ++i) {
+        const Case& c = cases[i];
+        const std::string name = r.Entries[i].FileName;
+        SCOPED_TRACE(name);
+        const bool same = c.inflated == c.declared;
+        const std::string damaged = "HHFS: The entry \"" + name + "\" of this HHFS file is damaged (its data is not the " +
+                                    std::to_string(c.declared) + " bytes it declares):\r\n\"\"";
+        // Extraction, verifying only and to a stream.
+        EXPECT_EQ(r.ExtractEntry(i, {}, nullptr, false, true, {}, false), same ? hhfsOK : hhfsErrMD5);
+        plat::TMemoryStream out;
+        EXPECT_EQ(Outcome([&] { r.ExtractEntry(i, {}, &out, false, false, {}, true); }), same ? "OK" : damaged);
+        // Reading a whole entry, checked (pages, images, lists) and unchecked (search).
+        const Bytes expected = Pattern(static_cast<std::size_t>(c.inflated), 7);
+        std::string checked, unchecked;
+        EXPECT_EQ(Outcome([&] { checked = HHFS_ReadEntryBytes(r, name, INT64_MAX); }), same ? "OK" : damaged);
+        EXPECT_EQ(Outcome([&] {
+                      HHFS_ScanEntryUnchecked(r, i, INT64_MAX, [&](char* p, std::size_t n) { unchecked.append(p, n); });
+                  }),
+                  same ? "OK" : damaged);
+        if (same) {
+            EXPECT_EQ(checked, std::string(expected.begin(), expected.end()));
+            EXPECT_EQ(unchecked, checked);
+        }
+    }
 }
 
 TEST(Reader, CompressedEntryShorterThanDeclaredSizesToItsData) {

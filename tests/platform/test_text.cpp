@@ -52,3 +52,11 @@ TEST(Text, TextLists) {
     EXPECT_EQ(JoinTextList({"x", "", "y"}), "x\r\n\r\ny\r\n");
     EXPECT_TRUE(SplitTextList("").empty());
 }
+
+TEST(Text, LinesAreCountedAndJoinedAsTheyAreSplit) {
+    for (const char* text : {"", "a", "a\r\n", "a\r\nb", "\r\n\r\n", "\r\r\n\n", "a\rb\nc", "\n", "\r", "x\r\n\r", "abc\n\r"}) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(text)));
+        EXPECT_EQ(CountTextLines(text), SplitTextList(text).size());
+        EXPECT_EQ(NormalizeTextList(text), JoinTextList(SplitTextList(text)));
+    }
+}

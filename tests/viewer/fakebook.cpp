@@ -25,6 +25,8 @@ public:
         return -1;
     }
 
+    std::int64_t Size(std::int32_t index) const override { return static_cast<std::int64_t>(Bytes(index).size()); }
+
     std::string ReadEntry(const std::string& entryName) override {
         Log(entryName);
         const std::int32_t index = Find(entryName);

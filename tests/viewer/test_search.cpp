@@ -445,6 +445,7 @@ public:
     std::int32_t Count() const override { return 0; }
     std::string Name(std::int32_t) const override { return {}; }
     std::int32_t Find(const std::string&) const override { return -1; }
+    std::int64_t Size(std::int32_t) const override { return 0; }
     std::string ReadEntry(const std::string&) override { return {}; }
     bool ScanUnchecked(const std::string&, const TPiece& piece) override {
         overlap_.Read();

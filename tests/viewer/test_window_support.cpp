@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QFile>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBlock>
@@ -176,6 +177,12 @@ FakeFile SampleBook() {
           "<html><head><title>One</title></head><body><a href=\"../intro.htm\">back</a></body></html>");
     f.Add("user-data\\notes.txt", "a<b & c\r\nsecond line\r\n");
     return f;
+}
+
+std::string FileBytes(const std::string& path) {
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
+    return f.readAll().toStdString();
 }
 
 void WindowTest::SetUp() {

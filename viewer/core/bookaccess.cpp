@@ -40,6 +40,7 @@ public:
     std::int32_t Count() const override { return reader_.GetStreamCount(); }
     std::string Name(std::int32_t index) const override { return reader_.Entries.GetEntry(index).FileName; }
     std::int32_t Find(const std::string& entryName) const override { return reader_.Entries.IndexOfEntry(entryName); }
+    std::int64_t Size(std::int32_t index) const override { return reader_.Entries.GetEntry(index).Size; }
 
     std::string ReadEntry(const std::string& entryName) override {
         // Internal entries are small in every real book; a page may be larger.
@@ -52,20 +53,7 @@ public:
     bool ScanUnchecked(const std::string& entryName, const TPiece& piece) override {
         const std::int32_t index = reader_.Entries.IndexOfEntry(entryName);
         if (index < 0) return false;
-        const hhfs::HHFS_FileEntryRecord entry = reader_.Entries.GetEntry(index);
-        hhfs::HHFS_CheckEntrySize(reader_, entry, hhfs::HHFS_PageEntryLimit);
-        std::int64_t size = 0;
-        std::unique_ptr<hhfs::TStream> stream = reader_.OpenEntryStream(&entry, size, false);
-        // A piece at a time: a page is never held whole, however many
-        // threads scan at once.
-        constexpr std::int64_t kPiece = 64 * 1024;
-        const auto buffer = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(std::min(size, kPiece)));
-        for (std::int64_t left = size; left > 0;) {
-            const std::int64_t n = std::min(left, kPiece);
-            stream->ReadBuffer(buffer.get(), n);
-            piece(buffer.get(), static_cast<std::size_t>(n));
-            left -= n;
-        }
+        hhfs::HHFS_ScanEntryUnchecked(reader_, index, hhfs::HHFS_PageEntryLimit, piece);
         return true;
     }
 
@@ -82,7 +70,8 @@ private:
 }  // namespace
 
 bool HhfsBookAccess::CheckFile(const std::string& fileName, std::int64_t& offset) {
-    return hhfs::HHFS_CheckFile(fileName, offset);
+    // A book the maker is replacing is waited for, and never called invalid.
+    return hhfs::HHFS_CheckFileOrLocked(fileName, offset);
 }
 
 std::unique_ptr<BookReader> HhfsBookAccess::Open(const std::string& fileName, std::int64_t offset) {

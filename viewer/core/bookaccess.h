@@ -27,6 +27,8 @@ public:
     virtual std::string Name(std::int32_t index) const = 0;
     // Index of the first entry of that name; -1 if none.
     virtual std::int32_t Find(const std::string& entryName) const = 0;
+    // The uncompressed size the entry declares, by index.
+    virtual std::int64_t Size(std::int32_t index) const = 0;
     bool EntryExists(const std::string& entryName) const { return Find(entryName) >= 0; }
 
     // The entry's uncompressed bytes, whole and checked against its MD5. A
@@ -39,9 +41,10 @@ public:
     // handed to piece in order, a few KiB at a time, all of them before it
     // answers, not checked against the MD5, capped at hhfs::HHFS_PageEntryLimit
     // (hhfs::EHHFSEntryTooLarge, before anything is read). False when the book
-    // has no entry of that name; a read or inflate error, or fewer bytes than
-    // the entry declares, raises. piece may change the bytes it is given.
-    // Several threads may call it at once.
+    // has no entry of that name; a read or inflate error raises, and so does
+    // data of more or fewer bytes than the entry declares, after the pieces
+    // before it. piece may change the bytes it is given. Several threads may
+    // call it at once.
     using TPiece = std::function<void(char* bytes, std::size_t size)>;
     virtual bool ScanUnchecked(const std::string& entryName, const TPiece& piece) = 0;
 
@@ -59,7 +62,9 @@ public:
 class BookAccess {
 public:
     virtual ~BookAccess() = default;
-    // True for a complete container; offset is where it starts.
+    // True for a complete container; offset is where it starts. A book that
+    // another program holds for writing, past the wait for it, raises
+    // plat::EFileLocked instead of answering false.
     virtual bool CheckFile(const std::string& fileName, std::int64_t& offset) = 0;
     bool IsBook(const std::string& fileName) {
         std::int64_t offset = 0;

@@ -4,16 +4,35 @@
 #include <iterator>
 
 #include "book/entries.h"
+#include "container/hhfs.h"
 #include "platform/component.h"
 #include "platform/filestream.h"
+#include "platform/format.h"
 #include "platform/text.h"
 
 namespace viewer {
 
 namespace {
 
-std::vector<std::string> ReadTextList(BookReader& reader, const char* entry) {
-    return plat::SplitTextList(plat::ToUtf8(reader.ReadEntry(entry)));
+// An internal text entry in UTF-8. Its bytes are capped by the reader; its
+// lines are counted before any is made, since each line held costs far
+// more than its bytes.
+std::string ReadText(BookReader& reader, const std::string& fileName, const char* entry,
+                     std::size_t maxLines = bookfile::MaxListLines) {
+    std::string bytes = reader.ReadEntry(entry);
+    CheckLineCount(bytes, entry, maxLines, fileName);
+    if (plat::IsValidUtf8(bytes)) return bytes;
+    return plat::Cp1252ToUtf8(bytes);
+}
+
+std::vector<std::string> ReadTextList(BookReader& reader, const std::string& fileName, const char* entry) {
+    return plat::SplitTextList(ReadText(reader, fileName, entry));
+}
+
+std::size_t NodeCount(const std::vector<TreeNodeData>& nodes) {
+    std::size_t n = nodes.size();
+    for (const auto& node : nodes) n += NodeCount(node.children);
+    return n;
 }
 
 TreeNodeData FromComponent(const plat::TTreeNodeData& n) {
@@ -50,6 +69,13 @@ std::vector<QImage> DecodeImageListEntry(const std::string& bytes) {
     return out;
 }
 
+void CheckLineCount(std::string_view text, const char* entry, std::size_t maxLines, const std::string& fileName) {
+    const std::size_t lines = plat::CountTextLines(text);
+    if (lines <= maxLines) return;
+    throw hhfs::EHHFSEntryTooLarge(
+        plat::Format(SEntryTooManyLines, {entry, std::to_string(lines), std::to_string(maxLines), fileName}));
+}
+
 std::string OpenStatusText(OpenStatus status, const std::string& fileName) {
     switch (status) {
     case OpenStatus::Ok: return {};
@@ -72,27 +98,34 @@ OpenStatus LoadBook(BookAccess& access, const std::string& fileName, BookModel& 
     if (!reader->EntryExists(bookfile::TreeEntry)) return OpenStatus::MissingTree;
     model.treeBytes = reader->ReadEntry(bookfile::TreeEntry);
     if (!reader->EntryExists(bookfile::MainLinkEntry)) return OpenStatus::MissingMainLink;
-    model.mainLinks = ReadTextList(*reader, bookfile::MainLinkEntry);
-    for (auto& link : model.mainLinks)
-        for (char& c : link)
-            if (c == '/') c = '\\';
+    // Split once the tree tells how many links the book can use.
+    std::string mainLinks = reader->ReadEntry(bookfile::MainLinkEntry);
 
     if (reader->EntryExists(bookfile::IndexEntry)) {
         model.hasIndex = true;
-        model.indexItems = ReadTextList(*reader, bookfile::IndexEntry);
+        model.indexItems = ReadTextList(*reader, fileName, bookfile::IndexEntry);
     }
     if (reader->EntryExists(bookfile::IndexLinksEntry))
-        model.indexLinks = ReadTextList(*reader, bookfile::IndexLinksEntry);
+        model.indexLinks = ReadTextList(*reader, fileName, bookfile::IndexLinksEntry);
     if (reader->EntryExists(bookfile::TitleEntry))
-        model.caption = plat::JoinTextList(ReadTextList(*reader, bookfile::TitleEntry));
+        model.caption = plat::NormalizeTextList(ReadText(*reader, fileName, bookfile::TitleEntry));
     if (reader->EntryExists(bookfile::HomepageEntry)) {
-        std::string home = TrimLink(plat::JoinTextList(ReadTextList(*reader, bookfile::HomepageEntry)));
+        std::string home = TrimLink(plat::NormalizeTextList(ReadText(*reader, fileName, bookfile::HomepageEntry)));
         if (!home.empty() && reader->EntryExists(ContentEntry(home))) model.homePage = home;
     }
-    if (reader->EntryExists(bookfile::AboutEntry)) model.about = ReadTextList(*reader, bookfile::AboutEntry);
+    if (reader->EntryExists(bookfile::AboutEntry))
+        model.about = ReadTextList(*reader, fileName, bookfile::AboutEntry);
 
     model.treeImages = DecodeImageListEntry(imageBytes);
     model.tree = DecodeTreeEntry(model.treeBytes);
+
+    // One link per tree node: a longer list is more than the book can use.
+    CheckLineCount(mainLinks, bookfile::MainLinkEntry, NodeCount(model.tree), fileName);
+    model.mainLinks = plat::SplitTextList(plat::IsValidUtf8(mainLinks) ? mainLinks : plat::Cp1252ToUtf8(mainLinks));
+    std::string().swap(mainLinks);
+    for (auto& link : model.mainLinks)
+        for (char& c : link)
+            if (c == '/') c = '\\';
 
     model.fileName = fileName;
     return OpenStatus::Ok;

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "viewer/core/pageload.h"
@@ -38,8 +39,17 @@ enum class OpenStatus { Ok, NotValid, MissingImageList, MissingTree, MissingMain
 // The message for a refused book ("" for Ok).
 std::string OpenStatusText(OpenStatus status, const std::string& fileName);
 
+inline constexpr const char* SEntryTooManyLines =
+    "The entry \"%s\" of this HHFS file has too many lines to be read (%s lines, at most %s):\r\n\"%s\"";
+// Raises hhfs::EHHFSEntryTooLarge (SEntryTooManyLines) when the text entry
+// holds more than maxLines lines.
+void CheckLineCount(std::string_view text, const char* entry, std::size_t maxLines, const std::string& fileName);
+
 // Reads the whole book into model. A damaged entry or component raises the
-// reader's or the platform's exception; model is then of no use.
+// reader's or the platform's exception; model is then of no use. A text
+// entry of more lines than the book can use is refused (CheckLineCount):
+// more tree links than the tree has nodes, and above bookfile::MaxListLines
+// for every other.
 OpenStatus LoadBook(BookAccess& access, const std::string& fileName, BookModel& model);
 
 // Node data and images of the two component entries.

@@ -17,4 +17,11 @@ FoundLink FindImageEntry(BookReader& reader, const LinkCandidates& candidates) {
     return {ImageEntry(candidates.missing), {}, false};
 }
 
+PageKind ViewKindOf(const BookReader& reader, const std::string& entryName) {
+    const PageKind kind = PageKindOf(entryName);
+    if (kind == PageKind::Other) return kind;
+    const std::int32_t index = reader.Find(entryName);
+    return index >= 0 && reader.Size(index) > ViewPageLimit ? PageKind::Other : kind;
+}
+
 }  // namespace viewer

@@ -608,7 +608,14 @@ void TForm1::ApplyBook(BookModel& model) {
     if (!MainLinks_.empty() || TreeView1()->topLevelItemCount() > 0) CloseBook();
     SetCaption(model.caption ? Q(*model.caption) : QString::fromLatin1(ApplicationTitle));
     ListBox1()->clear();
-    for (const auto& k : model.indexItems) ListBox1()->addItem(Q(k));
+    {
+        // In one insertion: a million keywords one by one take twice as long.
+        QStringList keywords;
+        keywords.reserve(static_cast<qsizetype>(model.indexItems.size()));
+        for (const auto& k : model.indexItems) keywords << Q(k);
+        std::vector<std::string>().swap(model.indexItems);
+        ListBox1()->addItems(keywords);
+    }
     IndexLinks_ = std::move(model.indexLinks);
     HomePage_ = model.homePage;
     SpeedButton4_->setEnabled(!HomePage_.empty());
@@ -725,7 +732,7 @@ void TForm1::OpenCandidates(const LinkCandidates& candidates, const std::string&
     }
     const std::string entry = ContentEntry(found.link);
 
-    switch (PageKindOf(entry)) {
+    switch (ViewKindOf(*reader, entry)) {
     case PageKind::Text: {
         reader.reset();
         CurrentLink_ = link;
@@ -850,10 +857,7 @@ QVariant TForm1::HTMLGetImageX(TSimpleHtml& document, const QString& src) {
     // nothing modal is shown from here.
     try {
         BookReader* reader = ImageReader();
-        if (!reader) {
-            SetStatus(QStringLiteral("Not a valid HHFS file"));
-            return {};
-        }
+        if (!reader) return {};
         FoundLink found = FindImageEntry(*reader, ReferenceCandidates(S(src), document.PageLink));
         // The status bar keeps the page's title: a missing image is shown,
         // not reported.
@@ -868,14 +872,23 @@ QVariant TForm1::HTMLGetImageX(TSimpleHtml& document, const QString& src) {
 }
 
 BookReader* TForm1::ImageReader() {
-    if (imageReader_) return imageReader_.get();
-    std::int64_t offset = -1;
-    if (BookFileName_.empty() || !access_.CheckFile(BookFileName_, offset)) return nullptr;
-    imageReader_ = access_.Open(BookFileName_, offset);
+    if (imageReader_) return imageReader_->get();
     // Freed once the current layout or paint is over: no reader stays open
-    // between the user's actions.
+    // between the user's actions. A book that cannot be read now (another
+    // program is replacing it) is asked for once a pass, not once a picture.
+    imageReader_.emplace();
     QTimer::singleShot(0, this, [this] { imageReader_.reset(); });
-    return imageReader_.get();
+    try {
+        std::int64_t offset = -1;
+        if (BookFileName_.empty() || !access_.CheckFile(BookFileName_, offset)) {
+            SetStatus(QStringLiteral("Not a valid HHFS file"));
+            return nullptr;
+        }
+        *imageReader_ = access_.Open(BookFileName_, offset);
+    } catch (const std::exception& e) {
+        SetStatus(QString::fromUtf8(e.what()));
+    }
+    return imageReader_->get();
 }
 
 QString TForm1::HTMLGetStyleSheet(TSimpleHtml& document, const QString& href) {

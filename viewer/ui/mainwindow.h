@@ -374,10 +374,12 @@ private:
     void SetTabCaption(HtmlPanel* panel, const QString& caption);
     QString TabCaption(HtmlPanel* panel) const;
     TSimpleHtml* NewDocument(const std::string& pageLink);
-    // One reader serves the image requests of one layout pass.
+    // One reader serves the image requests of one layout pass; nil (the
+    // status says why) when the book cannot be read now.
     BookReader* ImageReader();
 
-    std::unique_ptr<BookReader> imageReader_;
+    // Empty until a pass asks; then the pass's reader, nil when it failed.
+    std::optional<std::unique_ptr<BookReader>> imageReader_;
 
 
     // ---- components
