@@ -7,6 +7,7 @@
 
 #include "maker/core/build.h"
 #include "maker/core/contents.h"
+#include "maker/core/gifconvert.h"
 #include "maker/core/sourcewalk.h"
 #include "maker/core/urlencode.h"
 #include "platform/exceptions.h"
@@ -114,8 +115,12 @@ int SaveStartPage(const TStartPageSettings& settings, const QString& folderText,
     ListFilesRecursive(listed, top, "*");
     std::vector<QString> files;
     files.reserve(listed.size() + 1);
-    // The links name the pages as the book's entries do.
-    for (const std::string& f : listed) files.push_back(QString::fromStdString(top + PathText(f.substr(top.size()))));
+    // The links name the pages as the book's entries do; a file whose entry
+    // name an earlier one holds is not in the book.
+    TEntryNames names;
+    for (const std::string& f : listed)
+        if (IsGifPath(f) || names.Take(RelativeLink(f, top)))
+            files.push_back(QString::fromStdString(top + PathText(f.substr(top.size()))));
     // The page does not exist yet while the folder is listed; it lists itself
     // when it is saved below the folder.
     QString self = QFileInfo(target).absoluteFilePath();

@@ -2,6 +2,8 @@
 
 #include <QProcess>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -9,10 +11,12 @@
 
 namespace examples {
 
-BuildOutcome BuildSampleBook(const QString& source, const QString& book, const QStringList& options, int timeoutMs) {
+BuildOutcome RunProgram(const QString& program, const QStringList& args, const QProcessEnvironment& env,
+                        int timeoutMs) {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral(LORVANE_BUILD_SAMPLE_BOOK), QStringList{source, book} + options);
+    p.setProcessEnvironment(env);
+    p.start(program, args);
     BuildOutcome out;
     if (!p.waitForStarted() || !p.waitForFinished(timeoutMs)) {
         p.kill();
@@ -24,6 +28,17 @@ BuildOutcome BuildSampleBook(const QString& source, const QString& book, const Q
     out.ran = p.exitStatus() == QProcess::NormalExit;
     out.exitCode = p.exitCode();
     return out;
+}
+
+BuildOutcome BuildSampleBook(const QString& source, const QString& book, const QStringList& options, int timeoutMs) {
+    return RunProgram(QStringLiteral(LORVANE_BUILD_SAMPLE_BOOK), QStringList{source, book} + options,
+                      QProcessEnvironment::systemEnvironment(), timeoutMs);
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    const std::filesystem::path p(path);
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
 }
 
 PrivateTemp::PrivateTemp() {

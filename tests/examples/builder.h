@@ -2,8 +2,10 @@
 // which drives the maker's window, run as its own process.
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <string>
 
 namespace examples {
 
@@ -13,10 +15,17 @@ struct BuildOutcome {
     QString output;  // what it printed on stderr and stdout
 };
 
+// program ARGS... in env, killed after timeoutMs.
+BuildOutcome RunProgram(const QString& program, const QStringList& args, const QProcessEnvironment& env,
+                        int timeoutMs = 600000);
+
 // build-sample-book SOURCE BOOK OPTIONS..., with TEMP (its work folder)
 // inherited from this process.
 BuildOutcome BuildSampleBook(const QString& source, const QString& book, const QStringList& options = {},
                              int timeoutMs = 600000);
+
+// Writes a file, making its folders.
+void WriteFile(const std::string& path, const std::string& bytes);
 
 // A private folder made as TEMP for as long as it lives, then removed with
 // everything in it; the earlier TEMP comes back.

@@ -3,11 +3,10 @@
 // converted by the gif2png beside it, with nothing on PATH to help.
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
-#include <QProcess>
+#include <QProcessEnvironment>
 
 #include "builder.h"
 #include "viewer/core/bookaccess.h"
@@ -16,36 +15,12 @@
 namespace examples {
 namespace {
 
-struct Outcome {
-    bool ran = false;
-    int exitCode = -1;
-    QString output;
-};
-
-Outcome Start(const QString& program, const QStringList& args, const QProcessEnvironment& env) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    Outcome out;
-    if (!p.waitForStarted() || !p.waitForFinished(600000)) {
-        p.kill();
-        p.waitForFinished();
-        out.output = QString::fromLocal8Bit(p.readAll()) + p.errorString();
-        return out;
-    }
-    out.output = QString::fromLocal8Bit(p.readAll());
-    out.ran = p.exitStatus() == QProcess::NormalExit;
-    out.exitCode = p.exitCode();
-    return out;
-}
-
 TEST(Install, TheInstalledProgramsMakeABookWithGifsFromTheirOwnBin) {
     PrivateTemp temp;
     const QString prefix = QString::fromStdString(temp.Path()) + "/prefix";
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    const Outcome install = Start(QStringLiteral(LORVANE_CMAKE_COMMAND),
-                              {"--install", QStringLiteral(LORVANE_BINARY_DIR), "--prefix", prefix}, env);
+    const BuildOutcome install = RunProgram(QStringLiteral(LORVANE_CMAKE_COMMAND),
+                                            {"--install", QStringLiteral(LORVANE_BINARY_DIR), "--prefix", prefix}, env);
     ASSERT_TRUE(install.ran) << install.output.toStdString();
     ASSERT_EQ(install.exitCode, 0) << install.output.toStdString();
     for (const char* program : {"lorvane-maker", "lorvane-viewer", "gif2png", "build-sample-book"}) {
@@ -58,7 +33,7 @@ TEST(Install, TheInstalledProgramsMakeABookWithGifsFromTheirOwnBin) {
     bare.insert("PATH", "/nonexistent");
     const QString source = QStringLiteral(LORVANE_SOURCE_DIR "/examples/sample-book");
     const QString book = QString::fromStdString(temp.Path()) + "/sample.hhf";
-    const Outcome built = Start(prefix + "/bin/build-sample-book", {source, book}, bare);
+    const BuildOutcome built = RunProgram(prefix + "/bin/build-sample-book", {source, book}, bare);
     ASSERT_TRUE(built.ran) << built.output.toStdString();
     ASSERT_EQ(built.exitCode, 0) << built.output.toStdString();
     EXPECT_FALSE(built.output.contains("Gif file found")) << built.output.toStdString();

@@ -5,7 +5,6 @@
 
 #include <QFileInfo>
 #include <filesystem>
-#include <fstream>
 
 #include "builder.h"
 #include "viewer/core/bookaccess.h"
@@ -16,21 +15,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void Write(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 class OwnFolder : public ::testing::Test {
 protected:
     void SetUp() override {
         const fs::path base = temp.Path();
         root = (base / "mine").string();
-        Write(base / "mine/index.html", "<p>start</p>");
-        Write(base / "mine/sub/b.html", "<p>b</p>");
-        Write(base / "mine.title", "My Own Book\n");
-        Write(base / "mine.index", "Bee\tsub\\b.html\r\nStart\tindex.html\r\n");
-        Write(base / "mine.about", "Made by me\n");
+        WriteFile(base / "mine/index.html", "<p>start</p>");
+        WriteFile(base / "mine/sub/b.html", "<p>b</p>");
+        WriteFile(base / "mine.title", "My Own Book\n");
+        WriteFile(base / "mine.index", "Bee\tsub\\b.html\r\nStart\tindex.html\r\n");
+        WriteFile(base / "mine.about", "Made by me\n");
         book = (base / "mine.hhf").string();
     }
 

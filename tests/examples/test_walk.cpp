@@ -9,7 +9,6 @@
 #include <QPainter>
 #include <QTest>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "builder.h"
@@ -23,11 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void Write(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 std::string Page(const std::string& title, const std::string& head, const std::string& body) {
     return "<html><head><title>" + title + "</title>" + head + "</head><body>" + body + "</body></html>\n";
 }
@@ -38,25 +32,25 @@ void MakeCorpus(const fs::path& root) {
     const std::string sheets =
         "<link rel=\"stylesheet\" type=\"text/css\" href=\"style.css?v=2\">"
         "<link rel=\"stylesheet\" href=\"plain.css\">";
-    Write(root / "style.css", "h1 { color: #1e5ac8; }\n");
-    Write(root / "plain.css", "p { margin: 1em; }\n");
+    WriteFile(root / "style.css", "h1 { color: #1e5ac8; }\n");
+    WriteFile(root / "plain.css", "p { margin: 1em; }\n");
     QImage png(8, 8, QImage::Format_RGB32);
     png.fill(Qt::darkGreen);
     fs::create_directories(root / "img");
     ASSERT_TRUE(png.save(QString::fromStdString((root / "img" / "p.png").string()), "PNG"));
     fs::copy_file(fs::path(LORVANE_SOURCE_DIR) / "examples/sample-book/images/logo.gif", root / "img" / "logo.gif");
-    Write(root / "img" / "mark.svg",
+    WriteFile(root / "img" / "mark.svg",
           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><rect width=\"10\" height=\"10\" "
           "fill=\"red\"/></svg>\n");
 
-    Write(root / "a b.html", Page("Blank", sheets, "<p id=\"blank\">a name with a blank <a href=\"index.html#top\">top</a></p>"));
-    Write(root / "+plus.html", Page("Plus", sheets, "<p>plus</p>"));
-    Write(root / "100%.html", Page("Percent", sheets, "<p>percent</p>"));
-    Write(root / "caf\xE9.html", Page("Cafe", sheets, "<p>not UTF-8</p>"));
-    Write(root / "other.html", Page("Other", sheets,
+    WriteFile(root / "a b.html", Page("Blank", sheets, "<p id=\"blank\">a name with a blank <a href=\"index.html#top\">top</a></p>"));
+    WriteFile(root / "+plus.html", Page("Plus", sheets, "<p>plus</p>"));
+    WriteFile(root / "100%.html", Page("Percent", sheets, "<p>percent</p>"));
+    WriteFile(root / "caf\xE9.html", Page("Cafe", sheets, "<p>not UTF-8</p>"));
+    WriteFile(root / "other.html", Page("Other", sheets,
                                     "<h2 id=\"part\">Part</h2><p><a name=\"named\">named</a></p>"
                                     "<p><a href=\"#part\">here</a></p>"));
-    Write(root / "3.2" / "intro.html",
+    WriteFile(root / "3.2" / "intro.html",
           Page("Intro", "<link rel=\"stylesheet\" href=\"../style.css?v=2\">",
                "<p><img src=\"../img/p.png\"> <a href=\"../other.html#part\">other</a></p>"));
     fs::create_directory_symlink("3.2", root / "latest");
@@ -66,11 +60,11 @@ void MakeCorpus(const fs::path& root) {
         deep += "d" + std::to_string(i) + "/";
         up += "../";
     }
-    Write(root / (deep + "deep.html"),
+    WriteFile(root / (deep + "deep.html"),
           Page("Deep", "<link rel=\"stylesheet\" href=\"" + up + "plain.css\">",
                "<p><img src=\"" + up + "img/logo.gif\"> <a href=\"" + up + "index.html\">start</a></p>"));
 
-    Write(root / "index.html",
+    WriteFile(root / "index.html",
           Page("Start", sheets,
                "<h1><a name=\"top\"></a>Start</h1><ul>"
                "<li><a href=\"a%20b.html\">blank</a>"
@@ -113,7 +107,7 @@ protected:
 TEST_F(WalkTest, EveryPageOfAnAwkwardLinuxFolderResolves) {
     const fs::path root = fs::path(temp.Path()) / "corpus";
     MakeCorpus(root);
-    Write(fs::path(temp.Path()) / "corpus.index",
+    WriteFile(fs::path(temp.Path()) / "corpus.index",
           "Start\tindex.html\r\nBlank\ta b.html\r\nPlus\t+plus.html\r\nPercent\t100%.html\r\n"
           "Intro\tlatest\\intro.html\r\nIntro\t3.2\\intro.html\r\n"
           // Keywords taken from a page's own links: anchors, a query, an escape.
@@ -136,20 +130,20 @@ TEST_F(WalkTest, EveryPageOfAnAwkwardLinuxFolderResolves) {
 // sheet, an anchor) is counted apart.
 TEST_F(WalkTest, ReportsWhatAReaderWouldMiss) {
     const fs::path root = fs::path(temp.Path()) / "faulty";
-    Write(root / "index.html",
+    WriteFile(root / "index.html",
           Page("Start", "<link rel=\"stylesheet\" type=\"text/css\" href=\"gone.css\">",
                "<p><a href=\"b.html#nowhere\">b</a> <a href=\"b.html#here\">here</a> "
                "<a href=\"missing.html\">dead</a> <img src=\"gone.png\"></p>"));
-    Write(root / "b.html", Page("B", "", "<p id=\"here\">b</p>"));
-    Write(fs::path(temp.Path()) / "faulty.index", "Here\tb.html#here\r\nSlip\tb.html#nowhere\r\nDead\tmissing.html#x\r\n");
+    WriteFile(root / "b.html", Page("B", "", "<p id=\"here\">b</p>"));
+    WriteFile(fs::path(temp.Path()) / "faulty.index", "Here\tb.html#here\r\nSlip\tb.html#nowhere\r\nDead\tmissing.html#x\r\n");
     const std::string book = temp.Path() + "/faulty.hhf";
     BuildOutcome built = BuildSampleBook(QString::fromStdString(root.string()), QString::fromStdString(book),
                                          {"--index", QString::fromStdString(temp.Path() + "/faulty.index")});
     ASSERT_TRUE(built.ran && built.exitCode == 0) << built.output.toStdString();
     // Files the book was made from, then deleted or added afterwards, as a
     // stale or damaged book would have them.
-    Write(root / "missing.html", "<p>made after the book</p>");
-    Write(root / "gone.png", "not a picture");
+    WriteFile(root / "missing.html", "<p>made after the book</p>");
+    WriteFile(root / "gone.png", "not a picture");
 
     const WalkSummary strict = WalkBook(*form, prompts, book, root.string());
     EXPECT_FALSE(strict.Ok());

@@ -119,6 +119,22 @@ TEST(StartPage, ANameThatIsNotUtf8IsLinkedAsTheBookNamesIt) {
     EXPECT_TRUE(ReadAll(target).contains("<a href=\"caf%C3%A9%2Ehtm\">caf\xC3\xA9</a><br>\r\n"));
 }
 
+// Entries are found ignoring case, the first match winning: the book holds
+// one file of each entry name, and the page links it once.
+TEST(StartPage, AFileWhoseEntryNameAnEarlierOneHoldsIsNotLinked) {
+    QTemporaryDir dir, out;
+    test::WriteWhole(dir.filePath("Readme.html"), "1");
+    test::WriteWhole(dir.filePath("readme.html"), "2");
+    test::WriteWhole(dir.filePath("a\\b.html"), "3");
+    test::WriteWhole(dir.filePath("a/b.html"), "4");
+    QString target = out.filePath("Start.html");
+    EXPECT_EQ(SaveStartPage(TStartPageSettings{}, dir.path(), target, kLocale), 2);
+    const QByteArray bytes = ReadAll(target);
+    EXPECT_TRUE(bytes.contains("<a href=\"Readme%2Ehtml\">Readme</a><br>\r\n"));
+    EXPECT_FALSE(bytes.contains("\"readme%2Ehtml\""));
+    EXPECT_EQ(bytes.count("<a href=\"a%5Cb%2Ehtml\">"), 1);
+}
+
 TEST(StartPage, NoPagesGivesAValidPage) {
     QTemporaryDir dir;
     QTemporaryDir out;
