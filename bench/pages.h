@@ -60,6 +60,19 @@ inline std::string NestedMediaSheet(std::size_t depth) {
            Repeat("}", depth);
 }
 
+// A page that asks much of a selector matcher: elements nested depth deep,
+// each with classes, holding many short paragraphs; in its own <style>,
+// rules of descendant selectors that nearly match every element, and
+// universal ones of many parts.
+inline std::string SelectorHeavyPage(std::size_t depth, std::size_t rules) {
+    std::string css;
+    for (std::size_t i = 0; i < rules; ++i)
+        css += "div div div div .c" + std::to_string(i % 50) + " p span.x" + std::to_string(i) + " { color: #123456 }\n";
+    css += Repeat("* ", 30) + "q { color: #654321 }\n";
+    return "<html><head><style>" + css + "</style></head><body>" + Repeat("<div class=\"c1 c2 c3\">", depth) +
+           Repeat("<p><span class=\"x1\">text</span> <q>q</q></p>", 10000) + Repeat("</div>", depth) + "</body></html>";
+}
+
 // A page: the shape inside a body, titled.
 inline std::string HtmlPage(const std::string& title, const std::string& body) {
     return "<html><head><title>" + title + "</title></head><body>" + body + "</body></html>";

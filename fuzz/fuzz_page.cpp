@@ -20,6 +20,7 @@
 #include "viewer/core/pageload.h"
 #include "viewer/core/pageload_image.h"
 #include "viewer/core/pageload_markup.h"
+#include "viewer/core/pageload_style.h"
 #include "viewer/core/savename.h"
 #include "viewer/core/textpage.h"
 
@@ -85,16 +86,46 @@ void TextPage(const std::string& fileName, const std::string& text) {
     Check(page.substr(t + 7, e - t - 7).find_first_of("<>") == std::string::npos, "title holds markup");
 }
 
+void Pictures(const TPreparedPage& page) {
+    Check(static_cast<int>(page.pictures.size()) <= kMaxInlinePictures, "too many inline pictures");
+    qint64 pixels = 0;
+    for (const TInlinePicture& p : page.pictures) {
+        Check(!p.size.isEmpty() && p.size.width() <= kMaxInlinePictureSide && p.size.height() <= kMaxInlinePictureSide,
+              "inline picture out of bounds");
+        pixels += static_cast<qint64>(p.size.width()) * p.size.height();
+        Check(page.html.contains(p.name), "inline picture not in the page");
+    }
+    Check(pixels <= kMaxInlinePagePixels, "inline pictures past the page's pixels");
+}
+
+// The page's bytes as every style sheet it names, its imports too.
+void Styled(const QString& html, const std::string& currentFile) {
+    int fetches = 0;
+    const QString sheet = PrepareStyleSheet(html, currentFile);
+    TPreparedPage styled = PreparePageHtml(html, [&](const QString&) {
+        ++fetches;
+        return sheet;
+    });
+    Check(fetches <= 2 * kMaxStyleSheets, "style sheets fetched without end");
+    Check(styled.html.size() <= 12 * html.size() + 64 + kMaxStyleText, "styled page grew out of bounds");
+    Pictures(styled);
+}
+
 void Decoding(const std::string& bytes) {
     QString html = DecodePageBytes(bytes);
     QString plain = DecodePageBytes(bytes, false);
-    // The markup pass keeps every character of the text it is given, and
-    // its cost stays linear: each edit adds at most a few times the markup
-    // it stands for (an end tag per element opened, an anchor per id, a
-    // break per 1024 characters).
+    // The markup pass keeps every character of the text it shows, and its
+    // cost stays linear: each edit adds at most a few times the markup it
+    // stands for (an end tag per element opened, an anchor per id, a break
+    // per 1024 characters, a style attribute per element). What it takes
+    // out is the page's style sheets, what they hide and inline SVG.
     TPreparedPage prepared = PreparePageHtml(html);
-    if (!prepared.simplified) Check(prepared.html.size() >= html.size(), "markup pass lost text");
-    Check(prepared.html.size() <= 8 * html.size() + 64, "prepared page grew out of bounds");
+    bool takesOut = false;
+    for (const char* s : {"<style", "stylesheet", "<svg", "display", "visibility"})
+        takesOut = takesOut || html.contains(QLatin1String(s), Qt::CaseInsensitive);
+    if (!prepared.simplified && !takesOut) Check(prepared.html.size() >= html.size(), "markup pass lost text");
+    Check(prepared.html.size() <= 12 * html.size() + 64 + kMaxStyleText, "prepared page grew out of bounds");
+    Pictures(prepared);
     (void)MetaCharsetName(bytes);
     (void)CutSvgReferences(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
     // Valid UTF-8 without a byte-order mark is taken as it stands, unless
@@ -199,6 +230,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Decoding(bytes);
     const QString text = DecodePageBytes(bytes, false);
     TextPage(LinkFileName(ContentEntry(currentFile)), Utf8(text));
+    Styled(DecodePageBytes(bytes), currentFile);
     // The page's bytes as a style sheet at the page's place: each reference
     // gains at most its sheet's folder.
     const QString sheet = PrepareStyleSheet(text, currentFile);

@@ -2,14 +2,19 @@
 // the layout in a page panel the size of the viewer's, then painting it at
 // its top and at its end. Pages that once crashed or froze the viewer, an
 // ordinary 10 MB page, and text pages of 1 and 10 MB; style sheets of
-// nested @media rules.
+// nested @media rules; a page whose own sheet asks much of the selector
+// matcher; large pages of the installed Python documentation with their
+// style sheets and without them.
 #include <benchmark/benchmark.h>
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QFile>
 #include <QScrollBar>
 
 #include "bench/pages.h"
+#include "viewer/core/charset.h"
+#include "viewer/core/links.h"
 #include "viewer/core/pageload_markup.h"
 #include "viewer/core/textpage.h"
 #include "viewer/ui/htmlpanel.h"
@@ -18,13 +23,20 @@ namespace {
 
 constexpr std::size_t MB = 1024 * 1024;
 
-void Show(benchmark::State& state, const std::string& bytes) {
+// The style sheets of a page read from a folder on disk, resolved and
+// prepared as the viewer does it from the book.
+using SheetSource = viewer::TSimpleHtml::StyleRequest;
+
+void Show(benchmark::State& state, const std::string& bytes, const SheetSource& sheets = {},
+          const std::string& pageLink = {}) {
     viewer::HtmlPanel panel;
     panel.resize(380, 330);
     panel.show();
     bool simplified = false;
     for (auto _ : state) {
         auto* doc = new viewer::TSimpleHtml;
+        doc->PageLink = pageLink;
+        doc->OnGetStyleSheet = sheets;
         doc->LoadFromBytes(bytes);
         simplified = doc->Simplified();
         panel.SetDocument(doc);
@@ -57,10 +69,52 @@ void BM_Preparation(benchmark::State& state, std::string body) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * html.size() * 2));
 }
 
+// The page's own sheet settled against its elements, and the page shown.
+void BM_SelectorHeavy(benchmark::State& state) {
+    const std::string page = bench::SelectorHeavyPage(200, static_cast<std::size_t>(state.range(0)));
+    Show(state, page);
+}
+
 void BM_StyleSheet(benchmark::State& state) {
     const QString css = QString::fromStdString(bench::NestedMediaSheet(static_cast<std::size_t>(state.range(0))));
     for (auto _ : state) benchmark::DoNotOptimize(viewer::PrepareStyleSheet(css, "a\\b.css"));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * css.size() * 2));
+}
+
+const std::string kPythonDocs = "/usr/share/doc/python3.11/html/";
+
+std::string ReadFile(const std::string& path) {
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll().toStdString();
+}
+
+SheetSource DiskSheets(const std::string& folder) {
+    return [folder](viewer::TSimpleHtml& doc, const QString& href) {
+        for (const viewer::LinkTry& t : viewer::ReferenceCandidates(href.toStdString(), doc.PageLink).tries) {
+            std::string path = t.link;
+            for (char& c : path)
+                if (c == '\\') c = '/';
+            QFile f(QString::fromStdString(folder + path));
+            if (!f.open(QIODevice::ReadOnly)) continue;
+            return viewer::PrepareStyleSheet(viewer::DecodePageBytes(f.readAll().toStdString(), false), t.link);
+        }
+        return QString();
+    };
+}
+
+// A page of the Python documentation (python3.11-doc), given with its page
+// link so that its style sheets resolve, or with none answered.
+void BM_PythonPage(benchmark::State& state, std::string page, bool withSheets) {
+    const std::string bytes = ReadFile(kPythonDocs + page);
+    if (bytes.empty()) {
+        state.SkipWithError("python3.11-doc is not installed");
+        return;
+    }
+    std::string link = page;
+    for (char& c : link)
+        if (c == '/') c = '\\';
+    Show(state, bytes, withSheets ? DiskSheets(kPythonDocs) : SheetSource(), link);
 }
 
 }  // namespace
@@ -77,5 +131,17 @@ BENCHMARK_CAPTURE(BM_Page, paragraphs_10mb, bench::Paragraphs(10 * MB))->Unit(be
 BENCHMARK(BM_TextPageConversion)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextPageShown)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Preparation, paragraphs_10mb, bench::Paragraphs(10 * MB))->Unit(benchmark::kMillisecond);
+// Descendant selectors against deep nesting: bounded by the ancestor filter
+// and the matching budget, whatever the rules.
+BENCHMARK(BM_SelectorHeavy)->Arg(100)->Arg(2000)->Unit(benchmark::kMillisecond);
 // Nested @media rules: each level once, not the rest of the sheet once per level.
 BENCHMARK(BM_StyleSheet)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+
+#define PYTHON_PAGE(name, page)                                                                         \
+    BENCHMARK_CAPTURE(BM_PythonPage, name##_sheets, page, true)->Unit(benchmark::kMillisecond);         \
+    BENCHMARK_CAPTURE(BM_PythonPage, name##_no_sheets, page, false)->Unit(benchmark::kMillisecond)
+PYTHON_PAGE(contents, "contents.html");
+PYTHON_PAGE(genindex_all, "genindex-all.html");
+PYTHON_PAGE(os, "library/os.html");
+PYTHON_PAGE(stdtypes, "library/stdtypes.html");
+PYTHON_PAGE(logging_cookbook, "howto/logging-cookbook.html");

@@ -52,11 +52,10 @@ TEST(PageMarkup, Table) {
         // Nothing to do: the page itself.
         {"<html><head><title>T</title></head><body><p>a <b>b</b></p><ul><li>x</li></ul></body></html>",
          "<html><head><title>T</title></head><body><p>a <b>b</b></p><ul><li>x</li></ul></body></html>", false},
-        // Style sheets linked without a type.
-        {"<link href=\"s.css\" rel=\"stylesheet\">", "<link type=\"text/css\" href=\"s.css\" rel=\"stylesheet\">", false},
-        {"<LINK REL=StyleSheet HREF=s.css/>", "<LINK type=\"text/css\" REL=StyleSheet HREF=s.css/>", false},
-        {"<link rel=\"stylesheet\" type=\"text/css\" href=\"s.css\">",
-         "<link rel=\"stylesheet\" type=\"text/css\" href=\"s.css\">", false},
+        // Style sheets are settled before the engine: it is given none.
+        {"<link href=\"s.css\" rel=\"stylesheet\"><p>x</p>", "<p>x</p>", false},
+        {"<LINK REL=StyleSheet HREF=s.css/>x", "x", false},
+        {"<link rel=\"stylesheet\" type=\"text/css\" href=\"s.css\">", "", false},
         {"<link rel=\"alternate stylesheet\" href=\"s.css\">", "<link rel=\"alternate stylesheet\" href=\"s.css\">",
          false},
         {"<link rel=\"icon\" href=\"i.png\">", "<link rel=\"icon\" href=\"i.png\">", false},
@@ -81,7 +80,8 @@ TEST(PageMarkup, Table) {
         {"<div><b>x</div>y", "<div><b>x</b></div>y", false},
         // Scripts, style sheets and comments are not looked into.
         {"<script>if (a<b) x(\"<div>\")</script>", "<script>if (a<b) x(\"<div>\")</script>", false},
-        {"<style>p{}</style><!-- <div id=c> -->", "<style>p{}</style><!-- <div id=c> -->", false},
+        {"<style>p{}</style><!-- <div id=c> -->", "<!-- <div id=c> -->", false},
+        {"<style>p{x:\"</p>\"}</STYLE>y", "y", false},
         // Runs without a blank get break opportunities, but not in pre or the title.
         {"<p>" + longWord + "</p>", "<p>" + Broken(longWord, z) + "</p>", true},
         {"<pre>" + longWord + "</pre>", "<pre>" + longWord + "</pre>", false},

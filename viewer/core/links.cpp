@@ -1,5 +1,7 @@
 #include "links.h"
 
+#include <cctype>
+
 #include <vector>
 
 #include "book/entries.h"
@@ -150,6 +152,15 @@ bool IsExternalReference(std::string_view reference) {
     for (std::string_view p : {"http://", "www.", "https://", "ftp://", "mailto:"})
         if (reference.substr(0, p.size()) == p) return true;
     return false;
+}
+
+bool IsScriptReference(std::string_view reference) {
+    const std::string r = TrimLink(reference);
+    constexpr std::string_view scheme = "javascript:";
+    if (r.size() < scheme.size()) return false;
+    for (std::size_t i = 0; i < scheme.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(r[i])) != scheme[i]) return false;
+    return true;
 }
 
 std::string StripFragmentFromExtension(std::string_view link) {

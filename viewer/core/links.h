@@ -42,6 +42,9 @@ std::string ResolveReference(std::string_view reference, std::string_view curren
 
 // Starts, exactly in this case, with http://, www., https://, ftp:// or mailto:.
 bool IsExternalReference(std::string_view reference);
+// A script to run ("javascript:void(0)"), in any case and after leading
+// blanks, as a browser reads the scheme: no page of the book.
+bool IsScriptReference(std::string_view reference);
 
 // "page.htm#part" -> "page.htm": an extension holding "#" loses everything
 // from that "#" on.

@@ -1,15 +1,24 @@
 #include "pageload_markup.h"
 
 #include <QHash>
+#include <QStringList>
+#include <QVarLengthArray>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 #include "viewer/core/links.h"
-#include <QStringList>
-#include <cstdint>
-#include <vector>
+#include "viewer/core/pageload_csstext.h"
+#include "viewer/core/pageload_image.h"
+#include "viewer/core/pageload_style.h"
 
 namespace viewer {
 
 namespace {
+
+using namespace Qt::Literals::StringLiterals;
 
 enum Kind : unsigned {
     kInline = 1u << 0,      // phrasing: an open <p> closes through it
@@ -56,16 +65,28 @@ struct Open {
     QString name;
     unsigned kind = 0;
     Emit shown = Emit::Keep;
+    int element = -1;  // its record; -1 for none
+    bool invisible = false;  // visibility: hidden, as inherited
     // Indexes into the stack of what a new start tag may close; -1 for none.
     int p = -1, li = -1, dtdd = -1, cell = -1, row = -1, section = -1, table = -1;
 };
 
+// Views into the page's text, as written.
 struct Attributes {
-    QString id, name, rel;
-    bool hasType = false;
+    QStringView id, name, rel, type, href, media, width, height, viewBox, style;
+    // The style attribute from its name to the end of its value; -1 without one.
+    qsizetype styleStart = -1, styleEnd = -1;
+    // Where the ">" (or the "/>") of the tag is.
+    qsizetype tagEnd = -1;
+    // Its own style says something of display or visibility.
+    bool styleHides = false;
 };
 
 bool IsAsciiLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+// An attribute or element name, in any case.
+bool Is(QStringView text, QLatin1StringView name) {
+    return text.size() == name.size() && text.compare(name, Qt::CaseInsensitive) == 0;
+}
 bool IsBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f'; }
 bool IsNameChar(QChar c) {
     return IsAsciiLetter(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'_' || c == u':' || c == u'.';
@@ -84,10 +105,52 @@ QString Quoted(const QString& value) {
     return QLatin1Char('"') + v + QLatin1Char('"');
 }
 
-bool HasToken(const QString& list, QStringView token) {
-    for (const QString& t : list.split(u' ', Qt::SkipEmptyParts))
+bool HasToken(QStringView list, QStringView token) {
+    for (QStringView t : list.split(u' ', Qt::SkipEmptyParts))
         if (t.compare(token, Qt::CaseInsensitive) == 0) return true;
     return false;
+}
+
+// Character references in an attribute value: the markup's own and numbers.
+QString DecodeReferences(QStringView v) {
+    if (!v.contains(u'&')) return v.toString();
+    QString out;
+    out.reserve(v.size());
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        const qsizetype semi = v[i] == u'&' ? v.indexOf(u';', i) : -1;
+        if (semi < 0 || semi - i > 12) {
+            out += v[i];
+            continue;
+        }
+        const QStringView name = v.mid(i + 1, semi - i - 1);
+        bool ok = false;
+        uint code = 0;
+        if (name.startsWith(u"#x") || name.startsWith(u"#X")) code = name.mid(2).toUInt(&ok, 16);
+        else if (name.startsWith(u'#')) code = name.mid(1).toUInt(&ok, 10);
+        if (ok && code > 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF)) {
+            const char32_t c = code;
+            out += QString::fromUcs4(&c, 1);
+        } else if (name == u"amp"_s) out += u'&';
+        else if (name == u"lt"_s) out += u'<';
+        else if (name == u"gt"_s) out += u'>';
+        else if (name == u"quot"_s) out += u'"';
+        else if (name == u"apos"_s) out += u'\'';
+        else {
+            out += v[i];
+            continue;
+        }
+        i = semi;
+    }
+    return out;
+}
+
+// The value of a style attribute inside double quotes. CSS strings may be
+// quoted either way: single quotes spare the engine the references.
+QString AttributeText(const QString& value) {
+    QString v = value;
+    v.replace(u'&', QStringLiteral("&amp;"));
+    if (!v.contains(u'\'')) v.replace(u'"', u'\'');
+    return v.replace(u'"', QStringLiteral("&quot;"));
 }
 
 // How far to look down the stack for an end tag's element.
@@ -95,10 +158,122 @@ constexpr int kEndTagReach = 64;
 // Anchors waiting for text; more than this many in a row are not kept.
 constexpr int kMaxPendingAnchors = 64;
 
+// What the first pass over a page finds for the second: its elements, and
+// the style sheets it gives in the order it gives them.
+struct Survey {
+    struct Element {
+        qsizetype start = 0, end = 0;  // the start tag
+        int parent = -1, previous = -1, position = 1;
+        int children = 0, lastChild = -1;
+        bool empty = true;
+        bool kept = true;  // written as it stands, a style attribute with it
+    };
+    struct Sheet {
+        QString href;             // a <link>'s, as written
+        qsizetype from = 0, to = 0;  // else a <style>'s content
+    };
+    std::vector<Element> elements;
+    int rootChildren = 0, rootLast = -1;
+    std::vector<Sheet> sheets;
+    bool pictures = false;
+};
+
+// The size a browser lays an <svg> out at, from its width and height or its
+// viewBox; empty when it is no size at all.
+QSize PictureSize(const Attributes& a) {
+    auto length = [](QStringView v, double& out) {
+        QStringView t = v.trimmed();
+        if (t.endsWith(u"px", Qt::CaseInsensitive)) t.chop(2);
+        bool ok = false;
+        out = t.toDouble(&ok);
+        return ok && std::isfinite(out);
+    };
+    double w = 0, h = 0, vw = 0, vh = 0;
+    const bool hasW = length(a.width, w), hasH = length(a.height, h);
+    const QStringList box = a.viewBox.toString().replace(u',', u' ').simplified().split(u' ', Qt::SkipEmptyParts);
+    bool hasBox = box.size() == 4;
+    if (hasBox) {
+        bool ok1 = false, ok2 = false;
+        vw = box[2].toDouble(&ok1);
+        vh = box[3].toDouble(&ok2);
+        hasBox = ok1 && ok2 && std::isfinite(vw) && std::isfinite(vh) && vw > 0 && vh > 0;
+    }
+    if (!hasW && !hasH) {
+        w = hasBox ? vw : 300;
+        h = hasBox ? vh : 150;
+    } else if (!hasH) {
+        h = hasBox ? w * vh / vw : 150;
+    } else if (!hasW) {
+        w = hasBox ? h * vw / vh : 300;
+    }
+    if (!(w >= 0.5 && h >= 0.5) || w > 1e9 || h > 1e9) return {};
+    const double scale = std::min({1.0, kMaxInlinePictureSide / std::max(w, h),
+                                   std::sqrt(static_cast<double>(kMaxInlinePicturePixels) / (w * h))});
+    return QSize(std::max(1, static_cast<int>(std::lround(w * scale))), std::max(1, static_cast<int>(std::lround(h * scale))));
+}
+
+// Named references of the markup that an SVG document, which is XML, does not know.
+const QHash<QString, char16_t>& MarkupEntities() {
+    static const QHash<QString, char16_t> names = {
+        {"nbsp", 0xA0},   {"copy", 0xA9},   {"reg", 0xAE},    {"trade", 0x2122}, {"mdash", 0x2014}, {"ndash", 0x2013},
+        {"hellip", 0x2026}, {"lsquo", 0x2018}, {"rsquo", 0x2019}, {"ldquo", 0x201C}, {"rdquo", 0x201D}, {"laquo", 0xAB},
+        {"raquo", 0xBB},  {"times", 0xD7},  {"divide", 0xF7}, {"middot", 0xB7},  {"bull", 0x2022},  {"deg", 0xB0},
+        {"plusmn", 0xB1}, {"larr", 0x2190}, {"uarr", 0x2191}, {"rarr", 0x2192},  {"darr", 0x2193},  {"harr", 0x2194},
+        {"le", 0x2264},   {"ge", 0x2265},   {"ne", 0x2260},   {"minus", 0x2212}, {"sect", 0xA7},    {"para", 0xB6},
+        {"micro", 0xB5},  {"euro", 0x20AC}, {"pound", 0xA3},  {"yen", 0xA5},     {"cent", 0xA2},    {"sup2", 0xB2},
+        {"sup3", 0xB3},   {"frac12", 0xBD}, {"frac14", 0xBC}, {"frac34", 0xBE},  {"infin", 0x221E}, {"thinsp", 0x2009},
+        {"ensp", 0x2002}, {"emsp", 0x2003}, {"shy", 0xAD},    {"zwj", 0x200D},   {"zwnj", 0x200C},  {"dagger", 0x2020},
+    };
+    return names;
+}
+
+// An <svg> element of a page as a document of its own: the namespaces the
+// page's parser would have given it, and character references XML reads.
+QByteArray SvgDocument(QStringView markup) {
+    QString svg;
+    svg.reserve(markup.size() + 96);
+    for (qsizetype i = 0; i < markup.size(); ++i) {
+        if (markup[i] != u'&') {
+            svg += markup[i];
+            continue;
+        }
+        qsizetype j = i + 1;
+        while (j < markup.size() && j - i < 12 && (IsAsciiLetter(markup[j]) || markup[j].isDigit())) ++j;
+        const QString name = markup.mid(i + 1, j - i - 1).toString();
+        const bool terminated = j < markup.size() && markup[j] == u';';
+        if (j < markup.size() && markup[j] == u'#') {
+            svg += u'&';
+        } else if (terminated && (name == u"amp"_s || name == u"lt"_s || name == u"gt"_s || name == u"quot"_s || name == u"apos"_s)) {
+            svg += u'&';
+        } else if (auto it = MarkupEntities().constFind(name); terminated && it != MarkupEntities().cend()) {
+            svg += QStringLiteral("&#") + QString::number(it.value()) + u';';
+            i = j;
+        } else {
+            svg += QStringLiteral("&amp;");
+        }
+    }
+    qsizetype tagEnd = svg.indexOf(u'>');
+    if (tagEnd < 0) tagEnd = svg.size();
+    const QStringView root = QStringView(svg).left(tagEnd);
+    QString add;
+    if (!root.contains(QStringLiteral("xmlns="))) add += QStringLiteral(" xmlns=\"http://www.w3.org/2000/svg\"");
+    if (!root.contains(QStringLiteral("xmlns:xlink")) && svg.contains(QStringLiteral("xlink:")))
+        add += QStringLiteral(" xmlns:xlink=\"http://www.w3.org/1999/xlink\"");
+    svg.insert(4, add);
+    return CutSvgReferences(svg.toUtf8());
+}
+
 class Preparer {
 public:
-    explicit Preparer(const QString& html) : in_(html), n_(html.size()) {
-        out_.reserve(n_ + n_ / 64 + 64);
+    // The first pass fills survey; the second takes the styles the cascade
+    // settled for the elements the first pass met.
+    Preparer(const QString& html, Survey* survey, const std::vector<TElementStyle>* styles)
+        : in_(html), n_(html.size()), survey_(survey), styles_(styles) {
+        qsizetype written = 0;
+        if (styles_)
+            for (const TElementStyle& s : *styles_)
+                if (s.rewrite) written += s.declarations.size() + 10;
+        out_.reserve(n_ + n_ / 64 + 64 + written);
     }
 
     TPreparedPage Run() {
@@ -106,34 +281,73 @@ public:
             if (in_[i_] == u'<' && Markup()) continue;
             Text();
         }
+        EndInvisibleText(n_);
         Flush(n_);
-        if (!changed_) return {in_, false};
-        return {std::move(out_), simplified_};
+        if (!changed_) return {in_, false, {}};
+        return {std::move(out_), simplified_, std::move(pictures_)};
     }
+
+    // The elements met, one for each the first pass recorded.
+    int Elements() const { return elements_; }
+    // Where in the page each picture of Run's page is written.
+    const std::vector<std::pair<qsizetype, qsizetype>>& PictureSources() const { return pictureSources_; }
 
 private:
     // ---------------------------------------------------------------- output
 
+    // Inside a hidden element nothing is written.
+    bool Skipping() const { return skipping_ >= 0; }
+
     void Flush(qsizetype upTo) {
-        if (upTo > copied_) out_.append(QStringView(in_).mid(copied_, upTo - copied_));
-        copied_ = upTo;
+        if (upTo > copied_ && !Skipping()) out_.append(QStringView(in_).mid(copied_, upTo - copied_));
+        copied_ = std::max(copied_, upTo);
     }
     // Replaces in_[from, to) by text.
     void Replace(qsizetype from, qsizetype to, QStringView text) {
         Q_ASSERT(from >= copied_);
         Flush(from);
-        out_.append(text);
+        if (!Skipping()) out_.append(text);
         copied_ = to;
         changed_ = true;
     }
     void Insert(qsizetype at, QStringView text) { Replace(at, at, text); }
 
+    const TElementStyle* StyleOf(int element) const {
+        if (!styles_ || element < 0 || element >= static_cast<int>(styles_->size())) return nullptr;
+        return &(*styles_)[static_cast<std::size_t>(element)];
+    }
+
     // ---------------------------------------------------------------- text
 
-    bool Quiet() const { return quiet_ > 0; }
+    bool Quiet() const { return quiet_ > 0 || Skipping(); }
+    // Text of an element with visibility: hidden is not written.
+    bool Invisible() const { return !Skipping() && !stack_.empty() && stack_.back().invisible; }
+    void EndInvisibleText(qsizetype at) {
+        if (invisibleFrom_ < 0) return;
+        Replace(invisibleFrom_, at, u"");
+        invisibleFrom_ = -1;
+    }
+    void SkipCharacter() {
+        if (in_[i_] != u'&') {
+            ++i_;
+            return;
+        }
+        qsizetype j = i_ + 1;
+        if (j < n_ && in_[j] == u'#') ++j;
+        while (j < n_ && j - i_ < 32 && (IsAsciiLetter(in_[j]) || in_[j].isDigit())) ++j;
+        if (j < n_ && in_[j] == u';') ++j;
+        i_ = j;
+    }
 
     void Text() {
         const QChar c = in_[i_];
+        if (survey_ && !stack_.empty() && stack_.back().element >= 0)
+            survey_->elements[static_cast<std::size_t>(stack_.back().element)].empty = false;
+        if (Invisible()) {
+            if (invisibleFrom_ < 0) invisibleFrom_ = i_;
+            SkipCharacter();
+            return;
+        }
         if (IsBlank(c)) {
             run_ = 0;
             ++block_;
@@ -164,15 +378,7 @@ private:
             simplified_ = true;
             run_ = 0;
         }
-        if (c == u'&') {
-            qsizetype j = i_ + 1;
-            if (j < n_ && in_[j] == u'#') ++j;
-            while (j < n_ && j - i_ < 32 && (IsAsciiLetter(in_[j]) || in_[j].isDigit())) ++j;
-            if (j < n_ && in_[j] == u';') ++j;
-            i_ = j;
-        } else {
-            ++i_;
-        }
+        SkipCharacter();
         ++run_;
         ++block_;
     }
@@ -190,12 +396,14 @@ private:
     // At "<": markup is handled and true returned; false when it is text.
     bool Markup() {
         const qsizetype start = i_;
-        if (QStringView(in_).mid(start, 4) == u"<!--") {
+        if (QStringView(in_).mid(start, 4) == u"<!--"_s) {
+            EndInvisibleText(start);
             qsizetype e = in_.indexOf(u"-->", start + 4);
             i_ = e < 0 ? n_ : e + 3;
             return true;
         }
         if (start + 1 < n_ && (in_[start + 1] == u'!' || in_[start + 1] == u'?')) {
+            EndInvisibleText(start);
             qsizetype e = in_.indexOf(u'>', start + 2);
             i_ = e < 0 ? n_ : e + 1;
             return true;
@@ -203,6 +411,7 @@ private:
         const bool end = start + 1 < n_ && in_[start + 1] == u'/';
         qsizetype p = start + (end ? 2 : 1);
         if (p >= n_ || !IsAsciiLetter(in_[p])) return false;
+        EndInvisibleText(start);
         qsizetype nameStart = p;
         while (p < n_ && IsNameChar(in_[p])) ++p;
         const QString name = AsciiLower(QStringView(in_).mid(nameStart, p - nameStart));
@@ -222,12 +431,14 @@ private:
             while (p < n_ && IsBlank(in_[p])) ++p;
             if (p >= n_) return false;
             if (in_[p] == u'>') {
+                if (attrs) attrs->tagEnd = p;
                 ++p;
                 return true;
             }
             if (in_[p] == u'/') {
                 ++p;
                 if (p < n_ && in_[p] == u'>') {
+                    if (attrs) attrs->tagEnd = p - 1;
                     selfClosing = true;
                     ++p;
                     return true;
@@ -238,13 +449,10 @@ private:
             while (p < n_ && !IsBlank(in_[p]) && in_[p] != u'=' && in_[p] != u'>' &&
                    !(in_[p] == u'/' && p + 1 < n_ && in_[p + 1] == u'>'))
                 ++p;
-            QString attr = attrs ? AsciiLower(QStringView(in_).mid(a, p - a)) : QString();
+            const QStringView attr = QStringView(in_).mid(a, p - a);
             qsizetype q = p;
             while (q < n_ && IsBlank(in_[q])) ++q;
-            if (q >= n_ || in_[q] != u'=') {
-                if (attrs && attr == u"type") attrs->hasType = true;
-                continue;
-            }
+            if (q >= n_ || in_[q] != u'=') continue;
             p = q + 1;
             while (p < n_ && IsBlank(in_[p])) ++p;
             if (p >= n_) return false;
@@ -263,10 +471,23 @@ private:
                 ve = p;
             }
             if (!attrs) continue;
-            if (attr == u"id") attrs->id = in_.mid(v, ve - v);
-            else if (attr == u"name") attrs->name = in_.mid(v, ve - v);
-            else if (attr == u"rel") attrs->rel = in_.mid(v, ve - v);
-            else if (attr == u"type") attrs->hasType = true;
+            const QStringView value = QStringView(in_).mid(v, ve - v);
+            if (Is(attr, "id"_L1)) attrs->id = value;
+            else if (Is(attr, "name"_L1)) attrs->name = value;
+            else if (Is(attr, "rel"_L1)) attrs->rel = value;
+            else if (Is(attr, "type"_L1)) attrs->type = value.trimmed();
+            else if (Is(attr, "href"_L1)) attrs->href = value;
+            else if (Is(attr, "media"_L1)) attrs->media = value;
+            else if (Is(attr, "width"_L1)) attrs->width = value;
+            else if (Is(attr, "height"_L1)) attrs->height = value;
+            else if (Is(attr, "viewbox"_L1)) attrs->viewBox = value;
+            else if (Is(attr, "style"_L1) && attrs->styleStart < 0) {
+                attrs->styleStart = a;
+                attrs->styleEnd = p;
+                attrs->style = value;
+                attrs->styleHides = value.contains(u"display", Qt::CaseInsensitive) ||
+                                    value.contains(u"visibility", Qt::CaseInsensitive);
+            }
         }
     }
 
@@ -277,62 +498,206 @@ private:
         return stack_.empty() ? root : stack_.back();
     }
 
+    // The record of the element whose start tag begins at start.
+    int NewElement(qsizetype start) {
+        const int e = elements_++;
+        if (!survey_) return e;
+        Survey::Element r;
+        r.start = start;
+        r.end = i_;
+        r.parent = Top().element;
+        int& children = r.parent >= 0 ? survey_->elements[static_cast<std::size_t>(r.parent)].children : survey_->rootChildren;
+        int& last = r.parent >= 0 ? survey_->elements[static_cast<std::size_t>(r.parent)].lastChild : survey_->rootLast;
+        if (r.parent >= 0) survey_->elements[static_cast<std::size_t>(r.parent)].empty = false;
+        r.previous = last;
+        r.position = ++children;
+        last = e;
+        survey_->elements.push_back(r);
+        return e;
+    }
+
+    // Whether the element is written as it stands: only then does what the
+    // cascade writes into it reach the engine.
+    void Kept(int element, bool kept) {
+        if (survey_ && !kept) survey_->elements[static_cast<std::size_t>(element)].kept = false;
+    }
+
+    static bool SheetLink(const Attributes& attrs) {
+        return HasToken(attrs.rel, u"stylesheet") && !HasToken(attrs.rel, u"alternate");
+    }
+
+    // script and style: their content runs to their end tag, unlooked at;
+    // a style element goes, its sheet is the cascade's.
+    void RawElement(qsizetype start, const QString& name, const Attributes& attrs) {
+        NewElement(start);
+        const qsizetype e = in_.indexOf(QStringLiteral("</") + name, i_, Qt::CaseInsensitive);
+        if (name != u"style"_s) {
+            i_ = e < 0 ? n_ : e;
+            return;
+        }
+        const qsizetype contentEnd = e < 0 ? n_ : e;
+        qsizetype close = e < 0 ? n_ : in_.indexOf(u'>', e);
+        close = close < 0 ? n_ : close + 1;
+        if (survey_ && MediaListHolds(DecodeReferences(attrs.media)) &&
+            (attrs.type.isEmpty() || attrs.type.compare(u"text/css", Qt::CaseInsensitive) == 0))
+            survey_->sheets.push_back({QString(), i_, contentEnd});
+        i_ = close;
+        Replace(start, close, u"");
+    }
+
+    // Just past the </svg> that closes the <svg> whose start tag ends at from.
+    qsizetype PictureEnd(qsizetype from) const {
+        int depth = 1;
+        for (qsizetype i = in_.indexOf(u'<', from); i >= 0; i = in_.indexOf(u'<', i + 1)) {
+            const QStringView rest = QStringView(in_).mid(i);
+            if (rest.startsWith(u"<!--")) {
+                const qsizetype e = in_.indexOf(u"-->", i + 4);
+                if (e < 0) return n_;
+                i = e;
+            } else if (rest.startsWith(u"<![CDATA[")) {
+                const qsizetype e = in_.indexOf(u"]]>", i + 9);
+                if (e < 0) return n_;
+                i = e;
+            } else if (rest.startsWith(u"</svg", Qt::CaseInsensitive)) {
+                const qsizetype e = in_.indexOf(u'>', i);
+                if (e < 0) return n_;
+                if (--depth == 0) return e + 1;
+                i = e;
+            } else if (rest.startsWith(u"<svg", Qt::CaseInsensitive) && rest.size() > 4 && !IsNameChar(rest[4])) {
+                const qsizetype e = in_.indexOf(u'>', i);
+                if (e < 0) return n_;
+                if (in_[e - 1] != u'/') ++depth;
+                i = e;
+            }
+        }
+        return n_;
+    }
+
+    // An <svg> element becomes an image of its own, unless it is hidden or
+    // past the page's bounds; nothing of its text stays either way.
+    void Picture(qsizetype start, const Attributes& attrs, bool selfClosing, const TElementStyle* style) {
+        const qsizetype end = selfClosing ? i_ : PictureEnd(i_);
+        i_ = end;
+        if (survey_) survey_->pictures = true;
+        const QSize size = PictureSize(attrs);
+        const qint64 pixels = static_cast<qint64>(size.width()) * size.height();
+        if (selfClosing || Quiet() || (style && (style->hidden || style->invisible)) || size.isEmpty()) {
+            Replace(start, end, u"");
+            return;
+        }
+        if (static_cast<int>(pictures_.size()) >= kMaxInlinePictures || picturePixels_ + pixels > kMaxInlinePagePixels) {
+            Replace(start, end, u"");
+            return;
+        }
+        picturePixels_ += pixels;
+        TInlinePicture picture;
+        picture.name = QStringLiteral("inline-picture:") + QString::number(pictures_.size());
+        // Its document is made only for the pass whose page is kept.
+        pictureSources_.emplace_back(start, end);
+        picture.size = size;
+        Replace(start, end,
+                QStringLiteral("<img src=\"%1\" width=\"%2\" height=\"%3\">")
+                    .arg(picture.name)
+                    .arg(size.width())
+                    .arg(size.height()));
+        pictures_.push_back(std::move(picture));
+    }
+
+    // The declarations the cascade settled take the place of the element's
+    // own style attribute, after its other attributes, as a browser lets a
+    // style win over them.
+    void WriteStyle(const Attributes& attrs, const TElementStyle* style) {
+        if (!style || !style->rewrite || Quiet() || attrs.tagEnd < 0) return;
+        if (attrs.styleStart >= 0) Replace(attrs.styleStart, attrs.styleEnd, u"");
+        // Elements that look alike share their declarations' text.
+        QString& text = styleTexts_[style->declarations.constData()];
+        if (text.isNull()) text = QStringLiteral(" style=\"") + AttributeText(style->declarations) + u'"';
+        Insert(attrs.tagEnd, text);
+    }
+
     void StartTag(qsizetype start, const QString& name, const Attributes& attrs, bool selfClosing) {
         const unsigned kind = KindOf(name);
         if (kind & kRaw) {
-            // Its content runs to its end tag, unlooked at.
-            const qsizetype e = in_.indexOf(QStringLiteral("</") + name, i_, Qt::CaseInsensitive);
-            if (e < 0) {
-                i_ = n_;
-                return;
-            }
-            i_ = e;
+            RawElement(start, name, attrs);
             return;
         }
         // Implied end tags go first, before this tag.
-        if (name == u"body") CloseHead(start);
+        if (name == u"body"_s) CloseHead(start);
         CloseImplied(name, start);
         if (kind & kBlock) BlockBoundary();
-        if (!attrs.id.isEmpty()) Pend(attrs.id);
-        if (name == u"a" && !attrs.name.isEmpty()) Pend(attrs.name);
-        if (name == u"link" && HasToken(attrs.rel, u"stylesheet") && !HasToken(attrs.rel, u"alternate") &&
-            !attrs.hasType)
-            Insert(start + 5, u" type=\"text/css\"");
+        if (!attrs.id.isEmpty()) Pend(attrs.id.toString());
+        if (name == u"a"_s && !attrs.name.isEmpty()) Pend(attrs.name.toString());
 
-        const Open& top = Top();
-        const bool inSimpleTable = top.table >= 0 && stack_[static_cast<std::size_t>(top.table)].shown != Emit::Keep;
-        const bool tablePart = (kind & kTableScope) && name != u"table";
-        if (kind & kVoid) {
-            if (name == u"col" && inSimpleTable) Drop(start);
-            else if (name == u"br" && block_ >= kMaxBlockText && pre_ == 0 && !Quiet()) {
-                // The same line break, as a new paragraph of the engine.
-                Replace(start, i_, u"<div></div>");
-                block_ = 0;
-            } else if (!(kind & kEngineVoid) && !selfClosing) {
-                Insert(i_ - 1, u" /");
-            }
-            return;
-        }
-        if (selfClosing) return;
-
-        if (static_cast<int>(stack_.size()) >= kMaxNesting) {
+        const bool leaf = (kind & kVoid) || selfClosing || name == u"svg"_s;
+        if (!leaf && static_cast<int>(stack_.size()) >= kMaxNesting) {
             ++dropped_[name];
             Drop(start);
             return;
         }
+        const int element = NewElement(start);
+        // The first pass knows only what the element's own style says.
+        const bool parentInvisible = !stack_.empty() && stack_.back().invisible;
+        TElementStyle own;
+        own.invisible = parentInvisible;
+        if (!styles_ && attrs.styleHides) own = OwnVisibility(DecodeReferences(attrs.style), parentInvisible);
+        const TElementStyle* style = styles_ ? StyleOf(element) : &own;
+        if (name == u"link"_s && SheetLink(attrs)) {
+            if (survey_ && MediaListHolds(DecodeReferences(attrs.media)) && !attrs.href.isEmpty() &&
+                (attrs.type.isEmpty() || attrs.type.compare(u"text/css", Qt::CaseInsensitive) == 0))
+                survey_->sheets.push_back({DecodeReferences(attrs.href), 0, 0});
+            Cut(start);
+            return;
+        }
+        if (name == u"svg"_s) {
+            Picture(start, attrs, selfClosing, style);
+            return;
+        }
+        const bool hide = style && style->hidden && !Quiet() && name != u"html"_s && name != u"head"_s;
+        if (hide && !pending_.isEmpty()) anchorsLost_ = true;
+
+        const Open& top = Top();
+        const bool inSimpleTable = top.table >= 0 && stack_[static_cast<std::size_t>(top.table)].shown != Emit::Keep;
+        const bool tablePart = (kind & kTableScope) && name != u"table"_s;
+        if (leaf) {
+            bool kept = false;
+            if (hide || (name == u"img"_s && style && style->invisible)) {
+                Cut(start);
+            } else if (name == u"col"_s && inSimpleTable) {
+                Drop(start);
+            } else if (name == u"br"_s && block_ >= kMaxBlockText && pre_ == 0 && !Quiet()) {
+                // The same line break, as a new paragraph of the engine.
+                Replace(start, i_, u"<div></div>");
+                block_ = 0;
+            } else {
+                kept = !Quiet();
+                WriteStyle(attrs, style);
+                if ((kind & kVoid) && !(kind & kEngineVoid) && !selfClosing) Insert(i_ - 1, u" /");
+            }
+            Kept(element, kept);
+            return;
+        }
+
+        if (hide && !Skipping()) {
+            Flush(start);
+            skipping_ = static_cast<int>(stack_.size());
+            changed_ = true;
+        }
         Emit shown = Emit::Keep;
-        if (name == u"table" && keptTables_ >= kMaxTableNesting) shown = Emit::AsDiv;
+        if (name == u"table"_s && keptTables_ >= kMaxTableNesting) shown = Emit::AsDiv;
         else if (tablePart && inSimpleTable)
-            shown = (name == u"tr" || name == u"td" || name == u"th" || name == u"caption") ? Emit::AsDiv : Emit::Drop;
-        else if (name == u"colgroup" && inSimpleTable)
+            shown = (name == u"tr"_s || name == u"td"_s || name == u"th"_s || name == u"caption"_s) ? Emit::AsDiv : Emit::Drop;
+        else if (name == u"colgroup"_s && inSimpleTable)
             shown = Emit::Drop;
         if (shown == Emit::AsDiv) {
             Replace(start, i_, u"<div>");
             simplified_ = true;
         } else if (shown == Emit::Drop) {
             Drop(start);
+        } else {
+            WriteStyle(attrs, style);
         }
-        Push(name, kind, shown);
+        Kept(element, shown == Emit::Keep && !Quiet());
+        Push(name, kind, shown, element, style ? style->invisible : parentInvisible);
     }
 
     void BlockBoundary() {
@@ -341,11 +706,15 @@ private:
     }
 
     void Drop(qsizetype start) {
-        Replace(start, i_, u"");
+        Cut(start);
         simplified_ = true;
     }
+    // The tag just read goes, as the page means it to.
+    void Cut(qsizetype start) { Replace(start, i_, u""); }
 
     void Pend(const QString& anchor) {
+        // What is left out cannot hold an anchor: it goes to the text after.
+        if (Skipping()) anchorsLost_ = true;
         if (pending_.size() < kMaxPendingAnchors) pending_.append(anchor);
     }
 
@@ -353,7 +722,7 @@ private:
     void CloseHead(qsizetype start) {
         if (OpenCount(QStringLiteral("head")) == 0 && OpenCount(QStringLiteral("title")) == 0) return;
         for (int k = 0; k < static_cast<int>(stack_.size()); ++k)
-            if (stack_[static_cast<std::size_t>(k)].name == u"head" || stack_[static_cast<std::size_t>(k)].name == u"title") {
+            if (stack_[static_cast<std::size_t>(k)].name == u"head"_s || stack_[static_cast<std::size_t>(k)].name == u"title"_s) {
                 PopTo(k, start);
                 return;
             }
@@ -363,31 +732,33 @@ private:
     void CloseImplied(const QString& name, qsizetype start) {
         const Open& top = Top();
         int to = -1;
-        if (name == u"p") to = top.p;
-        else if (name == u"li") to = top.li;
-        else if (name == u"dt" || name == u"dd") to = top.dtdd;
-        else if (name == u"td" || name == u"th") to = top.cell;
-        else if (name == u"tr") to = top.row;
-        else if (name == u"thead" || name == u"tbody" || name == u"tfoot") to = top.section;
+        if (name == u"p"_s) to = top.p;
+        else if (name == u"li"_s) to = top.li;
+        else if (name == u"dt"_s || name == u"dd"_s) to = top.dtdd;
+        else if (name == u"td"_s || name == u"th"_s) to = top.cell;
+        else if (name == u"tr"_s) to = top.row;
+        else if (name == u"thead"_s || name == u"tbody"_s || name == u"tfoot"_s) to = top.section;
         if (to >= 0) PopTo(to, start);
     }
 
-    void Push(const QString& name, unsigned kind, Emit shown) {
+    void Push(const QString& name, unsigned kind, Emit shown, int element, bool invisible) {
         const Open& parent = Top();
         Open o;
         const int i = static_cast<int>(stack_.size());
         o.name = name;
         o.kind = kind;
         o.shown = shown;
-        o.p = name == u"p" ? i : (kind & kInline) ? parent.p : -1;
+        o.element = element;
+        o.invisible = invisible;
+        o.p = name == u"p"_s ? i : (kind & kInline) ? parent.p : -1;
         const bool listStop = (kind & kListScope) || ((kind & kBlock) && !(kind & kAnchorPass));
-        o.li = name == u"li" ? i : listStop ? -1 : parent.li;
-        o.dtdd = (name == u"dt" || name == u"dd") ? i : (listStop || name == u"dl") ? -1 : parent.dtdd;
-        const bool table = name == u"table";
+        o.li = name == u"li"_s ? i : listStop ? -1 : parent.li;
+        o.dtdd = (name == u"dt"_s || name == u"dd"_s) ? i : (listStop || name == u"dl"_s) ? -1 : parent.dtdd;
+        const bool table = name == u"table"_s;
         o.table = table ? i : parent.table;
-        o.cell = (name == u"td" || name == u"th") ? i : table ? -1 : parent.cell;
-        o.row = name == u"tr" ? i : table ? -1 : parent.row;
-        o.section = (name == u"thead" || name == u"tbody" || name == u"tfoot") ? i : table ? -1 : parent.section;
+        o.cell = (name == u"td"_s || name == u"th"_s) ? i : table ? -1 : parent.cell;
+        o.row = name == u"tr"_s ? i : table ? -1 : parent.row;
+        o.section = (name == u"thead"_s || name == u"tbody"_s || name == u"tfoot"_s) ? i : table ? -1 : parent.section;
         if (kind & kQuiet) ++quiet_;
         if (kind & kPre) ++pre_;
         if (table && shown == Emit::Keep) ++keptTables_;
@@ -396,21 +767,27 @@ private:
     }
 
     // Closes the element on top; its end tag is written unless endTag says
-    // the page's own stands in its place.
-    void Pop(qsizetype at, bool writeEnd) {
+    // the page's own stands in its place. True when that ends a hidden element.
+    bool Pop(qsizetype at, bool writeEnd) {
         Open o = std::move(stack_.back());
         stack_.pop_back();
         if (o.kind & kQuiet) --quiet_;
         if (o.kind & kPre) --pre_;
-        if (o.name == u"table" && o.shown == Emit::Keep) --keptTables_;
+        if (o.name == u"table"_s && o.shown == Emit::Keep) --keptTables_;
         if (--open_[o.name] == 0) open_.remove(o.name);
         if (o.kind & kBlock) BlockBoundary();
-        if (!writeEnd) return;
-        switch (o.shown) {
-        case Emit::Keep: Insert(at, QStringLiteral("</") + o.name + u'>'); break;
-        case Emit::AsDiv: Insert(at, u"</div>"); break;
-        case Emit::Drop: break;
+        if (writeEnd) {
+            switch (o.shown) {
+            case Emit::Keep: Insert(at, QStringLiteral("</") + o.name + u'>'); break;
+            case Emit::AsDiv: Insert(at, u"</div>"); break;
+            case Emit::Drop: break;
+            }
         }
+        if (skipping_ != static_cast<int>(stack_.size())) return false;
+        // What follows is written again.
+        copied_ = std::max(copied_, at);
+        skipping_ = -1;
+        return true;
     }
 
     // Closes everything from index up, writing the end tags at `at`.
@@ -437,13 +814,19 @@ private:
         if (at < 0) return;
         PopTo(at + 1, start);
         const Emit shown = stack_.back().shown;
-        Pop(start, false);
+        if (Pop(start, false)) {
+            // The hidden element's own end tag goes with it.
+            copied_ = i_;
+            return;
+        }
         if (shown == Emit::AsDiv) Replace(start, i_, u"</div>");
         else if (shown == Emit::Drop) Drop(start);
     }
 
     const QString& in_;
     const qsizetype n_;
+    Survey* survey_;
+    const std::vector<TElementStyle>* styles_;
     qsizetype i_ = 0;
     qsizetype copied_ = 0;
     QString out_;
@@ -460,11 +843,164 @@ private:
     int block_ = 0;
     QStringList pending_;
     bool anchorsLost_ = false;
+
+    int elements_ = 0;
+    int skipping_ = -1;  // the stack index of the hidden element being left out
+    qsizetype invisibleFrom_ = -1;
+    std::vector<TInlinePicture> pictures_;
+    std::vector<std::pair<qsizetype, qsizetype>> pictureSources_;
+    qint64 picturePixels_ = 0;
+    QHash<const QChar*, QString> styleTexts_;
 };
+
+// The page of a pass, its pictures' documents made.
+TPreparedPage Finish(TPreparedPage page, const Preparer& pass, const QString& html) {
+    for (std::size_t k = 0; k < page.pictures.size(); ++k) {
+        const auto [from, to] = pass.PictureSources()[k];
+        page.pictures[k].svg = SvgDocument(QStringView(html).mid(from, to - from));
+    }
+    return page;
+}
+
+// One copy of each name and class, shared by every element that has it.
+class Names {
+public:
+    // The name, lower-cased when asked; id is the same for the same text.
+    const QString& Get(QStringView text, bool lower, int* id = nullptr) {
+        QVarLengthArray<char16_t, 64> buffer;
+        if (lower) {
+            for (QChar c : text) buffer.append(c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c.unicode() + 32) : c.unicode());
+            text = QStringView(buffer.constData(), buffer.size());
+        }
+        const std::size_t h = qHash(text);
+        auto range = names_.equal_range(h);
+        for (auto it = range.first; it != range.second; ++it)
+            if (it->second.first == text) {
+                if (id) *id = it->second.second;
+                return it->second.first;
+            }
+        const int next = static_cast<int>(names_.size());
+        if (id) *id = next;
+        return names_.emplace(h, std::make_pair(text.toString(), next))->second.first;
+    }
+
+private:
+    std::unordered_multimap<std::size_t, std::pair<QString, int>> names_;
+};
+
+// The elements of the first pass as selectors see them: their name, id,
+// classes, own style and the attributes the sheets' selectors test.
+std::vector<TStyleElement> StyleElements(const QString& html, const Survey& survey, const QStringList& tested) {
+    std::vector<TStyleElement> out(survey.elements.size());
+    const QStringView in(html);
+    Names names;
+    for (std::size_t e = 0; e < survey.elements.size(); ++e) {
+        const Survey::Element& r = survey.elements[e];
+        TStyleElement& x = out[e];
+        x.parent = r.parent;
+        x.previous = r.previous;
+        x.position = r.position;
+        x.count = r.parent >= 0 ? survey.elements[static_cast<std::size_t>(r.parent)].children : survey.rootChildren;
+        x.empty = r.empty;
+        x.kept = r.kept;
+        qsizetype p = r.start + 1;
+        const qsizetype end = r.end;
+        const qsizetype nameStart = p;
+        while (p < end && IsNameChar(in[p])) ++p;
+        x.name = names.Get(in.mid(nameStart, p - nameStart), true, &x.nameId);
+        x.block = KindOf(x.name) & (kBlock | kPre);
+        bool hasId = false, hasClass = false;
+        while (p < end) {
+            while (p < end && (IsBlank(in[p]) || in[p] == u'/')) ++p;
+            const qsizetype a = p;
+            while (p < end && !IsBlank(in[p]) && in[p] != u'=' && in[p] != u'>' && !(in[p] == u'/' && p + 1 < end && in[p + 1] == u'>'))
+                ++p;
+            if (p == a) {
+                ++p;
+                continue;
+            }
+            const QStringView attr = in.mid(a, p - a);
+            qsizetype q = p;
+            while (q < end && IsBlank(in[q])) ++q;
+            QStringView value;
+            if (q < end && in[q] == u'=') {
+                p = q + 1;
+                while (p < end && IsBlank(in[p])) ++p;
+                if (p < end && (in[p] == u'"' || in[p] == u'\'')) {
+                    const QChar quote = in[p];
+                    qsizetype ve = html.indexOf(quote, p + 1);
+                    if (ve < 0 || ve > end) ve = end;
+                    value = in.mid(p + 1, ve - p - 1);
+                    p = ve + 1;
+                } else {
+                    const qsizetype v = p;
+                    while (p < end && !IsBlank(in[p]) && in[p] != u'>') ++p;
+                    value = in.mid(v, p - v);
+                }
+            }
+            using P = TStyleElement::Preset;
+            for (const auto& [preset, presetName] : {std::pair{P::kHref, "href"_L1}, {P::kAlign, "align"_L1}, {P::kColor, "color"_L1},
+                                                     {P::kFace, "face"_L1}, {P::kSize, "size"_L1}, {P::kNoWrap, "nowrap"_L1},
+                                                     {P::kVAlign, "valign"_L1}})
+                if (Is(attr, presetName)) x.presets |= preset;
+            // The first of an attribute written twice counts.
+            if (attr.compare(u"id", Qt::CaseInsensitive) == 0) {
+                if (!hasId) x.id = DecodeReferences(value);
+                hasId = true;
+            } else if (attr.compare(u"class", Qt::CaseInsensitive) == 0) {
+                if (hasClass) continue;
+                hasClass = true;
+                const QString decoded = value.contains(u'&') ? DecodeReferences(value) : QString();
+                const QStringView list = decoded.isNull() ? value : QStringView(decoded);
+                for (qsizetype i = 0; i < list.size();) {
+                    while (i < list.size() && IsBlank(list[i])) ++i;
+                    const qsizetype from = i;
+                    while (i < list.size() && !IsBlank(list[i])) ++i;
+                    if (i == from) continue;
+                    const QString& c = names.Get(list.mid(from, i - from), false);
+                    if (!x.classes.contains(c)) x.classes << c;
+                }
+            } else if (attr.compare(u"style", Qt::CaseInsensitive) == 0) {
+                if (!x.hasStyle) x.style = DecodeReferences(value);
+                x.hasStyle = true;
+            }
+            if (tested.isEmpty()) continue;
+            const QString& name = names.Get(attr, true);
+            if (!tested.contains(name)) continue;
+            bool seen = false;
+            for (const auto& [n, v] : x.attributes) seen = seen || n == name;
+            if (!seen) x.attributes.emplace_back(name, DecodeReferences(value));
+        }
+    }
+    return out;
+}
 
 }  // namespace
 
-TPreparedPage PreparePageHtml(const QString& html) { return Preparer(html).Run(); }
+TPreparedPage PreparePageHtml(const QString& html, const StyleSheetSource& source) {
+    Survey survey;
+    Preparer first(html, &survey, nullptr);
+    TPreparedPage page = first.Run();
+    if (survey.sheets.empty()) return Finish(std::move(page), first, html);
+
+    TStyleSheets sheets;
+    for (const Survey::Sheet& s : survey.sheets) {
+        if (s.href.isEmpty()) {
+            sheets.Add(html.mid(s.from, s.to - s.from), source);
+        } else if (source) {
+            const QString css = source(s.href);
+            if (!css.isEmpty()) sheets.Add(css, source);
+        }
+    }
+    if (sheets.Empty()) return Finish(std::move(page), first, html);
+    const std::vector<TElementStyle> styles = sheets.Cascade(StyleElements(html, survey, sheets.TestedAttributes()));
+    Preparer second(html, nullptr, &styles);
+    TPreparedPage styled = second.Run();
+    // Both passes meet the same elements; should they not, the page is shown
+    // as the first pass left it.
+    if (second.Elements() != static_cast<int>(survey.elements.size())) return Finish(std::move(page), first, html);
+    return Finish(std::move(styled), second, html);
+}
 
 namespace {
 
@@ -479,36 +1015,8 @@ bool KeepReference(QStringView ref) {
     return false;
 }
 
-// Where the text from `from` on stops being CSS that can hold a brace: past a
-// comment or a string that starts there; from itself otherwise.
-qsizetype SkipCommentOrString(const QString& css, qsizetype from) {
-    if (QStringView(css).mid(from, 2) == u"/*") {
-        const qsizetype e = css.indexOf(u"*/", from + 2);
-        return e < 0 ? css.size() : e + 2;
-    }
-    if (css[from] == u'"' || css[from] == u'\'') {
-        qsizetype e = from + 1;
-        while (e < css.size() && css[e] != css[from] && css[e] != u'\n') e += css[e] == u'\\' ? 2 : 1;
-        return std::min(e + 1, css.size());
-    }
-    return from;
-}
-
-// Just past the "}" that closes the block whose "{" is at open.
-qsizetype BlockEnd(const QString& css, qsizetype open) {
-    int depth = 0;
-    for (qsizetype i = open; i < css.size();) {
-        const qsizetype skipped = SkipCommentOrString(css, i);
-        if (skipped != i) {
-            i = skipped;
-            continue;
-        }
-        if (css[i] == u'{') ++depth;
-        else if (css[i] == u'}' && --depth == 0) return i + 1;
-        ++i;
-    }
-    return css.size();
-}
+using css::BlockEnd;
+using css::SkipCommentOrString;
 
 // One feature, "(min-width: 600px)", on a desktop screen.
 bool FeatureHolds(QString feature) {
@@ -526,22 +1034,8 @@ bool FeatureHolds(QString feature) {
     bool ok = false;
     const double width = value.toDouble(&ok) * scale;
     if (!ok) return false;
-    if (name == u"min-width") return kDesktopWidth >= width;
-    if (name == u"max-width") return kDesktopWidth <= width;
-    return false;
-}
-
-bool MediaHolds(const QString& prelude) {
-    for (const QString& query : prelude.toLower().split(u',')) {
-        bool holds = true;
-        for (QString part : query.split(QStringLiteral(" and "))) {
-            part = part.trimmed();
-            if (part.startsWith(QStringLiteral("only "))) part = part.mid(5).trimmed();
-            if (part.isEmpty() || part == u"screen" || part == u"all") continue;
-            if (!FeatureHolds(part)) holds = false;
-        }
-        if (holds) return true;
-    }
+    if (name == u"min-width"_s) return kDesktopWidth >= width;
+    if (name == u"max-width"_s) return kDesktopWidth <= width;
     return false;
 }
 
@@ -585,7 +1079,7 @@ QString SettleMediaRules(const QString& css) {
         if (!prelude.contains(u'(')) {
             out.append(QStringView(css).mid(i, open + 1 - i));
             settles.push_back(false);
-        } else if (MediaHolds(prelude)) {
+        } else if (MediaListHolds(prelude)) {
             settles.push_back(true);
         } else {
             i = BlockEnd(css, open);
@@ -635,6 +1129,20 @@ QString RebaseReferences(const QString& css, std::string_view sheetLink) {
 }
 
 }  // namespace
+
+bool MediaListHolds(const QString& prelude) {
+    for (const QString& query : prelude.toLower().split(u',')) {
+        bool holds = true;
+        for (QString part : query.split(QStringLiteral(" and "))) {
+            part = part.trimmed();
+            if (part.startsWith(QStringLiteral("only "))) part = part.mid(5).trimmed();
+            if (part.isEmpty() || part == u"screen"_s || part == u"all"_s) continue;
+            if (!FeatureHolds(part)) holds = false;
+        }
+        if (holds) return true;
+    }
+    return false;
+}
 
 QString PrepareStyleSheet(const QString& css, std::string_view sheetLink) {
     return RebaseReferences(SettleMediaRules(css), sheetLink);

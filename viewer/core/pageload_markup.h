@@ -3,8 +3,12 @@
 // lay out is bounded here, and what the engine would drop is made explicit.
 #pragma once
 
+#include <QByteArray>
+#include <QSize>
 #include <QString>
+#include <functional>
 #include <string_view>
+#include <vector>
 
 namespace viewer {
 
@@ -17,18 +21,48 @@ inline constexpr int kMaxUnbrokenRun = 1024;
 // One paragraph holds at most about this many characters of text.
 inline constexpr int kMaxBlockText = 32768;
 
+// A picture the page draws with an <svg> element of its own.
+struct TInlinePicture {
+    QString name;    // the image source it has in the prepared page
+    QByteArray svg;  // an SVG document of its own, every reference to a file cut
+    QSize size;      // in pixels, as it is laid out
+};
+// A page draws at most so many, each at most so large (larger ones are
+// drawn smaller), and at most so many pixels in all; the rest are left out.
+inline constexpr int kMaxInlinePictures = 512;
+inline constexpr int kMaxInlinePictureSide = 4096;
+inline constexpr qint64 kMaxInlinePicturePixels = qint64(4) << 20;
+inline constexpr qint64 kMaxInlinePagePixels = qint64(64) << 20;
+
 struct TPreparedPage {
     QString html;
     // Nesting was cut, or text was broken where the page had no break.
     bool simplified = false;
+    std::vector<TInlinePicture> pictures;
 };
+
+// A style sheet by the reference a page or a sheet writes for it (<link
+// href>, @import): its text prepared by PrepareStyleSheet, empty when the
+// book has none.
+using StyleSheetSource = std::function<QString(const QString& href)>;
 
 // Besides the bounds: an element's id and an empty named anchor, which the
 // engine loses before a block, become anchors at the text that follows;
-// <link rel="stylesheet"> without a type is given the type text/css; void
-// elements the engine does not know are closed. A page that needs none of
-// it comes back unchanged. The text itself is always kept.
-TPreparedPage PreparePageHtml(const QString& html);
+// void elements the engine does not know are closed.
+// The page's style sheets (<link rel="stylesheet">, <style>) are settled
+// here and taken out, so the engine matches no selector: an element that a
+// sheet's rule applies to gets the declarations that win for it as its
+// style attribute. What the sheets or an element's own style hide
+// (display: none, visibility: hidden) is left out, as a browser shows the
+// page before anything is pointed at; anchors inside stay. Each <svg>
+// element becomes an image of `pictures`.
+// A page that needs none of it comes back unchanged. The text that is
+// shown is always kept.
+TPreparedPage PreparePageHtml(const QString& html, const StyleSheetSource& sheets = {});
+
+// A media list or an @media prelude ("screen", "print", "screen and
+// (min-width: 600px)"), settled for the desktop screen of PrepareStyleSheet.
+bool MediaListHolds(const QString& media);
 
 // A style sheet of the book made one the engine reads whole:
 // - it asks for what a sheet refers to (url(...), @import "...") as if the

@@ -2,29 +2,38 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
+#include <QSvgRenderer>
 #include <QTextBlock>
 #include <QTextFrame>
 
 #include "viewer/core/charset.h"
-#include "viewer/core/pageload_markup.h"
 
 namespace viewer {
 
 void TSimpleHtml::LoadFromBytes(std::string_view bytes) {
     rawNames_.clear();
     images_.clear();
+    pictures_.clear();
     styleRequests_ = 0;
     imageSources_.clear();
     styleSheetRequests_.clear();
-    TPreparedPage page = PreparePageHtml(DecodePageBytes(bytes));
+    TPreparedPage page = PreparePageHtml(DecodePageBytes(bytes), [this](const QString& href) {
+        styleSheetRequests_ << href;
+        // Imports chain one sheet to the next: a page gets only so many.
+        if (!OnGetStyleSheet || ++styleRequests_ > kMaxStyleSheets) return QString();
+        return OnGetStyleSheet(*this, href);
+    });
     simplified_ = page.simplified;
+    for (TInlinePicture& p : page.pictures) pictures_.insert(p.name, std::move(p));
     setHtml(page.html);
     for (QTextBlock b = begin(); b != end(); b = b.next()) {
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             QTextCharFormat f = it.fragment().charFormat();
             if (!f.isImageFormat()) continue;
             QString src = f.toImageFormat().name();
+            if (pictures_.contains(src)) continue;
             imageSources_ << src;
             rawNames_.insert(QUrl(src), src);
         }
@@ -37,22 +46,37 @@ QString TSimpleHtml::SourceText(const QUrl& name) const {
     return name.toString(QUrl::FullyEncoded);
 }
 
+QVariant TSimpleHtml::InlinePicture(const QString& name) {
+    const TInlinePicture& p = pictures_[name];
+    QImage image(p.size, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) return {};
+    // One that cannot be drawn shows as nothing, the size it was laid out at.
+    image.fill(Qt::transparent);
+    QSvgRenderer renderer(p.svg);
+    if (renderer.isValid()) {
+        renderer.setAspectRatioMode(Qt::KeepAspectRatio);
+        QPainter painter(&image);
+        renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(p.size)));
+    }
+    return image;
+}
+
 QVariant TSimpleHtml::loadResource(int type, const QUrl& name) {
     QString src = SourceText(name);
     if (type == QTextDocument::ImageResource) {
         auto it = images_.find(src);
         if (it != images_.end()) return it.value();
+        if (pictures_.contains(src)) {
+            QVariant v = InlinePicture(src);
+            images_.insert(src, v);
+            return v;
+        }
         ++imageRequests_;
         QVariant v = OnGetImage ? OnGetImage(*this, src) : QVariant();
         images_.insert(src, v);
         return v;
     }
-    if (type == QTextDocument::StyleSheetResource) {
-        styleSheetRequests_ << src;
-        // Imports chain one sheet to the next: a page gets only so many.
-        if (!OnGetStyleSheet || ++styleRequests_ > kMaxStyleSheets) return QString();
-        return OnGetStyleSheet(*this, src);
-    }
+    // Style sheets are the page preparation's: the engine is given none.
     return {};
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "viewer/core/history.h"
+#include "viewer/core/pageload_markup.h"
 
 namespace viewer {
 
@@ -54,6 +55,8 @@ public:
     int ImageRequests() const { return imageRequests_; }
     // The style sheets the page asked for, as written, in the order asked.
     const QStringList& StyleSheetRequests() const { return styleSheetRequests_; }
+    // How many <svg> elements of the page are drawn as pictures.
+    int InlinePictures() const { return static_cast<int>(pictures_.size()); }
 
 protected:
     QVariant loadResource(int type, const QUrl& name) override;
@@ -61,7 +64,10 @@ protected:
 private:
     QString SourceText(const QUrl& name) const;
 
+    QVariant InlinePicture(const QString& name);
+
     QHash<QUrl, QString> rawNames_;
+    QHash<QString, TInlinePicture> pictures_;
     QHash<QString, QVariant> images_;
     QStringList imageSources_;
     QStringList styleSheetRequests_;

@@ -824,6 +824,10 @@ void TForm1::HtmlPanel1HotClick(viewer::HtmlPanel* panel, const QString& href) {
     Guard([&] {
         if (!panel || href.isEmpty()) return;
         const std::string raw = S(href);
+        if (IsScriptReference(raw)) {
+            SetStatus(QString::fromLatin1(SScriptsNotRun));
+            return;
+        }
         const std::string decoded = UrlDecode(raw);
         if (IsExternalReference(raw) || IsExternalReference(decoded)) {
             QApplication::clipboard()->setText(Q(decoded));

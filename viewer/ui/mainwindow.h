@@ -57,6 +57,8 @@ class TFindBar;
 inline constexpr const char* ApplicationTitle = "Lorvane Viewer v1.1";
 inline constexpr const char* SPageSimplified =
     "Page simplified to be shown: it nests too deeply or runs too long without a break.";
+// A javascript: link was followed: the viewer runs no scripts.
+inline constexpr const char* SScriptsNotRun = "Scripts are not run.";
 
 // The status text once a page is shown: its title, and whether it was simplified.
 QString PageStatus(const TSimpleHtml& document);

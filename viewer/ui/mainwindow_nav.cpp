@@ -360,6 +360,10 @@ void TForm1::MenuItem41Click() {
         if (!p) return;
         const QString href = p->HotHref();
         if (href.isEmpty()) return;
+        if (IsScriptReference(S(href))) {
+            SetStatus(QString::fromLatin1(SScriptsNotRun));
+            return;
+        }
         // Resolved as a click resolves it; "#name" is this page at that anchor.
         LinkCandidates c = ReferenceCandidates(S(href), p->CurrentFile);
         if (c.inPage && !p->CurrentFile.empty()) {

@@ -1,0 +1,1085 @@
+#include "pageload_style.h"
+
+#include <QHash>
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "viewer/core/pageload_csstext.h"
+#include "viewer/core/pageload_markup.h"
+
+namespace viewer {
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+// ------------------------------------------------------------ properties
+
+// What the engine draws: everything else in a sheet changes nothing on the
+// screen, so it is not handed on. Ids from 2 on; the box properties (those
+// of blocks and table cells) have odd ids.
+const QHash<QString, int>& EngineProperties() {
+    static const QHash<QString, int> names = [] {
+        QHash<QString, int> n;
+        int id = 2;
+        for (const char* p : {"background", "background-color", "background-image", "color", "font", "font-family",
+                              "font-kerning", "font-size", "font-style", "font-variant", "font-weight", "letter-spacing",
+                              "text-align", "text-decoration", "text-decoration-color", "text-transform",
+                              "vertical-align", "white-space", "word-spacing", "-qt-user-state", "-qt-fg-texture-cachekey"}) {
+            n.insert(QString::fromLatin1(p), id);
+            id += 2;
+        }
+        id = 3;
+        for (const char* p :
+             {"border", "border-bottom", "border-bottom-color", "border-bottom-style", "border-bottom-width",
+              "border-collapse", "border-color", "border-left", "border-left-color", "border-left-style",
+              "border-left-width", "border-right", "border-right-color", "border-right-style", "border-right-width",
+              "border-style", "border-top", "border-top-color", "border-top-style", "border-top-width", "border-width",
+              "float", "line-height", "list-style", "list-style-type", "margin", "margin-bottom", "margin-left",
+              "margin-right", "margin-top", "padding", "padding-bottom", "padding-left", "padding-right",
+              "padding-top", "page-break-after", "page-break-before", "text-indent", "-qt-block-indent",
+              "-qt-list-indent", "-qt-list-number-prefix", "-qt-list-number-suffix", "-qt-paragraph-type",
+              "-qt-table-type"}) {
+            n.insert(QString::fromLatin1(p), id);
+            id += 2;
+        }
+        return n;
+    }();
+    return names;
+}
+// Settled here and never handed on.
+constexpr int kDisplay = 0;
+constexpr int kVisibility = 1;
+bool IsBoxProperty(int id) { return id > kVisibility && id % 2 == 1; }
+
+// Inherited block properties: the engine passes them from a sheet's rule to
+// the blocks inside, but not from a style attribute, so each block inside
+// is given them. list-style and list-style-type are one.
+constexpr int kInheritedBlockProperties = 3;
+int InheritedBlockProperty(const QString& name) {
+    if (name == u"line-height"_s) return 0;
+    if (name == u"text-indent"_s) return 1;
+    if (name == u"list-style"_s || name == u"list-style-type"_s) return 2;
+    return -1;
+}
+
+// What the engine passes from an element to all it holds, through the
+// formats it copies: a declaration an element's parent already wrote with
+// the same value is written again for nothing, unless the element sets the
+// property of its own (its defaults, a presentational attribute).
+constexpr int kPassedProperties = 15;
+int PassedProperty(const QString& name) {
+    static const QHash<QString, int> passed = [] {
+        QHash<QString, int> p;
+        int k = 0;
+        for (const char* n : {"color", "font-family", "font-size", "font-style", "font-variant", "font-weight",
+                              "letter-spacing", "word-spacing", "text-decoration", "text-transform", "white-space",
+                              "text-align", "font-kerning", "vertical-align", "text-decoration-color"})
+            p.insert(QString::fromLatin1(n), k++);
+        return p;
+    }();
+    return passed.value(name, -1);
+}
+constexpr unsigned Bit(int k) { return 1u << k; }
+constexpr unsigned kFontBits = Bit(1) | Bit(2) | Bit(3) | Bit(4) | Bit(5);
+
+// The passed properties the engine sets on the element by itself.
+unsigned EngineSets(const TStyleElement& x) {
+    static const QHash<QString, unsigned> byName = [] {
+        QHash<QString, unsigned> m;
+        auto add = [&](std::initializer_list<const char*> names, unsigned bits) {
+            for (const char* n : names) m[QString::fromLatin1(n)] |= bits;
+        };
+        add({"u", "ins", "s", "strike", "del"}, Bit(8));
+        add({"code", "tt", "kbd", "samp", "pre", "listing", "xmp"}, Bit(1));
+        add({"h1", "h2", "h3", "h4", "h5", "h6"}, Bit(2) | Bit(5));
+        add({"big", "small", "sub", "sup"}, Bit(2) | Bit(13));
+        add({"b", "strong", "th"}, Bit(5));
+        add({"i", "em", "cite", "var", "dfn", "address"}, Bit(3));
+        add({"pre", "listing", "xmp", "nobr", "textarea"}, Bit(10));
+        add({"td", "th", "caption", "center"}, Bit(11));
+        add({"td", "th"}, Bit(13));
+        return m;
+    }();
+    unsigned bits = byName.value(x.name, 0);
+    using P = TStyleElement::Preset;
+    if ((x.presets & P::kHref) && x.name == u"a"_s) bits |= Bit(0) | Bit(8);
+    if (x.presets & P::kAlign) bits |= Bit(11);
+    if (x.presets & P::kVAlign) bits |= Bit(13);
+    if (x.presets & P::kNoWrap) bits |= Bit(10);
+    if (x.name == u"font"_s) {
+        if (x.presets & P::kColor) bits |= Bit(0);
+        if (x.presets & P::kFace) bits |= Bit(1);
+        if (x.presets & P::kSize) bits |= Bit(2);
+    }
+    return bits;
+}
+
+// A value the engine works out against the parent's, not the same again.
+bool Relative(const QString& value) {
+    for (const char* r : {"%", "em", "ex", "smaller", "larger", "bolder", "lighter"})
+        if (value.contains(QLatin1String(r), Qt::CaseInsensitive)) return true;
+    return false;
+}
+
+int PropertyId(const QString& name) {
+    if (name == u"display"_s) return kDisplay;
+    if (name == u"visibility"_s) return kVisibility;
+    return EngineProperties().value(name, -1);
+}
+
+struct Declaration {
+    int property;
+    QString name;
+    QString value;
+    bool important;
+    // Worked out once: the property's place among those passed on (-1 for
+    // none), among the inherited block ones (-1), and whether it is the
+    // font shorthand or a picture's float.
+    int passed = -1;
+    int block = -1;
+    bool font = false;
+    bool floats = false;
+};
+
+// ------------------------------------------------------------ text
+
+bool IsSpace(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f'; }
+bool IsNameStart(QChar c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c == u'-' || c.unicode() >= 0x80 ||
+           c == u'\\';
+}
+bool IsNameChar(QChar c) { return IsNameStart(c) || (c >= u'0' && c <= u'9'); }
+
+QString AsciiLower(QStringView s) {
+    QString out = s.toString();
+    for (QChar& c : out)
+        if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + 32);
+    return out;
+}
+
+using css::SkipCommentOrString;
+
+qsizetype SkipSpace(QStringView s, qsizetype i) {
+    while (i < s.size()) {
+        if (IsSpace(s[i])) {
+            ++i;
+        } else if (s.mid(i, 2) == u"/*"_s) {
+            i = SkipCommentOrString(s, i);
+        } else {
+            break;
+        }
+    }
+    return i;
+}
+
+// The first of `stops` at the top level from i on (outside strings,
+// comments, brackets and parentheses); s.size() when there is none.
+qsizetype FindTopLevel(QStringView s, qsizetype i, QStringView stops) {
+    int depth = 0;
+    while (i < s.size()) {
+        const qsizetype skipped = SkipCommentOrString(s, i);
+        if (skipped != i) {
+            i = skipped;
+            continue;
+        }
+        const QChar c = s[i];
+        if (c == u'\\') {
+            i += 2;
+            continue;
+        }
+        if (depth == 0 && stops.contains(c)) return i;
+        if (c == u'(' || c == u'[') ++depth;
+        else if ((c == u')' || c == u']') && depth > 0) --depth;
+        ++i;
+    }
+    return s.size();
+}
+
+using css::BlockEnd;
+
+int HexValue(QChar c) {
+    if (c >= u'0' && c <= u'9') return c.unicode() - '0';
+    if (c >= u'a' && c <= u'f') return c.unicode() - 'a' + 10;
+    if (c >= u'A' && c <= u'F') return c.unicode() - 'A' + 10;
+    return -1;
+}
+
+// An identifier with its escapes resolved; empty when none starts at i.
+QString ReadName(QStringView s, qsizetype& i) {
+    QString out;
+    while (i < s.size() && IsNameChar(s[i])) {
+        if (s[i] != u'\\') {
+            out += s[i++];
+            continue;
+        }
+        ++i;
+        if (i >= s.size()) break;
+        int digits = 0;
+        char32_t code = 0;
+        for (int v; digits < 6 && i < s.size() && (v = HexValue(s[i])) >= 0; ++digits, ++i) code = code * 16 + static_cast<char32_t>(v);
+        if (digits == 0) {
+            out += s[i++];
+            continue;
+        }
+        if (i < s.size() && IsSpace(s[i])) ++i;
+        if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;
+        out += QString::fromUcs4(&code, 1);
+    }
+    return out;
+}
+
+// A declaration block's text, "a: b; c: d !important", in order.
+std::vector<Declaration> ParseDeclarations(QStringView block) {
+    std::vector<Declaration> out;
+    qsizetype i = 0;
+    while (i < block.size()) {
+        const qsizetype end = FindTopLevel(block, i, u";");
+        const QStringView one = block.mid(i, end - i);
+        i = end + 1;
+        const qsizetype colon = FindTopLevel(one, 0, u":");
+        if (colon >= one.size()) continue;
+        const QString name = AsciiLower(one.left(colon).trimmed());
+        const int id = PropertyId(name);
+        if (id < 0) continue;
+        // The value without its comments.
+        QString value;
+        const QStringView raw = one.mid(colon + 1);
+        for (qsizetype k = 0; k < raw.size();) {
+            if (raw.mid(k, 2) == u"/*"_s) {
+                k = SkipCommentOrString(raw, k);
+                value += u' ';
+                continue;
+            }
+            const qsizetype skipped = SkipCommentOrString(raw, k);
+            if (skipped != k) {
+                value += raw.mid(k, skipped - k);
+                k = skipped;
+                continue;
+            }
+            value += raw[k++];
+        }
+        value = value.trimmed();
+        bool important = false;
+        if (value.endsWith(QStringLiteral("important"), Qt::CaseInsensitive)) {
+            QStringView rest = QStringView(value).chopped(9).trimmed();
+            if (rest.endsWith(u'!')) {
+                important = true;
+                value = rest.chopped(1).trimmed().toString();
+            }
+        }
+        if (value.isEmpty() || value.size() > kMaxDeclarationValue) continue;
+        Declaration d{id, name, std::move(value), important};
+        d.passed = PassedProperty(d.name);
+        d.block = InheritedBlockProperty(d.name);
+        d.font = d.name == u"font"_s;
+        d.floats = d.name == u"float"_s;
+        out.push_back(std::move(d));
+    }
+    return out;
+}
+
+// ------------------------------------------------------------ selectors
+
+enum class Combinator : std::uint8_t { Descendant, Child, Adjacent, Sibling };
+
+struct AttributeTest {
+    enum Op : std::uint8_t { Exists, Equals, Includes, Dash, Prefix, Suffix, Contains };
+    QString name;
+    QString value;
+    Op op = Exists;
+    bool ignoreCase = false;
+};
+
+struct Compound;
+
+enum class PseudoKind : std::uint8_t {
+    Link,
+    Root,
+    Empty,
+    NthChild,
+    NthLastChild,
+    NthOfType,
+    NthLastOfType,
+    Not,
+    Is,
+    Checked,
+    Disabled,
+    Enabled,
+};
+
+struct Pseudo {
+    PseudoKind kind = PseudoKind::Link;
+    int a = 0, b = 0;
+    std::vector<Compound> arguments;
+};
+
+struct Compound {
+    QString tag;  // empty for any
+    QString id;
+    QStringList classes;
+    std::vector<AttributeTest> attributes;
+    std::vector<Pseudo> pseudos;
+    // A state the page is not in (:hover, :visited ...) or a pseudo-element,
+    // whose content is not shown.
+    bool never = false;
+};
+
+struct Selector {
+    std::vector<Compound> parts;          // from the rightmost, the element itself
+    std::vector<Combinator> combinators;  // combinators[k] joins parts[k] to parts[k + 1]
+    std::uint32_t specificity = 0;
+    int rule = 0;
+    // Keys some ancestor must have, for the filter.
+    std::array<std::uint32_t, 4> ancestorKeys{};
+    int ancestorKeyCount = 0;
+};
+
+struct Specificity {
+    int ids = 0, classes = 0, types = 0;
+    void Add(const Specificity& o) {
+        ids += o.ids;
+        classes += o.classes;
+        types += o.types;
+    }
+    bool operator<(const Specificity& o) const {
+        return std::tie(ids, classes, types) < std::tie(o.ids, o.classes, o.types);
+    }
+    std::uint32_t Packed() const {
+        auto cap = [](int v) { return static_cast<std::uint32_t>(std::min(v, 1023)); };
+        return cap(ids) << 20 | cap(classes) << 10 | cap(types);
+    }
+};
+
+// What the selectors of a page need to know of its elements.
+struct Uses {
+    bool ofType = false;
+    QStringList attributes;
+    void Attribute(const QString& name) {
+        if (!attributes.contains(name)) attributes << name;
+    }
+};
+
+bool ParseCompoundList(QStringView s, std::vector<Compound>& out, Uses& uses, Specificity* most);
+
+// "odd", "even", "3", "2n+1", "-n + 3".
+bool ParseNth(QStringView text, int& a, int& b) {
+    const QString t = AsciiLower(text.trimmed()).remove(u' ');
+    if (t == u"odd"_s) return a = 2, b = 1, true;
+    if (t == u"even"_s) return a = 2, b = 0, true;
+    bool ok = false;
+    const qsizetype n = t.indexOf(u'n');
+    if (n < 0) {
+        a = 0;
+        b = t.toInt(&ok);
+        return ok;
+    }
+    const QString head = t.left(n);
+    if (head.isEmpty() || head == u"+"_s) a = 1;
+    else if (head == u"-"_s) a = -1;
+    else if (a = head.toInt(&ok); !ok) return false;
+    const QString tail = t.mid(n + 1);
+    if (tail.isEmpty()) return b = 0, true;
+    if (tail[0] != u'+' && tail[0] != u'-') return false;
+    b = tail.toInt(&ok);
+    return ok;
+}
+
+// Parses one compound selector from i; false when it is not one this
+// cascade knows, which drops its whole rule as a browser drops it.
+bool ParseCompound(QStringView s, qsizetype& i, Compound& c, Specificity& spec, Uses& uses) {
+    const qsizetype start = i;
+    if (i < s.size() && s[i] == u'*') {
+        ++i;
+    } else if (i < s.size() && IsNameStart(s[i]) && s[i] != u'-') {
+        c.tag = AsciiLower(ReadName(s, i));
+        ++spec.types;
+    }
+    if (i < s.size() && s[i] == u'|') return false;  // namespaces
+    while (i < s.size()) {
+        const QChar ch = s[i];
+        if (ch == u'#' || ch == u'.') {
+            ++i;
+            const QString name = ReadName(s, i);
+            if (name.isEmpty()) return false;
+            if (ch == u'#') {
+                if (!c.id.isEmpty() && c.id != name) c.never = true;
+                c.id = name;
+                ++spec.ids;
+            } else {
+                c.classes << name;
+                ++spec.classes;
+            }
+        } else if (ch == u'[') {
+            const qsizetype close = FindTopLevel(s, i + 1, u"]");
+            if (close >= s.size()) return false;
+            QStringView inside = s.mid(i + 1, close - i - 1).trimmed();
+            i = close + 1;
+            AttributeTest t;
+            qsizetype k = 0;
+            t.name = AsciiLower(ReadName(inside, k));
+            if (t.name.isEmpty()) return false;
+            k = SkipSpace(inside, k);
+            if (k < inside.size()) {
+                const QChar op = inside[k];
+                if (op == u'=') t.op = AttributeTest::Equals, k += 1;
+                else if (inside.mid(k, 2) == u"~="_s) t.op = AttributeTest::Includes, k += 2;
+                else if (inside.mid(k, 2) == u"|="_s) t.op = AttributeTest::Dash, k += 2;
+                else if (inside.mid(k, 2) == u"^="_s) t.op = AttributeTest::Prefix, k += 2;
+                else if (inside.mid(k, 2) == u"$="_s) t.op = AttributeTest::Suffix, k += 2;
+                else if (inside.mid(k, 2) == u"*="_s) t.op = AttributeTest::Contains, k += 2;
+                else return false;
+                k = SkipSpace(inside, k);
+                if (k >= inside.size()) return false;
+                if (inside[k] == u'"' || inside[k] == u'\'') {
+                    const qsizetype e = SkipCommentOrString(inside, k);
+                    t.value = inside.mid(k + 1, std::max<qsizetype>(0, e - k - 2)).toString();
+                    k = e;
+                } else {
+                    t.value = ReadName(inside, k);
+                    if (t.value.isEmpty()) return false;
+                }
+                k = SkipSpace(inside, k);
+                if (k < inside.size()) {
+                    const QString flag = AsciiLower(inside.mid(k).trimmed());
+                    if (flag == u"i"_s) t.ignoreCase = true;
+                    else if (flag != u"s"_s) return false;
+                }
+            }
+            uses.Attribute(t.name);
+            c.attributes.push_back(std::move(t));
+            ++spec.classes;
+        } else if (ch == u':') {
+            const bool element = i + 1 < s.size() && s[i + 1] == u':';
+            i += element ? 2 : 1;
+            const QString name = AsciiLower(ReadName(s, i));
+            if (name.isEmpty()) return false;
+            QStringView argument;
+            bool hasArgument = false;
+            if (i < s.size() && s[i] == u'(') {
+                const qsizetype close = FindTopLevel(s, i + 1, u")");
+                if (close >= s.size()) return false;
+                argument = s.mid(i + 1, close - i - 1);
+                hasArgument = true;
+                i = close + 1;
+            }
+            static const QStringList legacyElements = {"before", "after", "first-line", "first-letter"};
+            if (element || legacyElements.contains(name)) {
+                c.never = true;
+                ++spec.types;
+                continue;
+            }
+            static const QStringList states = {"hover",  "active",        "focus",   "focus-within",
+                                               "focus-visible", "visited", "target", "target-within",
+                                               "indeterminate", "placeholder-shown", "autofill"};
+            ++spec.classes;
+            if (states.contains(name) && !hasArgument) {
+                c.never = true;
+                continue;
+            }
+            Pseudo p;
+            if (!hasArgument) {
+                if (name == u"link"_s || name == u"any-link"_s) p.kind = PseudoKind::Link;
+                else if (name == u"root"_s) p.kind = PseudoKind::Root;
+                else if (name == u"empty"_s) p.kind = PseudoKind::Empty;
+                else if (name == u"first-child"_s) p = {PseudoKind::NthChild, 0, 1, {}};
+                else if (name == u"last-child"_s) p = {PseudoKind::NthLastChild, 0, 1, {}};
+                else if (name == u"first-of-type"_s) p = {PseudoKind::NthOfType, 0, 1, {}};
+                else if (name == u"last-of-type"_s) p = {PseudoKind::NthLastOfType, 0, 1, {}};
+                else if (name == u"checked"_s) p.kind = PseudoKind::Checked;
+                else if (name == u"disabled"_s) p.kind = PseudoKind::Disabled;
+                else if (name == u"enabled"_s) p.kind = PseudoKind::Enabled;
+                else if (name == u"only-child"_s) {
+                    c.pseudos.push_back({PseudoKind::NthChild, 0, 1, {}});
+                    p = {PseudoKind::NthLastChild, 0, 1, {}};
+                } else if (name == u"only-of-type"_s) {
+                    c.pseudos.push_back({PseudoKind::NthOfType, 0, 1, {}});
+                    p = {PseudoKind::NthLastOfType, 0, 1, {}};
+                } else {
+                    return false;
+                }
+            } else if (name == u"nth-child"_s || name == u"nth-last-child"_s || name == u"nth-of-type"_s ||
+                       name == u"nth-last-of-type"_s) {
+                p.kind = name == u"nth-child"_s        ? PseudoKind::NthChild
+                         : name == u"nth-last-child"_s ? PseudoKind::NthLastChild
+                         : name == u"nth-of-type"_s    ? PseudoKind::NthOfType
+                                                     : PseudoKind::NthLastOfType;
+                if (!ParseNth(argument, p.a, p.b)) return false;
+            } else if (name == u"not"_s || name == u"is"_s || name == u"where"_s || name == u"matches"_s) {
+                --spec.classes;
+                p.kind = name == u"not"_s ? PseudoKind::Not : PseudoKind::Is;
+                Specificity most;
+                if (!ParseCompoundList(argument, p.arguments, uses, &most)) return false;
+                if (name != u"where"_s) spec.Add(most);
+            } else {
+                return false;
+            }
+            if (p.kind == PseudoKind::NthOfType || p.kind == PseudoKind::NthLastOfType) uses.ofType = true;
+            if (p.kind == PseudoKind::Link) uses.Attribute(QStringLiteral("href"));
+            if (p.kind == PseudoKind::Checked) uses.Attribute(QStringLiteral("checked")), uses.Attribute(QStringLiteral("selected"));
+            if (p.kind == PseudoKind::Disabled || p.kind == PseudoKind::Enabled) uses.Attribute(QStringLiteral("disabled"));
+            c.pseudos.push_back(std::move(p));
+        } else {
+            break;
+        }
+    }
+    return i > start;
+}
+
+// A list of compound selectors, as :not() and :is() take them.
+bool ParseCompoundList(QStringView s, std::vector<Compound>& out, Uses& uses, Specificity* most) {
+    qsizetype i = 0;
+    while (true) {
+        i = SkipSpace(s, i);
+        Compound c;
+        Specificity spec;
+        if (!ParseCompound(s, i, c, spec, uses)) return false;
+        if (most && *most < spec) *most = spec;
+        out.push_back(std::move(c));
+        i = SkipSpace(s, i);
+        if (i >= s.size()) return true;
+        if (s[i] != u',') return false;
+        ++i;
+    }
+}
+
+std::uint32_t KeyHash(QStringView kind, const QString& value) { return qHash(value, qHash(kind)); }
+
+// A key of a compound for the ancestor filter: its id, else a class, else
+// its element; 0 when it has none.
+std::uint32_t CompoundKey(const Compound& c) {
+    if (!c.id.isEmpty()) return KeyHash(u"#", c.id) | 1;
+    if (!c.classes.isEmpty()) return KeyHash(u".", c.classes.front()) | 1;
+    if (!c.tag.isEmpty()) return KeyHash(u"<", c.tag) | 1;
+    return 0;
+}
+
+bool ParseSelector(QStringView s, Selector& out, Uses& uses) {
+    std::vector<Compound> parts;
+    std::vector<Combinator> combinators;
+    Specificity spec;
+    qsizetype i = SkipSpace(s, 0);
+    while (true) {
+        Compound c;
+        if (!ParseCompound(s, i, c, spec, uses)) return false;
+        parts.push_back(std::move(c));
+        const qsizetype before = i;
+        i = SkipSpace(s, i);
+        if (i >= s.size()) break;
+        Combinator comb = Combinator::Descendant;
+        if (s[i] == u'>') comb = Combinator::Child, ++i;
+        else if (s[i] == u'+') comb = Combinator::Adjacent, ++i;
+        else if (s[i] == u'~') comb = Combinator::Sibling, ++i;
+        else if (i == before) return false;
+        i = SkipSpace(s, i);
+        combinators.push_back(comb);
+        if (parts.size() > 32) return false;
+    }
+    std::reverse(parts.begin(), parts.end());
+    std::reverse(combinators.begin(), combinators.end());
+    out.parts = std::move(parts);
+    out.combinators = std::move(combinators);
+    out.specificity = spec.Packed();
+    // What lies above an ancestor or descendant step is some ancestor.
+    for (std::size_t k = 0; k < out.combinators.size() && out.ancestorKeyCount < 4; ++k) {
+        if (out.combinators[k] != Combinator::Descendant && out.combinators[k] != Combinator::Child) continue;
+        if (std::uint32_t key = CompoundKey(out.parts[k + 1])) out.ancestorKeys[out.ancestorKeyCount++] = key;
+    }
+    return true;
+}
+
+// ------------------------------------------------------------ matching
+
+enum class Match : std::uint8_t { Yes, FailsLocally, FailsAllSiblings, FailsCompletely };
+
+class Matcher {
+public:
+    Matcher(const std::vector<TStyleElement>& elements, const std::vector<int>& typePosition,
+            const std::vector<int>& typeCount, long long& budget)
+        : el_(elements), typePosition_(typePosition), typeCount_(typeCount), budget_(budget) {}
+
+    bool Matches(const Selector& s, int e) { return Try(s, 0, e) == Match::Yes; }
+
+    bool CompoundMatches(const Compound& c, int e) {
+        --budget_;
+        const TStyleElement& x = el_[static_cast<std::size_t>(e)];
+        if (c.never) return false;
+        if (!c.tag.isEmpty() && c.tag != x.name) return false;
+        if (!c.id.isEmpty() && c.id != x.id) return false;
+        for (const QString& k : c.classes)
+            if (!x.classes.contains(k)) return false;
+        for (const AttributeTest& t : c.attributes)
+            if (!AttributeMatches(t, x)) return false;
+        for (const Pseudo& p : c.pseudos)
+            if (!PseudoMatches(p, e)) return false;
+        return true;
+    }
+
+private:
+    static const QString* Attribute(const TStyleElement& x, const QString& name) {
+        for (const auto& [n, v] : x.attributes)
+            if (n == name) return &v;
+        return nullptr;
+    }
+
+    static bool AttributeMatches(const AttributeTest& t, const TStyleElement& x) {
+        const QString* v = Attribute(x, t.name);
+        if (!v) return false;
+        const Qt::CaseSensitivity cs = t.ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        switch (t.op) {
+        case AttributeTest::Exists: return true;
+        case AttributeTest::Equals: return v->compare(t.value, cs) == 0;
+        case AttributeTest::Includes:
+            if (t.value.isEmpty()) return false;
+            for (QStringView w : QStringView(*v).split(u' ', Qt::SkipEmptyParts))
+                if (w.compare(t.value, cs) == 0) return true;
+            return false;
+        case AttributeTest::Dash:
+            return v->compare(t.value, cs) == 0 ||
+                   (v->startsWith(t.value, cs) && v->size() > t.value.size() && (*v)[t.value.size()] == u'-');
+        case AttributeTest::Prefix: return !t.value.isEmpty() && v->startsWith(t.value, cs);
+        case AttributeTest::Suffix: return !t.value.isEmpty() && v->endsWith(t.value, cs);
+        case AttributeTest::Contains: return !t.value.isEmpty() && v->contains(t.value, cs);
+        }
+        return false;
+    }
+
+    static bool Nth(int a, int b, int position) {
+        if (a == 0) return position == b;
+        const int d = position - b;
+        return d / a >= 0 && d % a == 0;
+    }
+
+    bool PseudoMatches(const Pseudo& p, int e) {
+        const TStyleElement& x = el_[static_cast<std::size_t>(e)];
+        static const QStringList forms = {"button", "input", "select", "textarea", "optgroup", "option", "fieldset"};
+        switch (p.kind) {
+        case PseudoKind::Link:
+            return (x.name == u"a"_s || x.name == u"area"_s || x.name == u"link"_s) && Attribute(x, QStringLiteral("href"));
+        case PseudoKind::Root: return x.parent < 0 && x.name == u"html"_s;
+        case PseudoKind::Empty: return x.empty;
+        case PseudoKind::NthChild: return Nth(p.a, p.b, x.position);
+        case PseudoKind::NthLastChild: return Nth(p.a, p.b, x.count - x.position + 1);
+        case PseudoKind::NthOfType: return Nth(p.a, p.b, typePosition_[static_cast<std::size_t>(e)]);
+        case PseudoKind::NthLastOfType:
+            return Nth(p.a, p.b, typeCount_[static_cast<std::size_t>(e)] - typePosition_[static_cast<std::size_t>(e)] + 1);
+        case PseudoKind::Not:
+            for (const Compound& c : p.arguments)
+                if (CompoundMatches(c, e)) return false;
+            return true;
+        case PseudoKind::Is:
+            for (const Compound& c : p.arguments)
+                if (CompoundMatches(c, e)) return true;
+            return false;
+        case PseudoKind::Checked:
+            return (x.name == u"input"_s && Attribute(x, QStringLiteral("checked"))) ||
+                   (x.name == u"option"_s && Attribute(x, QStringLiteral("selected")));
+        case PseudoKind::Disabled: return forms.contains(x.name) && Attribute(x, QStringLiteral("disabled"));
+        case PseudoKind::Enabled: return forms.contains(x.name) && !Attribute(x, QStringLiteral("disabled"));
+        }
+        return false;
+    }
+
+    // Right to left; the nearest ancestor or sibling that fits is tried
+    // first, and a failure that no farther one could mend stops the walk.
+    Match Try(const Selector& s, std::size_t k, int e) {
+        if (budget_ <= 0 || !CompoundMatches(s.parts[k], e)) return Match::FailsLocally;
+        if (k + 1 == s.parts.size()) return Match::Yes;
+        const TStyleElement& x = el_[static_cast<std::size_t>(e)];
+        switch (s.combinators[k]) {
+        case Combinator::Descendant:
+            for (int p = x.parent; p >= 0; p = el_[static_cast<std::size_t>(p)].parent) {
+                const Match m = Try(s, k + 1, p);
+                if (m == Match::Yes || m == Match::FailsCompletely) return m;
+            }
+            return Match::FailsCompletely;
+        case Combinator::Child:
+            if (x.parent < 0) return Match::FailsCompletely;
+            return Try(s, k + 1, x.parent);
+        case Combinator::Adjacent:
+            if (x.previous < 0) return Match::FailsAllSiblings;
+            return Try(s, k + 1, x.previous);
+        case Combinator::Sibling:
+            for (int p = x.previous; p >= 0; p = el_[static_cast<std::size_t>(p)].previous) {
+                const Match m = Try(s, k + 1, p);
+                if (m != Match::FailsLocally) return m;
+            }
+            return Match::FailsAllSiblings;
+        }
+        return Match::FailsLocally;
+    }
+
+    const std::vector<TStyleElement>& el_;
+    const std::vector<int>& typePosition_;
+    const std::vector<int>& typeCount_;
+    long long& budget_;
+};
+
+// Keys an element gives its descendants, for the ancestor filter.
+template <typename Fn>
+void ForEachKey(const TStyleElement& x, Fn fn) {
+    fn(KeyHash(u"<", x.name) | 1);
+    if (!x.id.isEmpty()) fn(KeyHash(u"#", x.id) | 1);
+    for (const QString& c : x.classes) fn(KeyHash(u".", c) | 1);
+}
+
+// A counting filter of the keys of the open ancestors: a key never added
+// is never reported present.
+class AncestorFilter {
+public:
+    void Add(std::uint32_t key) {
+        ++counts_[key & kMask];
+        ++counts_[(key >> 12) & kMask];
+    }
+    void Remove(std::uint32_t key) {
+        --counts_[key & kMask];
+        --counts_[(key >> 12) & kMask];
+    }
+    bool MayHave(std::uint32_t key) const { return counts_[key & kMask] && counts_[(key >> 12) & kMask]; }
+
+private:
+    static constexpr std::uint32_t kMask = 4095;
+    std::array<std::uint32_t, 4096> counts_{};
+};
+
+}  // namespace
+
+// ------------------------------------------------------------ the sheets
+
+struct TStyleSheets::Data {
+    struct Rule {
+        std::vector<Declaration> declarations;
+    };
+    std::vector<Rule> rules;
+    std::vector<Selector> selectors;  // in the order of their rules
+    QHash<QString, std::vector<int>> byId, byClass, byTag;
+    std::vector<int> universal;
+    Uses uses;
+    int sheets = 0;
+
+    void AddRule(QStringView prelude, QStringView block) {
+        std::vector<Declaration> decls = ParseDeclarations(block);
+        if (decls.empty()) return;
+        std::vector<Selector> parsed;
+        for (qsizetype i = 0; i <= prelude.size();) {
+            const qsizetype comma = FindTopLevel(prelude, i, u",");
+            Selector s;
+            if (!ParseSelector(prelude.mid(i, comma - i).trimmed(), s, uses)) return;
+            parsed.push_back(std::move(s));
+            i = comma + 1;
+        }
+        const int rule = static_cast<int>(rules.size());
+        rules.push_back({std::move(decls)});
+        for (Selector& s : parsed) {
+            if (static_cast<int>(selectors.size()) >= kMaxStyleSelectors) return;
+            if (s.parts.front().never) continue;
+            s.rule = rule;
+            const int index = static_cast<int>(selectors.size());
+            const Compound& subject = s.parts.front();
+            if (!subject.id.isEmpty()) byId[subject.id].push_back(index);
+            else if (!subject.classes.isEmpty()) byClass[subject.classes.front()].push_back(index);
+            else if (!subject.tag.isEmpty()) byTag[subject.tag].push_back(index);
+            else universal.push_back(index);
+            selectors.push_back(std::move(s));
+        }
+    }
+
+    void Parse(QStringView css, const Fetch& fetch, int depth) {
+        qsizetype i = 0;
+        while (i < css.size()) {
+            i = SkipSpace(css, i);
+            if (i >= css.size()) break;
+            if (css.mid(i, 4) == u"<!--"_s) {
+                i += 4;
+                continue;
+            }
+            if (css.mid(i, 3) == u"-->"_s) {
+                i += 3;
+                continue;
+            }
+            if (css[i] == u'}' || css[i] == u';') {
+                ++i;
+                continue;
+            }
+            if (css[i] == u'@') {
+                ++i;
+                const QString name = AsciiLower(ReadName(css, i));
+                const qsizetype stop = FindTopLevel(css, i, u";{}");
+                if (stop >= css.size() || css[stop] != u'{') {
+                    if (name == u"import"_s) Import(css.mid(i, stop - i), fetch, depth);
+                    i = stop + 1;
+                    continue;
+                }
+                const qsizetype end = BlockEnd(css, stop);
+                if (name == u"media"_s && MediaListHolds(css.mid(i, stop - i).trimmed().toString())) {
+                    const qsizetype inner = std::max(stop + 1, end - 1);
+                    Parse(css.mid(stop + 1, inner - stop - 1), fetch, depth);
+                }
+                i = end;
+                continue;
+            }
+            const qsizetype open = FindTopLevel(css, i, u"{}");
+            if (open >= css.size()) break;
+            if (css[open] == u'}') {
+                i = open + 1;
+                continue;
+            }
+            const qsizetype end = BlockEnd(css, open);
+            const qsizetype inner = std::max(open + 1, end - 1);
+            AddRule(css.mid(i, open - i).trimmed(), css.mid(open + 1, inner - open - 1));
+            i = end;
+        }
+    }
+
+    void Import(QStringView text, const Fetch& fetch, int depth) {
+        qsizetype i = SkipSpace(text, 0);
+        QString href;
+        if (text.mid(i, 4).compare(u"url(", Qt::CaseInsensitive) == 0) {
+            const qsizetype close = FindTopLevel(text, i + 4, u")");
+            QStringView inside = text.mid(i + 4, close - i - 4).trimmed();
+            if (inside.size() >= 2 && (inside.front() == u'"' || inside.front() == u'\'') && inside.back() == inside.front())
+                inside = inside.mid(1, inside.size() - 2);
+            href = inside.toString();
+            i = std::min(close + 1, text.size());
+        } else if (i < text.size() && (text[i] == u'"' || text[i] == u'\'')) {
+            const qsizetype e = SkipCommentOrString(text, i);
+            href = text.mid(i + 1, std::max<qsizetype>(0, e - i - 2)).toString();
+            i = e;
+        } else {
+            return;
+        }
+        if (href.isEmpty() || !fetch || depth >= 16) return;
+        if (!MediaListHolds(text.mid(i).trimmed().toString())) return;
+        if (++sheets > kMaxStyleSheets) return;
+        const QString sheet = fetch(href);
+        if (!sheet.isEmpty()) Parse(sheet, fetch, depth + 1);
+    }
+};
+
+namespace {
+
+// A display or visibility that wins, settled; false for any other property.
+bool SettleVisibility(TElementStyle& style, int property, const QString& value) {
+    if (property == kDisplay) {
+        style.hidden = value.compare(u"none", Qt::CaseInsensitive) == 0;
+    } else if (property == kVisibility) {
+        if (value.compare(u"hidden", Qt::CaseInsensitive) == 0 || value.compare(u"collapse", Qt::CaseInsensitive) == 0)
+            style.invisible = true;
+        else if (value.compare(u"visible", Qt::CaseInsensitive) == 0)
+            style.invisible = false;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+TElementStyle OwnVisibility(QStringView style, bool inherited) {
+    TElementStyle out;
+    out.invisible = inherited;
+    for (const Declaration& decl : ParseDeclarations(style)) SettleVisibility(out, decl.property, decl.value);
+    return out;
+}
+
+TStyleSheets::TStyleSheets() : d_(std::make_unique<Data>()) {}
+TStyleSheets::~TStyleSheets() = default;
+
+void TStyleSheets::Add(const QString& css, const Fetch& fetch) {
+    if (++d_->sheets > kMaxStyleSheets) return;
+    d_->Parse(css, fetch, 0);
+}
+
+bool TStyleSheets::Empty() const { return d_->selectors.empty(); }
+
+const QStringList& TStyleSheets::TestedAttributes() const { return d_->uses.attributes; }
+
+std::vector<TElementStyle> TStyleSheets::Cascade(const std::vector<TStyleElement>& elements) const {
+    const Data& d = *d_;
+    const std::size_t n = elements.size();
+    std::vector<TElementStyle> out(n);
+
+    std::vector<int> typePosition, typeCount;
+    if (d.uses.ofType) {
+        typePosition.assign(n, 1);
+        typeCount.assign(n, 1);
+        auto key = [&](std::size_t e) {
+            return static_cast<quint64>(static_cast<quint32>(elements[e].parent + 1)) << 32 | static_cast<quint32>(elements[e].nameId);
+        };
+        QHash<quint64, int> seen;
+        seen.reserve(static_cast<qsizetype>(n));
+        for (std::size_t e = 0; e < n; ++e) {
+            int& last = seen[key(e)];
+            if (last > 0) typePosition[e] = typePosition[static_cast<std::size_t>(last - 1)] + 1;
+            last = static_cast<int>(e) + 1;
+        }
+        seen.clear();
+        // From the end, the first of a name met is its last: it holds the count.
+        for (std::size_t e = n; e-- > 0;) {
+            int& total = seen[key(e)];
+            if (total == 0) total = typePosition[e];
+            typeCount[e] = total;
+        }
+    }
+
+    long long budget = kMaxSelectorTests;
+    Matcher matcher(elements, typePosition, typeCount, budget);
+    AncestorFilter filter;
+    std::vector<int> ancestors;
+    std::vector<int> candidates;
+    std::vector<std::pair<std::uint64_t, int>> matched;
+    std::vector<const Declaration*> winners;
+    // What each element passes on, as indexes into values; -1 for nothing.
+    std::vector<std::pair<QString, QString>> values;
+    std::vector<std::array<int, kInheritedBlockProperties>> inherited(n);
+    // What each element's format holds of the passed properties from what
+    // was written on it or above it, as indexes into values; -1 for unknown.
+    std::vector<std::array<int, kPassedProperties>> holds(n);
+    // Elements that look alike get the same text, shared.
+    QHash<QString, QString> texts;
+    QString text;
+    qsizetype written = 0;
+
+    for (std::size_t e = 0; e < n; ++e) {
+        const TStyleElement& x = elements[e];
+        while (!ancestors.empty() && ancestors.back() != x.parent) {
+            ForEachKey(elements[static_cast<std::size_t>(ancestors.back())], [&](std::uint32_t k) { filter.Remove(k); });
+            ancestors.pop_back();
+        }
+        const bool parentInvisible = x.parent >= 0 && out[static_cast<std::size_t>(x.parent)].invisible;
+
+        candidates.clear();
+        if (budget > 0 && !d.selectors.empty()) {
+            auto take = [&](const std::vector<int>& bucket) { candidates.insert(candidates.end(), bucket.begin(), bucket.end()); };
+            if (!x.id.isEmpty())
+                if (auto it = d.byId.constFind(x.id); it != d.byId.cend()) take(it.value());
+            for (const QString& c : x.classes)
+                if (auto it = d.byClass.constFind(c); it != d.byClass.cend()) take(it.value());
+            if (auto it = d.byTag.constFind(x.name); it != d.byTag.cend()) take(it.value());
+            take(d.universal);
+        }
+        matched.clear();
+        for (int index : candidates) {
+            const Selector& s = d.selectors[static_cast<std::size_t>(index)];
+            bool possible = true;
+            for (int k = 0; k < s.ancestorKeyCount && possible; ++k) possible = filter.MayHave(s.ancestorKeys[static_cast<std::size_t>(k)]);
+            if (!possible || !matcher.Matches(s, static_cast<int>(e))) continue;
+            matched.push_back({static_cast<std::uint64_t>(s.specificity) << 32 | static_cast<std::uint32_t>(index), s.rule});
+        }
+        // Specificity, then source order; a rule two of its selectors match
+        // is applied again at the later place, which settles the same.
+        std::sort(matched.begin(), matched.end());
+        std::vector<Declaration> own;
+        if (x.hasStyle) own = ParseDeclarations(x.style);
+
+        // The winner of each property, in the order the engine is to apply them.
+        winners.clear();
+        bool fromSheet = false;
+        // Box properties change nothing on an element the engine makes no
+        // block of, but a picture's float.
+        const bool picture = x.name == u"img"_s;
+        auto writes = [&](const Declaration& decl) {
+            return decl.property > kVisibility && (!IsBoxProperty(decl.property) || x.block || (picture && decl.floats));
+        };
+        auto put = [&](const Declaration& decl, bool sheet) {
+            for (std::size_t k = 0; k < winners.size(); ++k)
+                if (winners[k]->property == decl.property) {
+                    winners.erase(winners.begin() + static_cast<std::ptrdiff_t>(k));
+                    break;
+                }
+            winners.push_back(&decl);
+            if (sheet && writes(decl)) fromSheet = true;
+        };
+        for (bool important : {false, true}) {
+            for (const auto& [key, rule] : matched) {
+                for (const Declaration& decl : d.rules[static_cast<std::size_t>(rule)].declarations)
+                    if (decl.important == important) put(decl, true);
+            }
+            for (const Declaration& decl : own)
+                if (decl.important == important) put(decl, false);
+        }
+
+        TElementStyle& style = out[e];
+        style.invisible = parentInvisible;
+        auto& passed = inherited[e];
+        if (x.parent >= 0) passed = inherited[static_cast<std::size_t>(x.parent)];
+        else passed.fill(-1);
+        std::array<bool, kInheritedBlockProperties> sets{};
+        bool shorthand = false;
+        for (const Declaration* w : winners) {
+            if (SettleVisibility(style, w->property, w->value)) continue;
+            shorthand = shorthand || w->font;
+            if (w->block < 0) continue;
+            passed[static_cast<std::size_t>(w->block)] = static_cast<int>(values.size());
+            values.emplace_back(w->name, w->value);
+            sets[static_cast<std::size_t>(w->block)] = true;
+        }
+        // A block takes what its ancestors' rules pass on and it does not
+        // set; a list keeps its own marker, as the engine keeps it.
+        const bool list = x.name == u"ul"_s || x.name == u"ol"_s || x.name == u"dir"_s || x.name == u"menu"_s;
+        for (std::size_t k = 0; k < passed.size(); ++k)
+            if (!x.block || (list && k == 2)) sets[k] = true;
+        bool passes = false;
+        for (std::size_t k = 0; k < passed.size(); ++k) passes = passes || (!sets[k] && passed[k] >= 0);
+
+        // What the element's format holds before its own style is applied.
+        auto& held = holds[e];
+        if (x.parent >= 0 && x.kept) held = holds[static_cast<std::size_t>(x.parent)];
+        else held.fill(-1);
+        const unsigned engineSets = EngineSets(x);
+        for (int k = 0; k < kPassedProperties; ++k)
+            if (engineSets & Bit(k)) held[static_cast<std::size_t>(k)] = -1;
+        auto unknown = [&](const Declaration& decl) {
+            if (decl.passed >= 0) held[static_cast<std::size_t>(decl.passed)] = -1;
+            if (decl.font)
+                for (int f = 1; f <= 5; ++f) held[static_cast<std::size_t>(f)] = -1;
+        };
+        if (!(fromSheet || passes) || written >= kMaxStyleText || !x.kept) {
+            // Its own style attribute stays as the page wrote it.
+            for (const Declaration& decl : own) unknown(decl);
+        } else {
+            text.clear();
+            auto append = [&](const QString& name, const QString& value) {
+                if (!text.isEmpty()) text += u';';
+                text += name;
+                text += u':';
+                text += value;
+            };
+            for (const Declaration* w : winners) {
+                if (!writes(*w)) continue;
+                if (w->passed >= 0) {
+                    int& h = held[static_cast<std::size_t>(w->passed)];
+                    const bool same = h >= 0 && values[static_cast<std::size_t>(h)].second == w->value && !Relative(w->value) &&
+                                      !(shorthand && (kFontBits & Bit(w->passed)));
+                    if (same) continue;
+                    h = static_cast<int>(values.size());
+                    values.emplace_back(w->name, w->value);
+                } else {
+                    unknown(*w);
+                }
+                append(w->name, w->value);
+            }
+            for (std::size_t k = 0; k < passed.size(); ++k)
+                if (!sets[k] && passed[k] >= 0)
+                    append(values[static_cast<std::size_t>(passed[k])].first, values[static_cast<std::size_t>(passed[k])].second);
+            // All it would say, it may already hold; its own style goes even so.
+            if (!text.isEmpty() || x.hasStyle) {
+                auto it = texts.constFind(text);
+                if (it == texts.cend()) {
+                    const QString kept(text.constData(), text.size());
+                    it = texts.insert(kept, kept);
+                }
+                style.declarations = it.value();
+                style.rewrite = true;
+                written += style.declarations.size();
+            }
+        }
+
+        ancestors.push_back(static_cast<int>(e));
+        ForEachKey(x, [&](std::uint32_t k) { filter.Add(k); });
+    }
+    return out;
+}
+
+}  // namespace viewer
