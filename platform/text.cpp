@@ -1,6 +1,7 @@
 #include "text.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace plat {
 
@@ -36,6 +37,12 @@ constexpr char16_t kCp1252High[32] = {
 bool IsValidUtf8(std::string_view s) {
     std::size_t i = 0, n = s.size();
     while (i < n) {
+        // Names and captions are mostly ASCII: eight bytes at a time.
+        std::uint64_t word;
+        if (i + 8 <= n && (std::memcpy(&word, s.data() + i, 8), (word & 0x8080808080808080ull) == 0)) {
+            i += 8;
+            continue;
+        }
         auto c = static_cast<std::uint8_t>(s[i]);
         if (c < 0x80) {
             ++i;
@@ -114,7 +121,6 @@ std::string Utf16LeToUtf8(std::string_view bytes) {
     return out;
 }
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 std::string AsciiLowerCase(std::string_view s) {
     std::string out(s);
@@ -129,11 +135,22 @@ std::string AsciiUpperCase(std::string_view s) {
 }
 
 void AsciiUpperInPlace(char* text, std::size_t size) {
-    unsigned char* p = reinterpret_cast<unsigned char*>(text);
-    for (std::size_t i = 0; i < size; ++i) {
-        const unsigned char u = p[i];
-        p[i] = static_cast<unsigned char>(u - ((static_cast<unsigned char>(u - 'a') < 26u) << 5));
+    // Eight bytes at a time: a byte is a to z when its low seven bits lie
+    // from 0x61 to 0x7A and its high bit is clear; its 0x20 bit is then taken
+    // away. The sums stay below 0x100 in each byte, so nothing carries.
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, text + i, 8);
+        const std::uint64_t low = w & ~kHigh;
+        const std::uint64_t fromA = low + (0x80 - 'a') * kOnes;
+        const std::uint64_t pastZ = low + (0x7F - 'z') * kOnes;
+        const std::uint64_t letters = fromA & ~pastZ & ~w & kHigh;
+        w -= letters >> 2;
+        std::memcpy(text + i, &w, 8);
     }
+    for (; i < size; ++i) text[i] = AsciiUpper(text[i]);
 }
 
 bool SameTextAscii(std::string_view a, std::string_view b) {

@@ -16,7 +16,7 @@ std::string ToUtf8(std::string_view s);
 std::string Utf16LeToUtf8(std::string_view bytes);
 
 // ASCII-only case folding and comparison, as the container's name lookups use.
-char AsciiLower(char c);
+inline char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
 std::string AsciiLowerCase(std::string_view s);
 bool SameTextAscii(std::string_view a, std::string_view b);
 // Inline: the find loops fold byte by byte.

@@ -14,6 +14,9 @@ TEST(Text, Utf8Validity) {
         {"\xed\xa0\x80", false},  // surrogate
         {"\xf4\x90\x80\x80", false},  // above U+10FFFF
         {"\x80", false},
+        // Long runs of ASCII around what breaks or ends them.
+        {"0123456789abcdef\xe9", false}, {"0123456789abcdef\xc3\xa9xyz", true},
+        {"01234567\xc3\xa9" "89abcdefg", true}, {"0123456\xc3", false}, {"0123456789abcde\xed\xa0\x80", false},
     };
     for (const auto& c : cases) EXPECT_EQ(IsValidUtf8(c.s), c.valid) << c.s;
 }

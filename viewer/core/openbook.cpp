@@ -35,14 +35,16 @@ std::size_t NodeCount(const std::vector<TreeNodeData>& nodes) {
     return n;
 }
 
-TreeNodeData FromComponent(const plat::TTreeNodeData& n) {
+// Takes the node's texts over rather than copying them: a book's tree can
+// have hundreds of thousands of nodes.
+TreeNodeData FromComponent(plat::TTreeNodeData&& n) {
     TreeNodeData out;
-    out.caption = plat::ToUtf8(n.Caption);
+    out.caption = plat::IsValidUtf8(n.Caption) ? std::move(n.Caption) : plat::Cp1252ToUtf8(n.Caption);
     out.imageIndex = n.ImageIndex;
     out.selectedIndex = n.SelectedIndex;
     out.expanded = n.Expanded;
     out.children.reserve(n.Children.size());
-    for (const auto& c : n.Children) out.children.push_back(FromComponent(c));
+    for (auto& c : n.Children) out.children.push_back(FromComponent(std::move(c)));
     return out;
 }
 
@@ -53,7 +55,7 @@ std::vector<TreeNodeData> DecodeTreeEntry(const std::string& bytes) {
     plat::TTreeViewResource tree = plat::ReadTreeViewResource(stream);
     std::vector<TreeNodeData> out;
     out.reserve(tree.Nodes.size());
-    for (const auto& n : tree.Nodes) out.push_back(FromComponent(n));
+    for (auto& n : tree.Nodes) out.push_back(FromComponent(std::move(n)));
     return out;
 }
 

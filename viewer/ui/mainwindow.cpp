@@ -75,13 +75,18 @@ QWidget* Separator(QWidget* parent) {
     return w;
 }
 
-// A contents-tree item that keeps its two image indexes and its icon in
-// fields of its own: a book's tree can have tens of thousands of nodes, and
-// the base item's list of role values costs several allocations per node.
-// What these roles hold, and the change signals, are as the base gives them.
+// A contents-tree item that keeps its caption, its two image indexes and its
+// icon in fields of its own: a book's tree can have hundreds of thousands of
+// nodes, and the base item's lists of role values cost several allocations
+// per node. What these roles hold, and the change signals, are as the base
+// gives them.
 class TTreeNodeItem final : public QTreeWidgetItem {
 public:
-    TTreeNodeItem() : QTreeWidgetItem(UserType) {}
+    // A node made whole, before it joins a tree.
+    TTreeNodeItem(const QString& caption, int image, int selected, const QIcon* icon)
+        : QTreeWidgetItem(UserType), caption_(caption), image_(image), selected_(selected) {
+        if (icon) icon_ = *icon;
+    }
 
     QVariant data(int column, int role) const override {
         if (const QVariant* v = Field(column, role)) return *v;
@@ -96,13 +101,15 @@ public:
         }
         if (v->isValid() == value.isValid() && *v == value) return;
         *v = value;
-        emitDataChanged();
+        if (treeWidget()) emitDataChanged();  // nobody hears an item outside a tree
     }
 
 private:
     QVariant* Field(int column, int role) {
         if (column != 0) return nullptr;
         switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole: return &caption_;
         case Qt::UserRole: return &image_;
         case Qt::UserRole + 1: return &selected_;
         case Qt::DecorationRole: return &icon_;
@@ -111,7 +118,7 @@ private:
     }
     const QVariant* Field(int column, int role) const { return const_cast<TTreeNodeItem*>(this)->Field(column, role); }
 
-    QVariant image_, selected_, icon_;
+    QVariant caption_, image_, selected_, icon_;
 };
 
 }  // namespace
@@ -653,12 +660,10 @@ void ExpandAsStored(QTreeWidgetItem* item, const TreeNodeData& node) {
 }  // namespace
 
 QTreeWidgetItem* TForm1::MakeTreeNode(const TreeNodeData& node) {
-    auto* item = new TTreeNodeItem();
-    item->setText(0, Q(node.caption));
-    item->setData(0, Qt::UserRole, node.imageIndex);
-    item->setData(0, Qt::UserRole + 1, node.selectedIndex);
-    if (node.imageIndex >= 0 && static_cast<std::size_t>(node.imageIndex) < TreeIcons_.size())
-        item->setIcon(0, TreeIcons_[static_cast<std::size_t>(node.imageIndex)]);
+    const bool hasIcon = node.imageIndex >= 0 && static_cast<std::size_t>(node.imageIndex) < TreeIcons_.size();
+    auto* item = new TTreeNodeItem(Q(node.caption), node.imageIndex, node.selectedIndex,
+                                   hasIcon ? &TreeIcons_[static_cast<std::size_t>(node.imageIndex)] : nullptr);
+    if (node.children.empty()) return item;
     QList<QTreeWidgetItem*> children;
     children.reserve(static_cast<qsizetype>(node.children.size()));
     for (const auto& c : node.children) children.append(MakeTreeNode(c));
