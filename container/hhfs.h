@@ -662,6 +662,11 @@ public:
     // read. Kind 0: it shows the whole source and the caller puts the window
     // [Start, End) over it; otherwise it shows exactly the stored bytes.
     virtual std::unique_ptr<TStream> CreateDataStream(std::uint8_t& Kind, std::int64_t Start, std::int64_t End) = 0;
+    // The same, for a stream that is freed before the reader: it may share
+    // what the reader holds instead of taking a handle of its own.
+    virtual std::unique_ptr<TStream> CreateScopedDataStream(std::uint8_t& Kind, std::int64_t Start, std::int64_t End) {
+        return CreateDataStream(Kind, Start, End);
+    }
 
     std::int32_t GetStreamCount() const { return Entries.Count(); }
     // The entry's uncompressed bytes from position 0, as a stream that owns its
@@ -670,7 +675,9 @@ public:
     std::unique_ptr<TStream> OpenStream(const std::string& Name, std::int64_t& Size);
     std::unique_ptr<TStream> OpenStreamByIndex(std::int32_t Index, std::int64_t& Size);
     // A compressed entry's stream delivers at most its declared Size.
-    std::unique_ptr<TStream> OpenEntryStream(const HHFS_FileEntryRecord* Entry, std::int64_t& Size);
+    // Without OutlivesReader the stream must be freed before the reader.
+    std::unique_ptr<TStream> OpenEntryStream(const HHFS_FileEntryRecord* Entry, std::int64_t& Size,
+                                             bool OutlivesReader = true);
 
     // Result codes hhfsOK .. hhfsErrAborted; with RaiseErrors the failure is
     // raised instead. A file destination is written to a temporary file in
@@ -712,7 +719,8 @@ protected:
 
 private:
     // The entry's whole chain without the size cap; extraction checks the size itself.
-    std::unique_ptr<TStream> OpenRawEntryStream(const HHFS_FileEntryRecord* Entry, std::int64_t& Size);
+    std::unique_ptr<TStream> OpenRawEntryStream(const HHFS_FileEntryRecord* Entry, std::int64_t& Size,
+                                                bool OutlivesReader);
     void Construct(std::int64_t Offset, const TGUID* FormatID_, THHFSFormatIDCheck FormatIDCheck_,
                    const THHFSEntryEvent& OnEntry_, bool UniqueNames_, std::uint8_t NameMode_);
 };
@@ -743,6 +751,8 @@ public:
     // reader opened, with its own descriptor and position (no reopening by
     // name, so a file renamed over the book is never read by mistake).
     std::unique_ptr<TStream> CreateDataStream(std::uint8_t& Kind, std::int64_t Start, std::int64_t End) override;
+    // Kind 1: the window reads the reader's own descriptor.
+    std::unique_ptr<TStream> CreateScopedDataStream(std::uint8_t& Kind, std::int64_t Start, std::int64_t End) override;
     plat::TFileStream& FileStream() { return *file; }
 };
 

@@ -8,7 +8,9 @@
 // Without options the book's settings come from files beside the folder,
 // each optional: SOURCE.title (first line), SOURCE.index (an index exchange
 // file) and SOURCE.about; the homepage is "index.html" when the folder has
-// one. scripts/run makes the sample book this way.
+// one. scripts/run makes the sample book this way. The homepage LINK is a
+// path below SOURCE, with "/" or "\". Exits non-zero, saying why, when a
+// setting cannot be taken or the build fails.
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -25,6 +27,7 @@
 
 #include "container/hhfs.h"
 #include "maker/core/homepage.h"
+#include "maker/core/keywordindex.h"
 #include "maker/ui/abouttext.h"
 #include "maker/ui/homepage.h"
 #include "maker/ui/indexeditor.h"
@@ -56,8 +59,12 @@ class FixedAnswers : public maker::Prompts {
 public:
     FixedAnswers(const Settings& settings, maker::TForm1*& form) : s_(settings), form_(form) {}
     bool failed = false;
+    bool indexNotLoaded = false;
 
-    void Message(QWidget*, const QString& text) override { Report("", text); }
+    void Message(QWidget*, const QString& text) override {
+        if (text == QLatin1String(maker::SUnableToLoadFile)) indexNotLoaded = true;
+        Report("", text);
+    }
     void Warning(QWidget*, const QString& text) override { Report("warning: ", text); }
     void Error(QWidget*, const QString& text) override {
         failed = true;
@@ -74,7 +81,9 @@ public:
         if (auto* picker = qobject_cast<maker::TForm3SelStart*>(&window)) return PickHomepage(*picker);
         if (auto* editor = qobject_cast<maker::TForm3Index*>(&window)) {
             editor->MenuItem7Click();
-            editor->BitBtn4Click();
+            // The editor keeps the tree's rows when the file cannot be loaded.
+            if (indexNotLoaded) editor->BitBtn1Click();
+            else editor->BitBtn4Click();
             return editor->result();
         }
         if (auto* about = qobject_cast<maker::TFormAbout*>(&window)) {
@@ -112,11 +121,15 @@ std::optional<Settings> ParseArguments(const QStringList& args) {
     if (args.size() < 3) return std::nullopt;
     Settings s;
     s.source = QFileInfo(args[1]).absoluteFilePath();
+    // Tab completion ends a folder with "/"; the files beside it are the same.
+    while (s.source.size() > 1 && s.source.endsWith('/')) s.source.chop(1);
     s.book = QFileInfo(args[2]).absoluteFilePath();
-    const QString beside = s.source;
-    if (auto title = ReadText(beside + ".title")) s.title = title->section('\n', 0, 0);
-    if (QFileInfo(beside + ".index").isFile()) s.indexFile = beside + ".index";
-    s.about = ReadText(beside + ".about");
+    if (s.source != "/") {
+        const QString beside = s.source;
+        if (auto title = ReadText(beside + ".title")) s.title = title->section('\n', 0, 0);
+        if (QFileInfo(beside + ".index").isFile()) s.indexFile = beside + ".index";
+        s.about = ReadText(beside + ".about");
+    }
     if (QFileInfo(s.source + "/index.html").isFile()) s.homepage = "index.html";
     for (int i = 3; i < args.size(); i += 2) {
         if (i + 1 >= args.size()) return std::nullopt;
@@ -124,7 +137,7 @@ std::optional<Settings> ParseArguments(const QStringList& args) {
         if (args[i] == "--title") {
             s.title = value;
         } else if (args[i] == "--homepage") {
-            s.homepage = value;
+            s.homepage = QString(value).replace('/', '\\');
         } else if (args[i] == "--index") {
             s.indexFile = QFileInfo(value).absoluteFilePath();
         } else if (args[i] == "--about") {
@@ -160,6 +173,10 @@ bool MakeBook(const Settings& s, FixedAnswers& answers, maker::TForm1& form) {
     if (!s.indexFile.isEmpty()) {
         form.ComboBox1->setCurrentIndex(1);
         form.ComboBox1Select();
+        if (answers.indexNotLoaded) {
+            Fail("cannot load the index file " + s.indexFile);
+            return false;
+        }
         if (form.ComboBox1->currentIndex() != 1 || form.IndexKeywords.isEmpty()) {
             Fail("no keyword index from " + s.indexFile);
             return false;

@@ -115,7 +115,7 @@ public:
     std::string Name(std::int32_t) const override { return {}; }
     std::int32_t Find(const std::string& entryName) const override { return Holds(entryName) ? 0 : -1; }
     std::string ReadEntry(const std::string&) override { return {}; }
-    bool ReadUnchecked(const std::string&, std::string&) override { return false; }
+    bool ScanUnchecked(const std::string&, const TPiece&) override { return false; }
     void ExtractTo(std::int32_t, plat::TStream&) override {}
 
 private:

@@ -169,11 +169,11 @@ TOpenFolder TOpenFolder::Make(const std::string& path, bool& made) {
     return folder;
 }
 
-bool TOpenFolder::List(std::vector<TFolderEntry>& entries, std::vector<std::string>* unreadable) const {
-    return ListFolderAt(fd_, entries, unreadable);
+bool TOpenFolder::List(std::vector<TFolderEntry>& entries, std::vector<std::string>* leftOut) const {
+    return ListFolderAt(fd_, entries, leftOut);
 }
 
-bool ListFolderAt(int folderFd, std::vector<TFolderEntry>& entries, std::vector<std::string>* unreadable) {
+bool ListFolderAt(int folderFd, std::vector<TFolderEntry>& entries, std::vector<std::string>* leftOut) {
     // The listing gets a descriptor of its own: closing it closes that one.
     int listing = folderFd >= 0 ? ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0) : -1;
     DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
@@ -196,15 +196,14 @@ bool ListFolderAt(int folderFd, std::vector<TFolderEntry>& entries, std::vector<
             entries.push_back({std::move(name), e->d_type == DT_DIR});
             continue;
         }
-        if (e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) continue;  // FIFOs, devices, sockets
+        // FIFOs, devices and sockets are never opened: reading one could block
+        // or never end. A link counts as what it leads to.
         struct stat st {};
-        if (::fstatat(folderFd, name.c_str(), &st, 0) != 0) {
-            // A dangling link or a link loop names nothing.
-            if (errno != ENOENT && errno != ELOOP && unreadable) unreadable->push_back(std::move(name));
-            continue;
-        }
-        if (S_ISDIR(st.st_mode)) entries.push_back({std::move(name), true});
-        else if (S_ISREG(st.st_mode)) entries.push_back({std::move(name), false});
+        const bool known = (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) &&
+                           ::fstatat(folderFd, name.c_str(), &st, 0) == 0;
+        if (known && S_ISDIR(st.st_mode)) entries.push_back({std::move(name), true});
+        else if (known && S_ISREG(st.st_mode)) entries.push_back({std::move(name), false});
+        else if (leftOut) leftOut->push_back(std::move(name));
     }
     ::closedir(dir);
     return whole;

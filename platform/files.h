@@ -80,11 +80,12 @@ public:
 
     // Appends the regular files and folders in it, hidden ones included, in
     // the order the system gives them; a symbolic link counts as what it
-    // points to, one that leads nowhere is left out. Names whose kind could
-    // not be told go to unreadable. False when the folder could not be read
-    // to its end (what was read is kept). A listing moves the descriptor's
-    // read position: one thread at a time per folder.
-    bool List(std::vector<TFolderEntry>& entries, std::vector<std::string>* unreadable = nullptr) const;
+    // points to. Every other name goes to leftOut: FIFOs, devices, sockets,
+    // links that lead nowhere or to one of these, and names whose kind could
+    // not be told. False when the folder could not be read to its end (what
+    // was read is kept). A listing moves the descriptor's read position: one
+    // thread at a time per folder.
+    bool List(std::vector<TFolderEntry>& entries, std::vector<std::string>* leftOut = nullptr) const;
 
 private:
     // Takes fd (closed here when it cannot be told apart from others).
@@ -96,7 +97,7 @@ private:
 };
 
 // TOpenFolder::List for a descriptor the caller keeps.
-bool ListFolderAt(int folderFd, std::vector<TFolderEntry>& entries, std::vector<std::string>* unreadable = nullptr);
+bool ListFolderAt(int folderFd, std::vector<TFolderEntry>& entries, std::vector<std::string>* leftOut = nullptr);
 
 // Sorts into the order of a folder listing (ListingOrderLess).
 void SortListing(std::vector<TFolderEntry>& entries);

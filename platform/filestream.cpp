@@ -31,13 +31,16 @@ namespace {
 }
 
 // Reads with pread, so windows on one open file never move each other.
+// owns: fd is closed with the window.
 class TFileWindow : public TStream {
 public:
-    TFileWindow(int fd, std::int64_t start, std::int64_t end)
-        : fd_(fd), start_(start) {
+    TFileWindow(int fd, std::int64_t start, std::int64_t end, bool owns)
+        : fd_(fd), owns_(owns), start_(start) {
         if (start < 0 || end < start || __builtin_sub_overflow(end, start, &size_)) size_ = 0;
     }
-    ~TFileWindow() override { ::close(fd_); }
+    ~TFileWindow() override {
+        if (owns_) ::close(fd_);
+    }
 
     std::int32_t Read(void* buffer, std::int32_t count) override {
         std::int64_t left = size_ - pos_;
@@ -71,6 +74,7 @@ public:
 
 private:
     int fd_;
+    bool owns_;
     std::int64_t start_;
     std::int64_t size_ = 0;
     std::int64_t pos_ = 0;
@@ -154,11 +158,15 @@ std::unique_ptr<TStream> TFileStream::OpenWindow(std::int64_t start, std::int64_
     int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
     if (fd < 0) throw EFOpenError(Format(SFOpenError, {fileName_}));
     try {
-        return std::make_unique<TFileWindow>(fd, start, end);
+        return std::make_unique<TFileWindow>(fd, start, end, true);
     } catch (...) {
         ::close(fd);
         throw;
     }
+}
+
+std::unique_ptr<TStream> TFileStream::OpenSharedWindow(std::int64_t start, std::int64_t end) const {
+    return std::make_unique<TFileWindow>(fd_, start, end, false);
 }
 
 TFileStream::TFileStream(const std::string& fileName, FileMode mode) : fileName_(fileName) {

@@ -47,6 +47,9 @@ public:
     // opened even after that was renamed over, keeps its lock, and may
     // outlive this stream. Seeks are clamped to the window.
     std::unique_ptr<TStream> OpenWindow(std::int64_t start, std::int64_t end) const;
+    // The same window on this stream's own descriptor, for one that is gone
+    // before this stream: no descriptor of its own to make and close.
+    std::unique_ptr<TStream> OpenSharedWindow(std::int64_t start, std::int64_t end) const;
 
 private:
     std::string fileName_;

@@ -63,6 +63,21 @@ std::string RandomPart() {
     return s;
 }
 
+// An unnamed file gets its name through its entry in /proc: where that is
+// missing, files are made named from the start.
+bool CanLinkUnnamed() {
+    static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+    return can;
+}
+
+// Gives the unnamed file fd the name name in folderFd; fails with EEXIST
+// when something has that name.
+bool LinkUnnamed(int fd, int folderFd, const std::string& name) {
+    char self[48];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    return ::linkat(AT_FDCWD, self, folderFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
 bool SameInode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 template <typename F>
@@ -187,9 +202,10 @@ TSaveFile::TSaveFile(const std::string& path, bool durable) : durable_(durable) 
     if (::fstatat(folderFd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
         throw ENotOurFile(Format(SFCreateError, {path}));  // planted since the links were followed
     // Under the folder's lock, so that of two saves of one name started
-    // together the later one sees the earlier's file.
+    // together the later one sees the earlier's file: named, as a build
+    // shows its temporary book to the next build of the same book.
     TFolderLock lock(folderFd_);
-    Prepare();
+    Prepare(false);
     // What killed saves of this name left goes; a live one is another writer.
     othersLive_ = RemoveStaleTemps(folderFd_, name_, temp_);
 }
@@ -199,10 +215,21 @@ TSaveFile::TSaveFile(int folderFd, const std::string& name, const std::string& d
     if (name_.empty() || name_ == "." || name_ == ".." || name_.find('/') != std::string::npos)
         FailCreate(displayPath);
     tempPath_ = FolderPart(displayPath) + "/";
-    Prepare();
+    Prepare(true);
 }
 
-void TSaveFile::Prepare() {
+void TSaveFile::Prepare(bool mayBeUnnamed) {
+    if (mayBeUnnamed && CanLinkUnnamed()) {
+        // What stands at the name is seen when the file is linked in; where
+        // the file system cannot make unnamed files, today's way below.
+        int fd = NoEintr([&] { return ::openat(folderFd_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666); });
+        if (fd >= 0) {
+            unnamed_ = true;
+            tempPath_.clear();
+            file_ = std::make_unique<TFileStream>(fd, display_);
+            return;
+        }
+    }
     struct stat st {};
     if (::fstatat(folderFd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         // Folders, devices and FIFOs are never replaced.
@@ -243,13 +270,43 @@ void TSaveFile::Prepare() {
 }
 
 TSaveFile::~TSaveFile() {
-    if (file_ && !committed_) ::unlinkat(folderFd_, temp_.c_str(), 0);
+    if (file_ && !committed_ && !unnamed_) ::unlinkat(folderFd_, temp_.c_str(), 0);
     file_.reset();
+}
+
+void TSaveFile::NameTemp() {
+    // Something stands at the name: replaced as a file that was there from
+    // the start. Private and locked before it has a name, so that nobody
+    // reads it and a cleaner sees its writer alive.
+    replacing_ = true;
+    if (::fchmod(file_->Descriptor(), 0600) != 0 || !TakeShareLock(file_->Descriptor(), FileMode::Create))
+        FailCreate(display_);
+    const std::string prefix = TempPrefix(name_);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string temp = prefix + RandomPart() + kTempEnd;
+        if (LinkUnnamed(file_->Descriptor(), folderFd_, temp)) {
+            unnamed_ = false;
+            temp_ = temp;
+            tempPath_ = FolderPart(display_) + "/" + temp;
+            return;
+        }
+        if (errno != EEXIST) break;
+    }
+    FailCreate(display_);
 }
 
 void TSaveFile::Commit(int lockWaitMs) {
     if (!file_ || committed_) FailCreate(display_);
     if (durable_) file_->Flush();
+
+    if (unnamed_) {
+        if (LinkUnnamed(file_->Descriptor(), folderFd_, name_)) {
+            Committed();
+            return;
+        }
+        if (errno != EEXIST) FailCreate(display_);
+        NameTemp();
+    }
 
     // A new file needs no mode and no lock: one call when nothing took the
     // name meanwhile. Else (or where the filesystem cannot) the full way.
@@ -276,14 +333,15 @@ void TSaveFile::Commit(int lockWaitMs) {
         // Set-user and set-group bits are not handed to what we wrote.
         mode = st.st_mode & 01777;
         setMode = true;
-    } else if (errno == ENOENT) {
+    } else if (errno == ENOENT || (errno == ELOOP && !ownFolder_.IsOpen())) {
+        // ELOOP: a link at the name, which the rename replaces (the path
+        // form followed links of ours, so a link now is not ours). Either
+        // way the file it was made to replace has gone: a new file's mode.
         if (replacing_) {
-            mode = NewFileMode();  // the file it was made to replace has gone
+            mode = NewFileMode();
             setMode = true;
         }
-    } else if (errno != ELOOP || ownFolder_.IsOpen()) {
-        // ELOOP: a link at the name, which the rename replaces; the path form
-        // followed links of ours, so a link now is not ours.
+    } else {
         FailCreate(display_);
     }
     if (setMode && ::fchmod(file_->Descriptor(), mode) != 0) FailCreate(display_);

@@ -50,6 +50,10 @@ public:
     // until this is gone; a link at name is never followed (the rename
     // replaces the link itself). displayPath names the file in messages.
     // Stale temporary files are the caller's to remove, once per folder.
+    // A new file is made unnamed where the file system allows, and linked in
+    // by Commit: a few system calls fewer for each of many files, and a run
+    // that is killed leaves nothing of it (TempPath and TempName are then
+    // empty). Else, and to replace a file, a temporary file as above.
     TSaveFile(int folderFd, const std::string& name, const std::string& displayPath, bool durable);
     // Removes the temporary file unless Commit succeeded.
     ~TSaveFile();
@@ -78,7 +82,8 @@ public:
     int OthersLive() const { return othersLive_; }
 
 private:
-    void Prepare();
+    void Prepare(bool mayBeUnnamed);
+    void NameTemp();
     void Committed();
 
     TOpenFolder ownFolder_;  // opened here for the path form
@@ -89,6 +94,7 @@ private:
     std::string tempPath_;
     std::unique_ptr<TFileStream> file_;
     bool replacing_ = false;  // the target existed when the temporary file was made
+    bool unnamed_ = false;    // file_ has no name yet
     bool durable_ = true;
     bool committed_ = false;
     int othersLive_ = 0;

@@ -138,20 +138,23 @@ std::unique_ptr<TStream> THHFSCustomReader::OpenStreamByIndex(std::int32_t Index
     return OpenEntryStream(&e, Size);
 }
 
-std::unique_ptr<TStream> THHFSCustomReader::OpenEntryStream(const HHFS_FileEntryRecord* Entry, std::int64_t& Size) {
-    std::unique_ptr<TStream> s = OpenRawEntryStream(Entry, Size);
+std::unique_ptr<TStream> THHFSCustomReader::OpenEntryStream(const HHFS_FileEntryRecord* Entry, std::int64_t& Size,
+                                                            bool OutlivesReader) {
+    std::unique_ptr<TStream> s = OpenRawEntryStream(Entry, Size, OutlivesReader);
     if (Entry->CompressionFormat != 0) s = std::make_unique<TBoundedStream>(std::move(s), Entry->Size);
     return s;
 }
 
-std::unique_ptr<TStream> THHFSCustomReader::OpenRawEntryStream(const HHFS_FileEntryRecord* Entry, std::int64_t& Size) {
+std::unique_ptr<TStream> THHFSCustomReader::OpenRawEntryStream(const HHFS_FileEntryRecord* Entry, std::int64_t& Size,
+                                                               bool OutlivesReader) {
     if (!Entry) RaiseNotFound();
     Size = Entry->Size;
     // The parser checked both ends against the file, so these sums cannot wrap.
     std::int64_t start = BaseOffset + Entry->DataStart;
     std::int64_t end = BaseOffset + Entry->DataEnd;
     std::uint8_t kind = 0;
-    std::unique_ptr<TStream> s = CreateDataStream(kind, start, end);
+    std::unique_ptr<TStream> s =
+        OutlivesReader ? CreateDataStream(kind, start, end) : CreateScopedDataStream(kind, start, end);
     if (kind == 0) s = std::make_unique<TSelectiveStream>(s.release(), start, end, true);
     if (Entry->CompressionFormat != 0) {
         const HHFS_CompressionFormatItem* fmt = HHFS_FindCompressionFormat(Entry->CompressionFormat);
@@ -194,8 +197,9 @@ std::int32_t THHFSCustomReader::ExtractEntry(std::int32_t Index, const std::stri
     std::int64_t size = 0;
     std::unique_ptr<TStream> source;
     try {
-        // Unbounded, so that data running past the declared size is seen and refused.
-        source = OpenRawEntryStream(&entry, size);
+        // Unbounded, so that data running past the declared size is seen
+        // and refused; gone before this returns.
+        source = OpenRawEntryStream(&entry, size, false);
     } catch (...) {
         return fail(hhfsErrNotFound);
     }
@@ -366,6 +370,12 @@ THHFSFileReader::~THHFSFileReader() = default;
 std::unique_ptr<TStream> THHFSFileReader::CreateDataStream(std::uint8_t& Kind, std::int64_t Start, std::int64_t End) {
     Kind = 1;
     return file->OpenWindow(Start, End);
+}
+
+std::unique_ptr<TStream> THHFSFileReader::CreateScopedDataStream(std::uint8_t& Kind, std::int64_t Start,
+                                                                 std::int64_t End) {
+    Kind = 1;
+    return file->OpenSharedWindow(Start, End);
 }
 
 }  // namespace hhfs

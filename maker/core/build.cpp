@@ -127,7 +127,7 @@ struct TPacked {
 
 // What the build does with one listed file, decided ahead of the writer.
 struct TPlan {
-    enum Kind : std::uint8_t { Skip, Whole, Pieces, Gif, GifMissing, PngExists };
+    enum Kind : std::uint8_t { Skip, Whole, Pieces, Gif, GifMissing, PngExists, NameHeld };
     Kind kind = Skip;
     std::int64_t size = 0;   // as listed
     std::int64_t parts = 0;  // pieces of work on the pool
@@ -140,11 +140,13 @@ struct TPlan {
 class TPackAhead {
 public:
     TPackAhead(const BuildJob& job, const std::string& source, Exclusions& exclusions,
-               const std::set<std::string>& contentNames, const std::string& converter, TGifFolder& gifs)
+               const TEntryNames& contentNames, const std::vector<const std::string*>& heldBy,
+               const std::string& converter, TGifFolder& gifs)
         : job_(job),
           source_(source),
           exclusions_(exclusions),
           contentNames_(contentNames),
+          heldBy_(heldBy),
           converter_(converter),
           gifs_(gifs),
           plans_(job.Files.size()),
@@ -192,8 +194,10 @@ private:
             exclusions_.IsBookFile({static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)}))
             return;
         p.size = regular ? static_cast<std::int64_t>(st.st_size) : 0;
-        if (IsGifPath(f)) {
-            if (contentNames_.count(ChangeExtToPng(RelativeLink(f, source_)))) p.kind = TPlan::PngExists;
+        if (heldBy_[static_cast<std::size_t>(i)]) {
+            p.kind = TPlan::NameHeld;
+        } else if (IsGifPath(f)) {
+            if (contentNames_.Holder(ChangeExtToPng(RelativeLink(f, source_)))) p.kind = TPlan::PngExists;
             else if (converter_.empty()) p.kind = TPlan::GifMissing;
             else p.kind = TPlan::Gif;
             p.parts = p.kind == TPlan::Gif ? 1 : 0;
@@ -280,7 +284,8 @@ private:
     const BuildJob& job_;
     const std::string& source_;
     Exclusions& exclusions_;
-    const std::set<std::string>& contentNames_;
+    const TEntryNames& contentNames_;
+    const std::vector<const std::string*>& heldBy_;  // for a file left out: the link holding its name
     const std::string& converter_;
     TGifFolder& gifs_;
     std::vector<TPlan> plans_;
@@ -318,16 +323,20 @@ void WriteBookInto(const BuildJob& job, plat::TSaveFile& book, const std::functi
         }
         addIfExists(bookfile::AboutEntry);
 
-        // Entry names the content files take, so that a GIF never gives a
-        // second entry of a name that is packed already.
-        std::set<std::string> taken;
-        for (const std::string& f : job.Files)
-            if (!IsGifPath(f)) taken.insert(RelativeLink(f, source));
-        const std::set<std::string> contentNames = taken;
+        // Entry names the content files take: the first file of a name has
+        // it, and a GIF never gives a second entry of a name that is packed.
+        TEntryNames contentNames;
+        std::vector<const std::string*> heldBy(job.Files.size());
+        for (std::size_t i = 0; i < job.Files.size(); ++i) {
+            if (IsGifPath(job.Files[i])) continue;
+            const std::string rel = RelativeLink(job.Files[i], source);
+            if (!contentNames.Take(rel)) heldBy[i] = contentNames.Holder(rel);
+        }
+        TEntryNames taken = contentNames;
 
         const std::string converter = FindConverter(job.SearchPath, job.MakerFolder);
         TGifFolder gifs(work + "gif/");
-        TPackAhead ahead(job, source, exclusions, contentNames, converter, gifs);
+        TPackAhead ahead(job, source, exclusions, contentNames, heldBy, converter, gifs);
         const std::int64_t n = static_cast<std::int64_t>(job.Files.size());
         for (std::int64_t i = 0; i < n; ++i) {
             const std::string& file = job.Files[static_cast<std::size_t>(i)];
@@ -335,6 +344,10 @@ void WriteBookInto(const BuildJob& job, plat::TSaveFile& book, const std::functi
             const TPlan& p = ahead.PlanOf(i);
             if (p.kind == TPlan::Skip) continue;
             const std::string rel = RelativeLink(file, source);
+            if (p.kind == TPlan::NameHeld) {
+                result.NamesHeld.push_back({rel, *heldBy[static_cast<std::size_t>(i)]});
+                continue;
+            }
             if (p.kind == TPlan::Whole) {
                 TPacked r = ahead.Take(i, 0);
                 if (r.Fits) {
@@ -362,7 +375,7 @@ void WriteBookInto(const BuildJob& job, plat::TSaveFile& book, const std::functi
                 continue;
             }
             const std::string pngRel = ChangeExtToPng(rel);
-            if (taken.count(pngRel)) {
+            if (taken.Holder(pngRel)) {
                 // A content file has this name (nothing was converted), or an
                 // earlier GIF gave this PNG (converted for nothing).
                 if (p.kind == TPlan::Gif) {
@@ -385,7 +398,7 @@ void WriteBookInto(const BuildJob& job, plat::TSaveFile& book, const std::functi
             } else {
                 writer.AddPrepared(r.Entry);
                 ++result.EntriesWritten;
-                taken.insert(pngRel);
+                taken.Take(pngRel);
             }
         }
         writer.Close();
@@ -484,6 +497,13 @@ std::vector<std::string> BuildMessages(const BuildResult& result, const std::str
     if (result.Ok && !result.LeftOut.empty())
         out.push_back(NamedList("These files and folders could not be read and were left out of the book:",
                                 result.LeftOut));
+    if (result.Ok && !result.NamesHeld.empty()) {
+        std::vector<std::string> lines;
+        for (const TNameHeld& held : result.NamesHeld) lines.push_back(held.Link + " (the book holds " + held.By + ")");
+        out.push_back(NamedList(
+            "These files were left out of the book, because it holds a file of the same name, apart from letter case:",
+            lines));
+    }
     if (!result.GifsNotConverted.empty())
         out.push_back(NamedList("These GIF files could not be converted to PNG and were left out of the book:",
                                 result.GifsNotConverted));

@@ -34,7 +34,8 @@ bool IsValidSourceFolder(const std::string& text);
 // of a folder (hidden ones too) matching mask, then each sub-folder not
 // starting with "." the same way. Sub-folders are entered as the contents
 // tree enters them (TWalkFolder): through symbolic links, but never a loop
-// back up nor a folder in excludedFolders. What could not be read is added
+// back up nor a folder in excludedFolders. What could not be read, and what
+// is neither a regular file nor a folder (TWalkFolder::LeftOut), is added
 // to leftOut as "\"-separated paths below folder, a folder with a trailing
 // "\". A missing folder adds nothing.
 void ListFilesRecursive(std::vector<std::string>& list, const std::string& folder, const std::string& mask,
@@ -79,6 +80,12 @@ struct BuildJob {
 // Fills SearchPath from the environment and MakerFolder from the running program.
 void TakeConverterPlaces(BuildJob& job);
 
+// A file left out because an earlier one holds its entry name.
+struct TNameHeld {
+    std::string Link;  // relative path of the file left out
+    std::string By;    // relative path of the file in the book
+};
+
 struct BuildResult {
     bool Ok = false;
     std::string ErrorMessage;
@@ -86,6 +93,7 @@ struct BuildResult {
     std::vector<std::string> GifsNotConverted;  // relative paths: the converter gave no PNG
     std::vector<std::string> GifsPngExists;     // relative paths: their ".png" is packed already
     std::vector<std::string> LeftOut;           // the job's LeftOut
+    std::vector<TNameHeld> NamesHeld;           // in list order
     std::int64_t EntriesWritten = 0;
 };
 
@@ -103,8 +111,9 @@ BuildResult WriteBook(const BuildJob& job, const std::function<void(int)>& progr
 
 // The termination texts, in the order they are shown: "OK" or the error,
 // the converter note when the converter was missing, what the listing left
-// out (after "OK" only), then the GIFs left out. Lists name their first
-// kMaxNamesInMessage entries and count the rest.
+// out and the files whose entry name was held (after "OK" only), then the
+// GIFs left out. Lists name their first kMaxNamesInMessage entries and
+// count the rest.
 std::vector<std::string> BuildMessages(const BuildResult& result, const std::string& makerFolder);
 
 }  // namespace maker

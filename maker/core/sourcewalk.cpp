@@ -30,6 +30,13 @@ std::string PathText(std::string_view diskPath) {
     return out;
 }
 
+bool TEntryNames::Take(const std::string& link) { return held_.try_emplace(plat::AsciiUpperCase(link), link).second; }
+
+const std::string* TEntryNames::Holder(const std::string& link) const {
+    auto it = held_.find(plat::AsciiUpperCase(link));
+    return it == held_.end() ? nullptr : &it->second;
+}
+
 TWalkFolder::TWalkFolder(const std::string& path, const std::vector<std::string>& excludedFolders)
     : shared_(std::make_shared<Shared>()) {
     path_ = path;
@@ -63,9 +70,10 @@ bool TWalkFolder::OnTheWayDown(const plat::TFileId& id) const {
 }
 
 void TWalkFolder::ReadEntries() {
-    std::vector<std::string> unreadable;
-    const bool whole = folder_.List(entries_, &unreadable);
-    for (const std::string& name : unreadable) shared_->leftOut.push_back(relative_ + name);
+    std::vector<std::string> leftOut;
+    const bool whole = folder_.List(entries_, &leftOut);
+    std::sort(leftOut.begin(), leftOut.end(), plat::ListingOrderLess);
+    for (const std::string& name : leftOut) shared_->leftOut.push_back(relative_ + name);
     if (!whole) shared_->leftOut.push_back(relative_);
     plat::SortListing(entries_);
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/files.h"
@@ -17,6 +18,20 @@ std::string NameText(std::string_view diskName);
 // NameText of each "/"-separated name of a path.
 std::string PathText(std::string_view diskPath);
 
+// The entry names of one book. A reader finds an entry ignoring ASCII case,
+// the first match winning, so a name is taken by the first file that gives
+// it and any later one would be unreachable.
+class TEntryNames {
+public:
+    // Takes link's name for link; false when an earlier link holds it.
+    bool Take(const std::string& link);
+    // The link that holds link's name, or none.
+    const std::string* Holder(const std::string& link) const;
+
+private:
+    std::unordered_map<std::string, std::string> held_;  // upper-cased name: the link that took it
+};
+
 // An entry of a walked folder, its Name as on disk.
 using TSourceEntry = plat::TFolderEntry;
 
@@ -25,8 +40,10 @@ using TSourceEntry = plat::TFolderEntry;
 // count as what they point to, so a folder reached through a link is walked
 // under that name too. A sub-folder is not entered when it is one of the
 // folders on the way down to it (a loop back up), one of the excluded
-// folders, or deeper than a book's tree can hold. What cannot be read, or
-// lies too deep, is recorded in LeftOut(); loops and excluded folders are not.
+// folders, or deeper than a book's tree can hold. What cannot be read, is
+// neither a regular file nor a folder (a pipe, a device, a socket, a link
+// that leads nowhere), or lies too deep, is recorded in LeftOut(); loops and
+// excluded folders are not.
 class TWalkFolder {
 public:
     // The top folder of a walk; Opened() is false when it cannot be opened.

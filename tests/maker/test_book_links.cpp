@@ -3,7 +3,9 @@
 // and homepage names an entry of the book.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QComboBox>
@@ -310,6 +312,78 @@ TEST_F(BookLinksTest, WhatCannotBeReadIsNamedAfterOk) {
                                               "These files and folders could not be read and were left out of the "
                                               "book:\r" + left)}));
     EXPECT_EQ(OpenWithViewer(bookPath).DeadLinks, std::vector<std::string>{});
+}
+
+// Entries are found ignoring case, the first match winning: of two files
+// that give one entry name, the first packed keeps it, the others are named
+// after "OK", and every page of the tree opens its own file.
+TEST_F(BookLinksTest, FilesOfOneEntryNameGiveOneEntryAndOneNode) {
+    buildtest::TempDir src;
+    buildtest::WriteAll(src / "Readme.html", "Readme.html");
+    buildtest::WriteAll(src / "readme.html", "readme.html");
+    buildtest::WriteAll(src / "a\\b.html", "a file named a\\b.html");
+    for (const char* f : {"a", "Sub", "sub"}) ::mkdir((src / f).c_str(), 0755);
+    buildtest::WriteAll(src / "a/b.html", "a/b.html");
+    buildtest::WriteAll(src / "a/c.html", "a/c.html");
+    buildtest::WriteAll(src / "Sub/x.htm", "Sub/x.htm");
+    buildtest::WriteAll(src / "sub/x.htm", "sub/x.htm");
+    ChooseFolder(src.path());
+
+    const std::size_t mark = prompts.Boxes().size();
+    const std::string bookPath = Make();
+    EXPECT_EQ(BoxesSince(mark),
+              (std::vector<QString>{"OK", "These files were left out of the book, because it holds a file of the "
+                                          "same name, apart from letter case:\r"
+                                          "readme.html (the book holds Readme.html)\r"
+                                          "a\\b.html (the book holds a\\b.html)\r"
+                                          "sub\\x.htm (the book holds Sub\\x.htm)"}));
+    TViewedBook book = OpenWithViewer(bookPath);
+    ASSERT_EQ(book.Status, viewer::OpenStatus::Ok);
+    EXPECT_EQ(book.DeadLinks, std::vector<std::string>{});
+    EXPECT_EQ(book.PageLinks, (std::vector<std::string>{"a\\c.html", "Sub\\x.htm", "a\\b.html", "Readme.html"}));
+    const std::vector<std::pair<std::string, std::string>> pages = {{"a\\c.html", "a/c.html"},
+                                                                    {"Sub\\x.htm", "Sub/x.htm"},
+                                                                    {"a\\b.html", "a file named a\\b.html"},
+                                                                    {"Readme.html", "Readme.html"}};
+    for (const auto& [link, text] : pages) EXPECT_EQ(LoadPage(bookPath, link), text) << link;
+    std::vector<std::string> content;
+    for (const buildtest::BookEntry& e : buildtest::ReadBook(bookPath).entries)
+        if (e.name.rfind("user-data\\", 0) == 0) content.push_back(e.name);
+    EXPECT_EQ(content.size(), 4u);
+}
+
+// What a build cannot pack as a file (a link that leads nowhere, a pipe, a
+// socket, a device) is named with what could not be read; nothing waits on
+// the pipe.
+TEST_F(BookLinksTest, WhatIsNeitherFileNorFolderIsNamedAfterOk) {
+    buildtest::TempDir src;
+    buildtest::WriteAll(src / "page.htm", "page");
+    ::mkdir((src / "sub").c_str(), 0755);
+    ASSERT_EQ(::symlink("missing.htm", (src / "dangling.htm").c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/null", (src / "null.htm").c_str()), 0);
+    for (const char* fifo : {"pipe.htm", ".pipe", "sub/late.htm"}) ASSERT_EQ(::mkfifo((src / fifo).c_str(), 0600), 0);
+    const std::string socketPath = src / "sock.htm";
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
+    std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(sock, 0);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    ::close(sock);
+
+    ChooseFolder(src.path());
+    EXPECT_EQ(form->TreeLinks(), (QStringList{"page.htm", "sub"}));
+    const std::size_t mark = prompts.Boxes().size();
+    const std::string bookPath = Make();
+    EXPECT_EQ(BoxesSince(mark), (std::vector<QString>{"OK", "These files and folders could not be read and were left "
+                                                            "out of the book:\r.pipe\rdangling.htm\rnull.htm\r"
+                                                            "pipe.htm\rsock.htm\rsub\\late.htm"}));
+    TViewedBook book = OpenWithViewer(bookPath);
+    ASSERT_EQ(book.Status, viewer::OpenStatus::Ok);
+    EXPECT_EQ(book.DeadLinks, std::vector<std::string>{});
+    EXPECT_EQ(book.PageLinks, std::vector<std::string>{"page.htm"});
+    EXPECT_EQ(LoadPage(bookPath, "page.htm"), "page");
 }
 
 TEST_F(BookLinksTest, AMessageOfManyGifsNamesTwentyAndCountsTheRest) {

@@ -145,7 +145,7 @@ TEST(BuildFileList, FoldersAreEnteredAsTheTreeEntersThem) {
     EXPECT_EQ(rel, (std::vector<std::string>{"caf\xC3\xA9.htm", "3.2\\a.htm", "3.2\\lib\\b.htm",
                                              "3.2\\sib\\c.htm", "latest\\a.htm", "latest\\lib\\b.htm",
                                              "latest\\sib\\c.htm", "other\\c.htm"}));
-    EXPECT_TRUE(leftOut.empty());
+    EXPECT_EQ(leftOut, std::vector<std::string>{"dangling"});
 
     // Every page the tree shows is packed under its link.
     std::vector<maker::TScanNode> nodes;

@@ -8,6 +8,7 @@
 
 #include "maker/core/build.h"
 #include "maker/core/gifconvert.h"
+#include "platform/text.h"
 #include "test_build_book.h"
 
 using namespace buildtest;
@@ -194,6 +195,32 @@ TEST(GifBuildConversion, TwoGifsOfOnePngNameGiveOneEntry) {
     for (const auto& e : book.entries) pngs += e.name == "user-data\\pics\\logo.png";
     EXPECT_EQ(pngs, 1);
     EXPECT_EQ(r.GifsPngExists, std::vector<std::string>{"pics\\logo.gif"});
+}
+
+// A reader finds entries ignoring case, so a name in another case is held too.
+TEST(GifBuildConversion, APngNameHeldInAnotherCaseGivesNoSecondEntry) {
+    struct Case {
+        const char* other;  // beside pics/logo.gif
+        const char* kept;   // the one PNG entry
+        const char* data;
+    };
+    for (const Case& c : {Case{"pics/LOGO.png", "user-data\\pics\\LOGO.png", "another file"},
+                          Case{"pics/Logo.GIF", "user-data\\pics\\Logo.png", "converted"}}) {
+        GifBuild b;
+        WriteAll(b.d / (std::string("src/") + c.other), "another file");
+        b.job.Files.clear();
+        maker::ListFilesRecursive(b.job.Files, b.job.SourceFolder, "*");
+        WriteScript(b.pathDir + "/gif2png", TaggingConverter("converted"));
+        maker::BuildResult r;
+        Book book = b.Run(r);
+        std::vector<std::string> pngs;
+        for (const auto& e : book.entries)
+            if (plat::AsciiUpperCase(e.name) == "USER-DATA\\PICS\\LOGO.PNG") pngs.push_back(e.name);
+        EXPECT_EQ(pngs, std::vector<std::string>{c.kept}) << c.other;
+        ASSERT_NE(book.Find(c.kept), nullptr) << c.other;
+        EXPECT_EQ(book.Find(c.kept)->data, c.data) << c.other;
+        EXPECT_EQ(r.GifsPngExists, std::vector<std::string>{"pics\\logo.gif"}) << c.other;
+    }
 }
 
 TEST(GifBuildConversion, ConverterThatCannotStartFailsTheBuild) {

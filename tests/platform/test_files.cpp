@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -163,10 +164,12 @@ TEST(OpenFolder, ListsEverythingPackableAndCountsLinksAsTheirTargets) {
     TOpenFolder folder(d.p.string());
     ASSERT_TRUE(folder.IsOpen());
     std::vector<TFolderEntry> entries;
-    std::vector<std::string> unreadable;
-    EXPECT_TRUE(folder.List(entries, &unreadable));
+    std::vector<std::string> leftOut;
+    EXPECT_TRUE(folder.List(entries, &leftOut));
     EXPECT_EQ(Names(entries), (std::vector<std::string>{".hidden", "alias/", "b.htm", "page", "sub/"}));
-    EXPECT_TRUE(unreadable.empty());
+    // Neither a file nor a folder: named, never opened.
+    std::sort(leftOut.begin(), leftOut.end());
+    EXPECT_EQ(leftOut, (std::vector<std::string>{"dangling", "fifo", "loop"}));
     // A second listing of one descriptor starts at the top again.
     std::vector<TFolderEntry> again;
     EXPECT_TRUE(ListFolderAt(folder.Descriptor(), again));

@@ -273,3 +273,79 @@ TEST(SaveFile, EverySaveRemovesWhatKilledSavesOfItsNameLeft) {
     EXPECT_EQ(Read(page), "whole");
     EXPECT_EQ(Names(d.p), (std::vector<std::string>{other.TempName(), live.TempName(), "page.htm"}));
 }
+
+TEST(SaveFile, ANewFileInAnOpenFolderHasNoNameUntilItIsCommitted) {
+    Dir d;
+    UmaskScope mask(027);
+    int dir = ::open(d.p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(dir, 0);
+    {
+        TSaveFile save(dir, "new.txt", d.p + "/new.txt", false);
+        save.Stream().WriteBuffer("fresh", 5);
+        EXPECT_TRUE(Names(d.p).empty());
+        save.Commit();
+    }
+    EXPECT_EQ(Names(d.p), std::vector<std::string>{"new.txt"});
+    EXPECT_EQ(Read(d.p + "/new.txt"), "fresh");
+    EXPECT_EQ(ModeOf(d.p + "/new.txt"), 0640u);
+    {
+        TSaveFile abandoned(dir, "gone.txt", d.p + "/gone.txt", false);
+        abandoned.Stream().WriteBuffer("half", 4);
+    }
+    // A writer killed in the middle leaves nothing to clean up.
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TSaveFile* save = new TSaveFile(dir, "killed.txt", d.p + "/killed.txt", false);
+        save->Stream().WriteBuffer("half", 4);
+        ::kill(::getpid(), SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(Names(d.p), std::vector<std::string>{"new.txt"});
+    ::close(dir);
+}
+
+// What appears at the name while a new file is written is dealt with as a
+// file that was there from the start.
+TEST(SaveFile, ANameTakenWhileANewFileIsWrittenIsReplacedAsAnyOther) {
+    struct Case {
+        const char* what;
+        bool replaced;
+    };
+    for (const Case c : {Case{"file", true}, Case{"link", true}, Case{"folder", false}}) {
+        SCOPED_TRACE(c.what);
+        Dir d;
+        Write(d.p + "/target", "target", 0600);
+        int dir = ::open(d.p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(dir, 0);
+        const std::string path = d.p + "/x.htm";
+        {
+            TSaveFile save(dir, "x.htm", path, false);
+            save.Stream().WriteBuffer("ours", 4);
+            const std::string what = c.what;
+            if (what == "file") {
+                Write(path, "theirs", 0604);
+            } else if (what == "link") {
+                ASSERT_EQ(::symlink("target", path.c_str()), 0);
+            } else {
+                fs::create_directory(path);
+            }
+            if (c.replaced) {
+                save.Commit();
+            } else {
+                EXPECT_THROW(save.Commit(), EFCreateError);
+            }
+        }
+        EXPECT_EQ(Read(d.p + "/target"), "target");
+        EXPECT_EQ(Names(d.p), (std::vector<std::string>{"target", "x.htm"}));
+        if (c.replaced) {
+            EXPECT_EQ(Read(path), "ours");
+            EXPECT_EQ(ModeOf(path), std::string(c.what) == "file" ? 0604u : NewFileMode());
+        } else {
+            EXPECT_TRUE(fs::is_directory(path));
+        }
+        ::close(dir);
+    }
+}

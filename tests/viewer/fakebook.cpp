@@ -1,5 +1,8 @@
 #include "fakebook.h"
 
+#include <algorithm>
+#include <mutex>
+
 #include "container/hhfs.h"
 #include "platform/exceptions.h"
 #include "platform/stream.h"
@@ -23,19 +26,24 @@ public:
     }
 
     std::string ReadEntry(const std::string& entryName) override {
-        access_.reads.push_back(entryName);
+        Log(entryName);
         const std::int32_t index = Find(entryName);
         if (index < 0) throw hhfs::EHHFSException("Requested stream can't be opened because it does not exist.");
         CheckIntact(index);
         return Bytes(index);
     }
 
-    bool ReadUnchecked(const std::string& entryName, std::string& bytes) override {
-        access_.reads.push_back(entryName);
+    // The search calls it from many threads. The bytes come a few at a time,
+    // so that a text across two pieces is met in every test.
+    bool ScanUnchecked(const std::string& entryName, const TPiece& piece) override {
+        Log(entryName);
         const std::int32_t index = Find(entryName);
         if (index < 0) return false;
         CheckIntact(index);
-        bytes = Bytes(index);
+        std::string bytes = Bytes(index);
+        constexpr std::size_t kPiece = 5;
+        for (std::size_t at = 0; at < bytes.size(); at += kPiece)
+            piece(bytes.data() + at, std::min(kPiece, bytes.size() - at));
         return true;
     }
 
@@ -47,6 +55,10 @@ public:
     }
 
 private:
+    void Log(const std::string& entryName) {
+        std::lock_guard<std::mutex> lock(access_.readsMutex);
+        access_.reads.push_back(entryName);
+    }
     const std::pair<std::string, std::string>& Entry(std::int32_t index) const {
         return file_.entries.at(static_cast<std::size_t>(index));
     }

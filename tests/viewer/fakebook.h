@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,7 +33,8 @@ public:
     std::map<std::string, FakeFile> files;
     int opens = 0;
     int live = 0;                    // readers not yet freed
-    std::vector<std::string> reads;  // entry names as asked, by ReadEntry and ReadUnchecked
+    std::vector<std::string> reads;  // entry names as asked, by ReadEntry and ScanUnchecked
+    std::mutex readsMutex;           // readers on several threads log to reads
     int ReadsOf(const std::string& entryName) const;
 };
 

@@ -1,4 +1,5 @@
 // Opening and closing a book.
+#include <QAbstractItemModel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
@@ -71,6 +72,38 @@ TEST_F(Open, TheTreeAndItsImagesComeFromTheBook) {
     QImage folderIcon = chapter->icon(0).pixmap(16, 16).toImage();
     EXPECT_EQ(folderIcon.pixel(8, 8), QColor(200, 160, 0).rgb());
     EXPECT_EQ(form->TreeStream(), SampleBook().entries[2].second);
+}
+
+// A book's tree joins the view whole: no item announces its caption, icon or
+// data one by one, which costs more than the rest of opening a big book.
+TEST_F(Open, TheTreeJoinsTheViewWholeAsStored) {
+    FakeFile book = SampleBook();
+    book.Remove("###INTERNAL\\tree");
+    book.Add("###INTERNAL\\tree",
+             TreeEntryBytes({{"A", 0, {{"A1", 1, {}}, {"A2", 0, {{"A2a", 1, {}}, {"A2b", 2, {}}}, true}}},
+                             {"B", 0, {{"B1", 1, {}}}, true},
+                             {"C", 1, {}}}));
+    AddBook("book.hhf", book);
+    Start();
+    int changed = 0, inserted = 0;
+    QAbstractItemModel* model = form->TreeView1()->model();
+    QObject::connect(model, &QAbstractItemModel::dataChanged, [&] { ++changed; });
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, [&] { ++inserted; });
+    prompts.files.push_back(QString::fromStdString(BookPath("book.hhf")));
+    form->MenuItem3()->trigger();
+    ASSERT_EQ(form->BookFileName(), BookPath("book.hhf"));
+    EXPECT_EQ(changed, 0);
+    EXPECT_EQ(inserted, 1);
+
+    std::vector<std::string> nodes;
+    for (int i = 0; QTreeWidgetItem* item = form->TreeItemAt(i); ++i)
+        nodes.push_back(item->text(0).toStdString() + " " + std::to_string(item->data(0, Qt::UserRole).toInt()) +
+                        (item->isExpanded() ? " open" : ""));
+    EXPECT_EQ(nodes, (std::vector<std::string>{"A 0", "A1 1", "A2 0 open", "A2a 1", "A2b 2", "B 0 open", "B1 1",
+                                               "C 1"}));
+    const QColor folder(200, 160, 0);
+    EXPECT_EQ(form->TreeItemAt(0)->icon(0).pixmap(16, 16).toImage().pixel(8, 8), folder.rgb());
+    EXPECT_EQ(form->TreeItemAt(7)->icon(0).pixmap(16, 16).toImage().pixel(3, 3), QColor(0, 0, 200).rgb());
 }
 
 TEST_F(Open, ADamagedTreeEntryIsReportedAndNothingIsShown) {

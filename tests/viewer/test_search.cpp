@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <map>
 #include <ostream>
 #include <stdexcept>
@@ -70,23 +73,39 @@ struct FullTextSearch : ::testing::Test {
     }
 };
 
+// One thread reads the pages in the list's order; several read the same
+// pages, each once, in whatever order they finish.
+void ExpectReads(std::vector<std::string> reads, std::vector<std::string> expected, unsigned threads) {
+    if (threads != 1) {
+        std::sort(reads.begin(), reads.end());
+        std::sort(expected.begin(), expected.end());
+    }
+    EXPECT_EQ(reads, expected) << threads << " threads";
+}
+
 }  // namespace
 
 TEST_F(FullTextSearch, FindsPagesInTreeOrderUnderTheFirstNodesCaption) {
     req.Text = "hello";
-    auto out = search.Run(req, rec.View());
-    EXPECT_EQ(out.Kind, TSearchOutcome::Done);
-    EXPECT_EQ(rec.captions, (QStringList{"Start", "Chapter A", "Notes", "Chapter A"}));
-    EXPECT_EQ(rec.links, (QStringList{"index.htm", "v1.htm\\a.html", "notes.txt", "V1.HTM\\A.HTML"}));
-    EXPECT_EQ(rec.status, "File count : 4");
-    EXPECT_EQ(rec.selects, 1);
-    // The folder v1.htm is asked for and skipped; the picture is never read.
-    EXPECT_EQ(access.reads, (std::vector<std::string>{"user-data\\index.htm", "user-data\\v1.htm",
-                                                    "user-data\\v1.htm\\a.html", "user-data\\notes.txt",
-                                                    "user-data\\V1.HTM\\A.HTML", "user-data\\other.htm"}));
-    // Positions of lines 0,1,2,4,5,6 of 7, then the reset.
-    EXPECT_EQ(rec.progress, (std::vector<int>{0, 17, 33, 67, 83, 100, 0}));
-    EXPECT_EQ(access.live, 0);
+    for (unsigned threads : {1u, 4u}) {
+        search.Threads = threads;
+        access.reads.clear();
+        rec.progress.clear();
+        auto out = search.Run(req, rec.View());
+        EXPECT_EQ(out.Kind, TSearchOutcome::Done);
+        EXPECT_EQ(rec.captions, (QStringList{"Start", "Chapter A", "Notes", "Chapter A"}));
+        EXPECT_EQ(rec.links, (QStringList{"index.htm", "v1.htm\\a.html", "notes.txt", "V1.HTM\\A.HTML"}));
+        EXPECT_EQ(rec.status, "File count : 4");
+        // The folder v1.htm is asked for and skipped; the picture is never read.
+        ExpectReads(access.reads,
+                    {"user-data\\index.htm", "user-data\\v1.htm", "user-data\\v1.htm\\a.html", "user-data\\notes.txt",
+                     "user-data\\V1.HTM\\A.HTML", "user-data\\other.htm"},
+                    threads);
+        // Positions of lines 0,1,2,4,5,6 of 7, then the reset.
+        EXPECT_EQ(rec.progress, (std::vector<int>{0, 17, 33, 67, 83, 100, 0}));
+        EXPECT_EQ(access.live, 0);
+    }
+    EXPECT_EQ(rec.selects, 2);
 }
 
 TEST_F(FullTextSearch, CaseSensitiveAndAsciiOnlyFolding) {
@@ -124,11 +143,14 @@ TEST_F(FullTextSearch, SearchInResultReadsOnlyTheLastResults) {
     req.Text = "hello";
     req.SearchInResult = true;
     req.SearchLinks = {"notes.txt", "index.htm", "missing.htm"};
-    search.Run(req, rec.View());
-    EXPECT_EQ(access.reads,
-              (std::vector<std::string>{"user-data\\notes.txt", "user-data\\index.htm", "user-data\\missing.htm"}));
-    EXPECT_EQ(rec.links, (QStringList{"notes.txt", "index.htm"}));
-    EXPECT_EQ(rec.captions, (QStringList{"Notes", "Start"}));
+    for (unsigned threads : {1u, 4u}) {
+        search.Threads = threads;
+        access.reads.clear();
+        search.Run(req, rec.View());
+        ExpectReads(access.reads, {"user-data\\notes.txt", "user-data\\index.htm", "user-data\\missing.htm"}, threads);
+        EXPECT_EQ(rec.links, (QStringList{"notes.txt", "index.htm"}));
+        EXPECT_EQ(rec.captions, (QStringList{"Notes", "Start"}));
+    }
 
     req.SearchLinks.clear();
     access.reads.clear();
@@ -295,4 +317,172 @@ TEST_F(FullTextSearch, ResultsAndProgressReachTheViewInBatches) {
         EXPECT_EQ(search.Run(req, v).Kind, TSearchOutcome::Done);
         EXPECT_EQ(log, c.log) << "step " << c.step;
     }
+}
+
+TEST(PageScan, FindsTheTextHoweverThePageIsCut) {
+    struct Case {
+        const char* page;
+        const char* text;  // as the search hands it: folded unless case sensitive
+        bool caseSensitive;
+        bool found;
+    };
+    const Case cases[] = {
+        {"abcdef", "cde", true, true},
+        {"abcdef", "abc", true, true},
+        {"abcdef", "def", true, true},
+        {"abcdef", "abcdef", true, true},
+        {"abcde", "abcdef", true, false},
+        {"abab c", "abc", true, false},         // a start that fails at the seam
+        {"aaaab", "aab", true, true},           // the match starts inside an earlier try
+        {"xyzHeLLo", "HELLO", false, true},
+        {"xyzHeLLo", "HELLO", true, false},
+        {"caf\xc3\xa9", "CAF\xc3\x89", false, false},  // only a to z fold
+        {"abc", "", true, false},
+        {"", "a", true, false},
+    };
+    for (const Case& c : cases) {
+        const std::string page = c.page, text = c.text;
+        for (std::size_t piece = 1; piece <= page.size() + 1; ++piece) {
+            std::string bytes = page;
+            TPageScan scan(text, c.caseSensitive);
+            for (std::size_t at = 0; at < bytes.size(); at += piece)
+                scan.Feed(bytes.data() + at, std::min(piece, bytes.size() - at));
+            EXPECT_EQ(scan.Found(), c.found) << c.page << " / " << c.text << " in pieces of " << piece;
+        }
+    }
+}
+
+namespace {
+
+// Every call the view gets, and the outcome, as one log.
+std::vector<std::string> SearchLog(TFullTextSearch& search, const TSearchRequest& request, int stopAtPump) {
+    std::vector<std::string> log;
+    int pumps = 0;
+    TSearchView v;
+    v.SetStatus = [&](const QString& s) { log.push_back("status " + s.toStdString()); };
+    v.SetProgress = [&](int p) { log.push_back("progress " + std::to_string(p)); };
+    v.ProcessMessages = [&] {
+        if (++pumps == stopAtPump) search.Stop();
+    };
+    v.ClearResults = [&] { log.push_back("clear"); };
+    v.AddResult = [&](const QString& c, const QString& l) { log.push_back("add " + c.toStdString() + " " + l.toStdString()); };
+    v.SelectSearchText = [&] { log.push_back("select"); };
+    const TSearchOutcome out = search.Run(request, v);
+    log.push_back("outcome " + std::to_string(out.Kind) + " " + std::to_string(out.Matches) + " " +
+                  out.ErrorMessage.toStdString());
+    return log;
+}
+
+}  // namespace
+
+// However many threads read the pages, the view sees the same calls in the
+// same order, and a failure or a stop ends the search at the same page.
+TEST_F(FullTextSearch, ThePoolShowsWhatOneThreadShows) {
+    for (int n = 0; n < 60; ++n) {
+        const std::string link = "p" + std::to_string(n) + (n % 7 == 3 ? ".txt" : ".htm");
+        if (n % 11 != 5) book.Add("user-data\\" + link, std::string(static_cast<std::size_t>(n * 37 % 300), 'x') +
+                                                            (n % 3 == 0 ? "hello" : "hel lo"));
+        req.MainLinks << QString::fromStdString(link) << QString::fromStdString("pic" + std::to_string(n) + ".png");
+        req.MainCaptions << QString::fromStdString("Page " + std::to_string(n)) << "Picture";
+    }
+    req.Text = "hello";
+    search.Clock = [t = std::int64_t{0}]() mutable { return t += 20; };
+    struct Case {
+        const char* what;
+        std::vector<std::string> corrupt;
+        int stopAtPump;
+        std::string outcome;  // how the log ends: kind, matches, message
+    };
+    const std::string done = "outcome " + std::to_string(TSearchOutcome::Done) + " ";
+    const std::string failed = "outcome " + std::to_string(TSearchOutcome::Failed) + " ";
+    const std::string stopped = "outcome " + std::to_string(TSearchOutcome::Stopped) + " ";
+    const Case cases[] = {
+        {"whole", {}, 0, done + "23 "},
+        {"a damaged page", {"user-data\\p41.htm"}, 0, failed + "17 MD5 check failed for user-data\\p41.htm"},
+        {"the first page damaged", {"user-data\\index.htm"}, 0, failed + "0 MD5 check failed for user-data\\index.htm"},
+        {"stopped", {}, 33, stopped},
+    };
+    for (const Case& c : cases) {
+        book.corrupt = c.corrupt;
+        std::vector<std::string> one;
+        for (unsigned threads : {1u, 2u, 3u, 8u}) {
+            search.Threads = threads;
+            search.Clock = [t = std::int64_t{0}]() mutable { return t += 20; };
+            const std::vector<std::string> log = SearchLog(search, req, c.stopAtPump);
+            if (threads == 1) {
+                one = log;
+                EXPECT_EQ(log.back().substr(0, c.outcome.size()), c.outcome) << c.what;
+            } else {
+                EXPECT_EQ(log, one) << c.what << ", " << threads << " threads";
+            }
+            EXPECT_EQ(access.live, 0);
+            EXPECT_FALSE(search.Running());
+        }
+    }
+}
+
+namespace {
+
+// Counts the pages being read at once. Until two were, each read waits for
+// another to start (or for a long time), so that threads which read at once
+// are seen doing so.
+struct Overlap {
+    std::mutex m;
+    std::condition_variable changed;
+    int inside = 0, most = 0;
+    void Read() {
+        std::unique_lock<std::mutex> lock(m);
+        most = std::max(most, ++inside);
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(10), [&] { return most >= 2; });
+        --inside;
+    }
+};
+
+class OverlapReader : public BookReader {
+public:
+    explicit OverlapReader(Overlap& overlap) : overlap_(overlap) {}
+    std::int32_t Count() const override { return 0; }
+    std::string Name(std::int32_t) const override { return {}; }
+    std::int32_t Find(const std::string&) const override { return -1; }
+    std::string ReadEntry(const std::string&) override { return {}; }
+    bool ScanUnchecked(const std::string&, const TPiece& piece) override {
+        overlap_.Read();
+        std::string page = "a page";
+        piece(page.data(), page.size());
+        return true;
+    }
+    void ExtractTo(std::int32_t, plat::TStream&) override {}
+
+private:
+    Overlap& overlap_;
+};
+
+class OverlapAccess : public BookAccess {
+public:
+    bool CheckFile(const std::string&, std::int64_t& offset) override {
+        offset = 0;
+        return true;
+    }
+    std::unique_ptr<BookReader> Open(const std::string&, std::int64_t) override {
+        return std::make_unique<OverlapReader>(overlap);
+    }
+    Overlap overlap;
+};
+
+}  // namespace
+
+TEST(FullTextSearchPool, PagesAreReadOnSeveralThreadsAtOnce) {
+    OverlapAccess book;
+    TFullTextSearch search(book);
+    search.Threads = 2;
+    TSearchRequest request;
+    request.Text = "page";
+    request.BookFileName = "b.hhf";
+    request.MainLinks = {"a.htm", "b.htm", "c.htm", "d.htm"};
+    request.MainCaptions = request.MainLinks;
+    const TSearchOutcome out = search.Run(request, {});
+    EXPECT_EQ(out.Kind, TSearchOutcome::Done);
+    EXPECT_EQ(out.Matches, 4);
+    EXPECT_EQ(book.overlap.most, 2);
 }

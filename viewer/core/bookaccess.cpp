@@ -1,5 +1,6 @@
 #include "viewer/core/bookaccess.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -48,15 +49,23 @@ public:
                                          isInternal ? hhfs::HHFS_InternalEntryLimit : hhfs::HHFS_PageEntryLimit);
     }
 
-    bool ReadUnchecked(const std::string& entryName, std::string& bytes) override {
+    bool ScanUnchecked(const std::string& entryName, const TPiece& piece) override {
         const std::int32_t index = reader_.Entries.IndexOfEntry(entryName);
         if (index < 0) return false;
         const hhfs::HHFS_FileEntryRecord entry = reader_.Entries.GetEntry(index);
         hhfs::HHFS_CheckEntrySize(reader_, entry, hhfs::HHFS_PageEntryLimit);
         std::int64_t size = 0;
-        std::unique_ptr<hhfs::TStream> stream = reader_.OpenEntryStream(&entry, size);
-        // Grows only as bytes arrive: a damaged size cannot allocate ahead.
-        bytes = hhfs::HHFS_ReadBytes(*stream, size);
+        std::unique_ptr<hhfs::TStream> stream = reader_.OpenEntryStream(&entry, size, false);
+        // A piece at a time: a page is never held whole, however many
+        // threads scan at once.
+        constexpr std::int64_t kPiece = 64 * 1024;
+        const auto buffer = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(std::min(size, kPiece)));
+        for (std::int64_t left = size; left > 0;) {
+            const std::int64_t n = std::min(left, kPiece);
+            stream->ReadBuffer(buffer.get(), n);
+            piece(buffer.get(), static_cast<std::size_t>(n));
+            left -= n;
+        }
         return true;
     }
 

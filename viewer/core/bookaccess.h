@@ -3,7 +3,9 @@
 // loading, the full-text search, saving and extraction all go through it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -34,10 +36,14 @@ public:
     // before anything of it is read.
     virtual std::string ReadEntry(const std::string& entryName) = 0;
     // The entry's uncompressed bytes as the full-text search scans them:
-    // whole, not checked against the MD5, capped at hhfs::HHFS_PageEntryLimit
-    // (hhfs::EHHFSEntryTooLarge). False when the book has no entry of that
-    // name; any read or inflate error raises.
-    virtual bool ReadUnchecked(const std::string& entryName, std::string& bytes) = 0;
+    // handed to piece in order, a few KiB at a time, all of them before it
+    // answers, not checked against the MD5, capped at hhfs::HHFS_PageEntryLimit
+    // (hhfs::EHHFSEntryTooLarge, before anything is read). False when the book
+    // has no entry of that name; a read or inflate error, or fewer bytes than
+    // the entry declares, raises. piece may change the bytes it is given.
+    // Several threads may call it at once.
+    using TPiece = std::function<void(char* bytes, std::size_t size)>;
+    virtual bool ScanUnchecked(const std::string& entryName, const TPiece& piece) = 0;
 
     // Writes entry index's bytes to out and checks them against the entry's
     // MD5 sum. Raises on every failure; out then holds bytes that must not

@@ -1,19 +1,17 @@
 #include "viewer/core/extract.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
-#include "platform/cores.h"
 #include "platform/exceptions.h"
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/savefile.h"
+#include "viewer/core/orderedpool.h"
 
 namespace viewer {
 
@@ -74,14 +72,9 @@ private:
     std::unordered_map<std::string, TFolderRef> open_;
 };
 
-// More threads than this gain nothing: the renames in order on the calling
-// thread set the pace by then.
-constexpr int kMaxThreads = 16;
-
 // One entry on its way: written and checked by a worker, renamed into place
-// by the main thread. The file goes before its folder.
+// by the calling thread. The file goes before its folder.
 struct TSlot {
-    bool done = false;
     TFolderRef folder;
     std::unique_ptr<plat::TSaveFile> file;
     std::exception_ptr error;
@@ -171,18 +164,6 @@ TExtractPlan ExtractAll(BookReader& book, const std::string& folder,
     std::unique_ptr<TFolders> folders;
     if (!work.empty()) folders = std::make_unique<TFolders>(folder);
 
-    const int wanted = hooks.Threads > 0 ? static_cast<int>(hooks.Threads) : std::min(plat::UsableCores(), kMaxThreads);
-    const std::size_t threads = std::max<std::size_t>(1, std::min(static_cast<std::size_t>(wanted), work.size()));
-    // Entries ahead of the one renamed next: enough to keep every worker busy
-    // past a large entry, few enough to bound the open temporary files.
-    const std::size_t window = threads * 4;
-    // Entry k waits in slots[k % window]: no more are ever on their way.
-    std::vector<TSlot> slots(threads > 1 ? window : 0);
-    std::mutex m;
-    std::condition_variable workReady, slotDone;
-    std::size_t next = 0, committed = 0, idle = 0;
-    bool stop = false, waiting = false;
-
     // Entry k of the work into its temporary file, checked; not yet in place.
     auto write = [&](std::size_t k) {
         TSlot slot;
@@ -198,79 +179,18 @@ TExtractPlan ExtractAll(BookReader& book, const std::string& folder,
         } catch (...) {
             slot.error = std::current_exception();
         }
-        slot.done = true;
         return slot;
     };
+    const std::size_t threads = PoolThreads(hooks.Threads, work.size());
+    // Entries ahead of the one renamed next: enough to keep every worker busy
+    // past a large entry, few enough to bound the open temporary files.
+    TOrderedPool<TSlot> pool(work.size(), threads, threads * 4, write);
 
-    // Each hand-over between threads costs a wake-up, dearer than a small
-    // entry: a worker is woken only when there is room for it, and the
-    // calling thread only when it waits for the very entry just done.
-    auto worker = [&] {
-        std::unique_lock<std::mutex> lock(m);
-        for (;;) {
-            while (!stop && next < work.size() && next >= committed + window) {
-                ++idle;
-                workReady.wait(lock);
-                --idle;
-            }
-            if (stop || next >= work.size()) return;
-            const std::size_t k = next++;
-            lock.unlock();
-            TSlot slot = write(k);
-            lock.lock();
-            slots[k % window] = std::move(slot);
-            if (waiting && k == committed) slotDone.notify_one();
-        }
-    };
-
-    // Stops and joins the workers however the run ends; the slots outlive
-    // them, and their temporary files go with them.
-    struct TPool {
-        std::vector<std::thread> threads;
-        std::mutex& m;
-        bool& stop;
-        std::condition_variable& workReady;
-        ~TPool() {
-            {
-                std::lock_guard<std::mutex> lock(m);
-                stop = true;
-            }
-            workReady.notify_all();
-            for (std::thread& t : threads) t.join();
-        }
-    } pool{{}, m, stop, workReady};
-    // One thread does it all: no hand-over at all.
-    if (threads > 1)
-        for (std::size_t t = 0; t < threads; ++t) pool.threads.emplace_back(worker);
-
-    std::size_t k = 0;
     for (const TExtractItem& item : plan.Items) {
         if (item.Skip == TSkipReason::None) {
-            TSlot slot;
-            if (threads == 1) {
-                slot = write(k);
-            } else {
-                std::unique_lock<std::mutex> lock(m);
-                TSlot& ready = slots[k % window];
-                if (!ready.done) {
-                    waiting = true;
-                    slotDone.wait(lock, [&] { return ready.done; });
-                    waiting = false;
-                }
-                slot = std::move(ready);
-                ready = TSlot();
-            }
+            TSlot slot = pool.Take();
             if (slot.error) std::rethrow_exception(slot.error);
             slot.file->Commit();
-            slot = TSlot();
-            bool wake;
-            {
-                std::lock_guard<std::mutex> lock(m);
-                committed = ++k;
-                const std::size_t room = committed + window - next;
-                wake = idle > 0 && room >= std::min(idle, work.size() - next);
-            }
-            if (wake) workReady.notify_all();
         }
         if (setStatus) setStatus(ExtractProgressText(count, item.Index + 1));
     }

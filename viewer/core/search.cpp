@@ -1,6 +1,7 @@
 #include "viewer/core/search.h"
 
 #include <QHash>
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "container/hhfs.h"
 #include "platform/text.h"
 #include "viewer/core/links.h"
+#include "viewer/core/orderedpool.h"
 #include "viewer/core/pageorder.h"
 
 namespace viewer {
@@ -87,10 +89,29 @@ int SearchProgressPosition(int i, int count) {
     return static_cast<int>(std::nearbyint(static_cast<double>(i) / static_cast<double>(count - 1) * 100.0));
 }
 
-bool PageContains(std::string& page, const std::string& text, bool caseSensitive) {
-    if (text.empty()) return false;
-    if (!caseSensitive) plat::AsciiUpperInPlace(page.data(), page.size());
-    return memmem(page.data(), page.size(), text.data(), text.size()) != nullptr;
+void TPageScan::Feed(char* bytes, std::size_t size) {
+    if (found_ || text_.empty() || size == 0) return;
+    if (!caseSensitive_) plat::AsciiUpperInPlace(bytes, size);
+    const std::size_t keep = text_.size() - 1;
+    // A match across the last piece and this one starts in the tail.
+    if (!tail_.empty()) {
+        std::string seam = tail_;
+        seam.append(bytes, std::min(size, keep));
+        if (memmem(seam.data(), seam.size(), text_.data(), text_.size())) {
+            found_ = true;
+            return;
+        }
+    }
+    if (memmem(bytes, size, text_.data(), text_.size())) {
+        found_ = true;
+        return;
+    }
+    if (size >= keep) {
+        tail_.assign(bytes + size - keep, keep);
+    } else {
+        tail_.append(bytes, size);
+        if (tail_.size() > keep) tail_.erase(0, tail_.size() - keep);
+    }
 }
 
 TFullTextSearch::TFullTextSearch(BookAccess& access) : access_(access) {}
@@ -140,24 +161,58 @@ TSearchOutcome TFullTextSearch::Run(const TSearchRequest& request, const TSearch
     std::string text = request.Text.toStdString();
     if (!request.CaseSensitive) plat::AsciiUpperInPlace(text.data(), text.size());
 
+    // The page links of the list, each with its line and its entry.
+    struct TPage {
+        int line;
+        std::string entry;
+    };
     const int count = static_cast<int>(links.size());
-    TPendingView pending(view, Clock ? Clock : SteadyMilliseconds);
-    std::string page;
+    std::vector<TPage> pages;
     for (int i = 0; i < count; ++i) {
-        const QString& link = links[i];
-        if (!HasPageExtension(link)) continue;
-        if (count > 1) pending.Progress(SearchProgressPosition(i, count));
+        if (!HasPageExtension(links[i])) continue;
+        QString name = links[i];
+        name.replace(u'/', u'\\');
+        pages.push_back({i, ContentEntry(name.toStdString())});
+    }
+
+    // One page read and scanned on the pool; what failed is raised where
+    // its result is taken, in the list's order.
+    struct TPageResult {
+        bool missing = false;
+        bool found = false;
+        std::exception_ptr error;
+    };
+    const bool caseSensitive = request.CaseSensitive;
+    auto scan = [&](std::size_t k) {
+        TPageResult result;
+        try {
+            TPageScan page(text, caseSensitive);
+            result.missing = !source->ScanUnchecked(pages[k].entry, [&](char* bytes, std::size_t size) {
+                page.Feed(bytes, size);
+            });
+            result.found = page.Found();
+        } catch (...) {
+            result.error = std::current_exception();
+        }
+        return result;
+    };
+    const std::size_t threads = PoolThreads(Threads, pages.size());
+    // A result is a few bytes: the workers may run well ahead of the view.
+    std::optional<TOrderedPool<TPageResult>> pool(std::in_place, pages.size(), threads, threads * 16, scan);
+
+    TPendingView pending(view, Clock ? Clock : SteadyMilliseconds);
+    for (const TPage& page : pages) {
+        const QString& link = links[page.line];
+        if (count > 1) pending.Progress(SearchProgressPosition(page.line, count));
         pending.Tick();
         Call(view.ProcessMessages);
         if (stopRequested_) {
             outcome.Kind = TSearchOutcome::Stopped;
             return outcome;
         }
-        QString name = link;
-        name.replace(u'/', u'\\');
-        const std::string entry = ContentEntry(name.toStdString());
+        const TPageResult result = pool->Take();
         try {
-            if (!source->ReadUnchecked(entry, page)) continue;  // a folder that looks like a page
+            if (result.error) std::rethrow_exception(result.error);
         } catch (const hhfs::EHHFSEntryTooLarge&) {
             ++outcome.TooLarge;
             continue;
@@ -168,7 +223,8 @@ TSearchOutcome TFullTextSearch::Run(const TSearchRequest& request, const TSearch
             outcome.ErrorMessage = QString::fromUtf8(e.what());
             return outcome;
         }
-        if (PageContains(page, text, request.CaseSensitive)) {
+        if (result.missing) continue;  // a folder that looks like a page
+        if (result.found) {
             auto node = firstNode.constFind(link.toCaseFolded());
             QString caption = link;
             if (node != firstNode.constEnd() && node.value() < request.MainCaptions.size())
@@ -176,8 +232,8 @@ TSearchOutcome TFullTextSearch::Run(const TSearchRequest& request, const TSearch
             pending.Found(caption, link);
             ++outcome.Matches;
         }
-        std::string().swap(page);  // one page in memory at a time
     }
+    pool.reset();
     pending.Show();
     guard.resetProgress = false;
     Call(view.SetProgress, 0);

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -54,9 +55,22 @@ inline constexpr const char* SNotValidHHFSFile = " is not valid HHFS file.";
 
 // The progress position for line i of count lines (count > 1).
 int SearchProgressPosition(int i, int count);
-// Whether page holds text; text is folded already when not caseSensitive,
-// and page is then folded in place.
-bool PageContains(std::string& page, const std::string& text, bool caseSensitive);
+
+// Whether a page holds text, the page given in pieces in order. text is
+// folded already when not caseSensitive; each piece is then folded in place.
+// An empty text is found nowhere.
+class TPageScan {
+public:
+    TPageScan(const std::string& text, bool caseSensitive) : text_(text), caseSensitive_(caseSensitive) {}
+    void Feed(char* bytes, std::size_t size);
+    bool Found() const { return found_; }
+
+private:
+    const std::string& text_;
+    bool caseSensitive_;
+    bool found_ = false;
+    std::string tail_;  // the last bytes seen, one fewer than the text
+};
 
 class TFullTextSearch {
 public:
@@ -65,6 +79,9 @@ public:
     ~TFullTextSearch();
 
     // The search button. Runs to the end unless Stop is called from a hook.
+    // Pages are inflated and scanned on a pool of threads; results and
+    // progress reach the view in the list's order, and the first failure in
+    // that order ends the search.
     TSearchOutcome Run(const TSearchRequest& request, const TSearchView& view);
     // The book was closed or another opened: a running search ends at its
     // next step and touches nothing more.
@@ -77,6 +94,9 @@ public:
     // empty: the process's steady clock.
     std::function<std::int64_t()> Clock;
     static constexpr std::int64_t ShowInterval = 50;
+    // Threads that read pages; 0: one per core we may run on, at most 16.
+    // With 1 the calling thread reads them.
+    unsigned Threads = 0;
 
 private:
     BookAccess& access_;

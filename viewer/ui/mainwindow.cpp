@@ -81,8 +81,7 @@ QWidget* Separator(QWidget* parent) {
 // What these roles hold, and the change signals, are as the base gives them.
 class TTreeNodeItem final : public QTreeWidgetItem {
 public:
-    explicit TTreeNodeItem(QTreeWidgetItem* parent) : QTreeWidgetItem(parent, UserType) {}
-    explicit TTreeNodeItem(QTreeWidget* tree) : QTreeWidgetItem(tree, UserType) {}
+    TTreeNodeItem() : QTreeWidgetItem(UserType) {}
 
     QVariant data(int column, int role) const override {
         if (const QVariant* v = Field(column, role)) return *v;
@@ -635,17 +634,42 @@ void TForm1::MakeTreeIcons() {
     for (const QImage& image : TreeImages_) TreeIcons_.emplace_back(QPixmap::fromImage(image));
 }
 
+namespace {
+
+// Only an item in a tree can be expanded: children first, as they were made.
+void ExpandAsStored(QTreeWidgetItem* item, const TreeNodeData& node) {
+    for (std::size_t c = 0; c < node.children.size(); ++c)
+        ExpandAsStored(item->child(static_cast<int>(c)), node.children[c]);
+    if (node.expanded) item->setExpanded(true);
+}
+
+}  // namespace
+
+QTreeWidgetItem* TForm1::MakeTreeNode(const TreeNodeData& node) {
+    auto* item = new TTreeNodeItem();
+    item->setText(0, Q(node.caption));
+    item->setData(0, Qt::UserRole, node.imageIndex);
+    item->setData(0, Qt::UserRole + 1, node.selectedIndex);
+    if (node.imageIndex >= 0 && static_cast<std::size_t>(node.imageIndex) < TreeIcons_.size())
+        item->setIcon(0, TreeIcons_[static_cast<std::size_t>(node.imageIndex)]);
+    QList<QTreeWidgetItem*> children;
+    children.reserve(static_cast<qsizetype>(node.children.size()));
+    for (const auto& c : node.children) children.append(MakeTreeNode(c));
+    item->addChildren(children);
+    return item;
+}
+
 void TForm1::AddTreeNodes(QTreeWidgetItem* parent, const std::vector<TreeNodeData>& nodes) {
-    for (const auto& n : nodes) {
-        auto* item = parent ? new TTreeNodeItem(parent) : new TTreeNodeItem(TreeView1());
-        item->setText(0, Q(n.caption));
-        item->setData(0, Qt::UserRole, n.imageIndex);
-        item->setData(0, Qt::UserRole + 1, n.selectedIndex);
-        if (n.imageIndex >= 0 && static_cast<std::size_t>(n.imageIndex) < TreeIcons_.size())
-            item->setIcon(0, TreeIcons_[static_cast<std::size_t>(n.imageIndex)]);
-        AddTreeNodes(item, n.children);
-        item->setExpanded(n.expanded);
-    }
+    // Each node is made whole before it joins the tree, which would announce
+    // every change to an item already in it; a whole level joins at once.
+    QList<QTreeWidgetItem*> items;
+    items.reserve(static_cast<qsizetype>(nodes.size()));
+    for (const auto& n : nodes) items.append(MakeTreeNode(n));
+    if (parent)
+        parent->addChildren(items);
+    else
+        TreeView1()->addTopLevelItems(items);
+    for (std::size_t i = 0; i < nodes.size(); ++i) ExpandAsStored(items[static_cast<qsizetype>(i)], nodes[i]);
 }
 
 void TForm1::MenuItem4Click() { close(); }

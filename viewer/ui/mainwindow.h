@@ -360,6 +360,8 @@ private:
     void MakeTreeIcons();
     // Tree items for nodes below parent (nil: top level), with the shared icons.
     void AddTreeNodes(QTreeWidgetItem* parent, const std::vector<TreeNodeData>& nodes);
+    // The item of node and its children, not yet in a tree.
+    QTreeWidgetItem* MakeTreeNode(const TreeNodeData& node);
     void OpenCandidates(const LinkCandidates& candidates, const std::string& link, bool addToHistory,
                         HtmlPanel* targetPanel);
     bool ShowDocument(HtmlPanel* panel, std::string_view bytes, const std::string& pageLink);
