@@ -20,6 +20,7 @@
 #include "platform/filestream.h"
 #include "platform/md5.h"
 #include "platform/stream.h"
+#include "platform/taggedvalue.h"
 
 namespace hhfs {
 
@@ -121,18 +122,9 @@ std::int32_t HHFS_BufferSize();
 
 // ----------------------------------------------------------- tagged values
 
-enum THHFSValueTag : std::uint8_t {
-    vtInt8 = 2,
-    vtInt16 = 3,
-    vtInt32 = 4,
-    vtShortString = 6,
-    vtBinary = 10,
-    vtLongString = 12,
-    vtDate = 17,
-    vtWideString = 18,
-    vtInt64 = 19,
-    vtUtf8String = 20,
-};
+// The tags are the platform's, shared with the component streams.
+using THHFSValueTag = plat::TValueTag;
+using enum plat::TValueTag;
 
 void HHFS_WriteValueType(TStream& stream, THHFSValueTag tag);
 void HHFS_WriteInteger(TStream& stream, std::int32_t value);

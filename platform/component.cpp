@@ -9,6 +9,7 @@
 
 #include "platform/bytes.h"
 #include "platform/exceptions.h"
+#include "platform/taggedvalue.h"
 #include "platform/text.h"
 
 namespace plat {
@@ -44,6 +45,7 @@ public:
     }
 
     void Raw(const std::string& bytes) { s_ += bytes; }
+    void Raw(const std::uint8_t* bytes, std::size_t n) { s_.append(reinterpret_cast<const char*>(bytes), n); }
 
     void Short(const std::string& text) {
         if (text.size() > 255) CannotWrite();
@@ -59,31 +61,21 @@ private:
 
 void WriteValue(Out& out, const TComponentValue& v) {
     switch (v.Kind) {
-        case TComponentValueKind::Integer:
-            if (v.Integer >= INT8_MIN && v.Integer <= INT8_MAX) {
-                out.U8(cvInt8);
-                out.LE(static_cast<std::int8_t>(v.Integer));
-            } else if (v.Integer >= INT16_MIN && v.Integer <= INT16_MAX) {
-                out.U8(cvInt16);
-                out.LE(static_cast<std::int16_t>(v.Integer));
-            } else if (v.Integer >= INT32_MIN && v.Integer <= INT32_MAX) {
-                out.U8(cvInt32);
-                out.LE(static_cast<std::int32_t>(v.Integer));
-            } else {
-                out.U8(cvInt64);
-                out.LE(v.Integer);
-            }
+        case TComponentValueKind::Integer: {
+            const TTaggedInteger i = EncodeInteger(v.Integer);
+            out.Raw(i.Bytes, i.Size);
             break;
+        }
         case TComponentValueKind::Identifier:
-            out.U8(cvIdent);
+            out.U8(vtIdent);
             out.Short(v.Text);
             break;
-        case TComponentValueKind::False: out.U8(cvFalse); break;
-        case TComponentValueKind::True: out.U8(cvTrue); break;
-        case TComponentValueKind::Nil: out.U8(cvNil); break;
+        case TComponentValueKind::False: out.U8(vtFalse); break;
+        case TComponentValueKind::True: out.U8(vtTrue); break;
+        case TComponentValueKind::Nil: out.U8(vtNil); break;
         case TComponentValueKind::Binary:
             if (v.Text.size() > static_cast<std::size_t>(INT32_MAX)) CannotWrite();
-            out.U8(cvBinary);
+            out.U8(vtBinary);
             out.LE(static_cast<std::int32_t>(v.Text.size()));
             out.Raw(v.Text);
             break;
@@ -91,16 +83,18 @@ void WriteValue(Out& out, const TComponentValue& v) {
 }
 
 TComponentValue ReadValue(Cursor& in) {
-    switch (in.U8()) {
-        case cvInt8: return TComponentValue::Int(in.LE<std::int8_t>());
-        case cvInt16: return TComponentValue::Int(in.LE<std::int16_t>());
-        case cvInt32: return TComponentValue::Int(in.LE<std::int32_t>());
-        case cvInt64: return TComponentValue::Int(in.LE<std::int64_t>());
-        case cvIdent: return TComponentValue::Ident(in.Short());
-        case cvFalse: return TComponentValue::Bool(false);
-        case cvTrue: return TComponentValue::Bool(true);
-        case cvNil: return TComponentValue::NilValue();
-        case cvBinary: {
+    const std::uint8_t tag = in.U8();
+    if (const std::size_t n = IntegerPayloadSize(tag)) {
+        std::uint8_t p[8];
+        in.Copy(p, n);
+        return TComponentValue::Int(DecodeInteger(tag, p));
+    }
+    switch (tag) {
+        case vtIdent: return TComponentValue::Ident(in.Short());
+        case vtFalse: return TComponentValue::Bool(false);
+        case vtTrue: return TComponentValue::Bool(true);
+        case vtNil: return TComponentValue::NilValue();
+        case vtBinary: {
             std::int32_t n = in.LE<std::int32_t>();
             if (n < 0) Invalid();
             return TComponentValue::Bytes(in.Bytes(static_cast<std::size_t>(n)));

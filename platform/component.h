@@ -18,19 +18,6 @@ inline constexpr const char* SInvalidStreamFormat = "Invalid stream format";
 // writer never produces a stream its reader refuses.
 inline constexpr int kMaxTreeDepth = 1000;
 
-// Tags of the typed values; the numbers are those of the container's values.
-enum TComponentValueTag : std::uint8_t {
-    cvInt8 = 0x02,
-    cvInt16 = 0x03,
-    cvInt32 = 0x04,
-    cvIdent = 0x07,
-    cvFalse = 0x08,
-    cvTrue = 0x09,
-    cvBinary = 0x0A,
-    cvNil = 0x0D,
-    cvInt64 = 0x13,
-};
-
 enum class TComponentValueKind { Integer, Identifier, False, True, Nil, Binary };
 
 struct TComponentValue {

@@ -8,6 +8,25 @@
 
 namespace hhfs {
 
+namespace {
+
+// The copy of AddData and HHFS_PrepareFile, written once so that a prepared
+// entry holds the bytes an add stores (its compressor sees the same calls):
+// reads of HHFS_BufferSize bytes until one comes back short. A chunk that
+// holds bytes goes to put; after(n) follows every chunk, a last one of 0
+// bytes included, and answers false to stop.
+template <typename Read, typename Put, typename After>
+void CopyChunks(std::uint8_t* buffer, Read read, Put put, After after) {
+    const std::int32_t chunk = HHFS_BufferSize();
+    std::int32_t n;
+    do {
+        n = read(buffer, chunk);
+        if (n > 0) put(buffer, n);
+    } while (after(n) && n == chunk);
+}
+
+}  // namespace
+
 std::int32_t THHFSCustomWriter::AddFile(const std::string& FileName, const std::string& StreamName,
                                         const THHFSProgressEvent& OnProgress, std::int32_t UserNumber1,
                                         std::uint8_t CompressionFormat, std::uint8_t CompressionLevel,
@@ -67,35 +86,32 @@ std::int32_t THHFSCustomWriter::AddData(const std::string& FileName, const std::
         return fail(hhfsErrNoMemory);
     }
 
-    const std::int32_t chunk = HHFS_BufferSize();
     std::int64_t processed = 0;
     bool abort = false;
-    std::int32_t n;
-    do {
-        try {
-            n = source->Read(buffer.data(), chunk);
-        } catch (...) {
-            DiscardStream();
-            return fail(hhfsErrRead);
-        }
-        processed += n;
-        if (n > 0) {
-            try {
-                if (Write(buffer.data(), n) != n) throw plat::EWriteError(plat::SWriteError);
-            } catch (...) {
-                DiscardStream();
-                return fail(hhfsErrWrite);
-            }
-        }
-        if (OnProgress) {
-            try {
-                OnProgress(this, abort, processed, total, n, FileName, StreamName);
-            } catch (...) {
-                DiscardStream();
-                throw;
-            }
-        }
-    } while (n == chunk && !abort);
+    // The code of the step that failed; a progress handler's own exception passes on as it is.
+    std::int32_t failing = hhfsOK;
+    try {
+        CopyChunks(
+            buffer.data(),
+            [&](std::uint8_t* p, std::int32_t count) {
+                failing = hhfsErrRead;
+                return source->Read(p, count);
+            },
+            [&](const std::uint8_t* p, std::int32_t n) {
+                failing = hhfsErrWrite;
+                if (Write(p, n) != n) throw plat::EWriteError(plat::SWriteError);
+            },
+            [&](std::int32_t n) {
+                failing = hhfsOK;
+                processed += n;
+                if (OnProgress) OnProgress(this, abort, processed, total, n, FileName, StreamName);
+                return !abort;
+            });
+    } catch (...) {
+        DiscardStream();
+        if (failing == hhfsOK) throw;
+        return fail(failing);
+    }
 
     if (abort) {
         DiscardStream();
@@ -120,29 +136,35 @@ bool HHFS_PrepareFile(const std::string& FileName, const std::string& StreamName
     std::unique_ptr<THHFSCompressor> compressor;
     if (fmt) compressor = fmt->CompressorClass(&data, CompressionLevel, CompressionStrategy);
 
-    // The chunks AddData reads and writes, so the compressor sees the same calls.
-    const std::int32_t chunk = HHFS_BufferSize();
     // One buffer per thread: a book's thousands of small files need no fresh one each.
     thread_local std::vector<std::uint8_t> buffer;
-    buffer.resize(static_cast<std::size_t>(chunk));
+    buffer.resize(static_cast<std::size_t>(HHFS_BufferSize()));
     plat::TMD5 md5;
     md5.Init();
     std::int64_t size = 0;
-    std::int32_t n;
-    do {
-        n = file.Read(buffer.data(), chunk);
-        // Only a file that fills its first chunk can be too big: ask its size then, once.
-        if (size == 0 && n == chunk && MaxSize >= 0 && file.Size() > MaxSize) return false;
-        if (n > 0) {
-            if (compressor) {
-                if (compressor->Write(buffer.data(), n) != n) throw plat::EWriteError(plat::SWriteError);
-            } else {
-                data.WriteBuffer(buffer.data(), n);
+    bool tooBig = false;
+    CopyChunks(
+        buffer.data(),
+        [&](std::uint8_t* p, std::int32_t count) {
+            std::int32_t n = file.Read(p, count);
+            // Only a file that fills its first chunk can be too big: ask its size then, once.
+            if (size == 0 && n == count && MaxSize >= 0 && file.Size() > MaxSize) {
+                tooBig = true;
+                return std::int32_t{0};
             }
-            md5.Update(buffer.data(), static_cast<std::size_t>(n));
+            return n;
+        },
+        [&](const std::uint8_t* p, std::int32_t n) {
+            if (compressor) {
+                if (compressor->Write(p, n) != n) throw plat::EWriteError(plat::SWriteError);
+            } else {
+                data.WriteBuffer(p, n);
+            }
+            md5.Update(p, static_cast<std::size_t>(n));
             size += n;
-        }
-    } while (n == chunk);
+        },
+        [](std::int32_t) { return true; });
+    if (tooBig) return false;
     if (compressor) {
         compressor->Finish();
         compressor.reset();

@@ -5,6 +5,7 @@
 #include "container/hhfs.h"
 #include "layout.h"
 #include "platform/bytes.h"
+#include "platform/taggedvalue.h"
 #include "platform/text.h"
 
 namespace hhfs {
@@ -38,28 +39,11 @@ void HHFS_WriteValueType(TStream& stream, THHFSValueTag tag) {
     stream.WriteBuffer(&b, 1);
 }
 
-void HHFS_WriteInteger(TStream& stream, std::int32_t value) {
-    std::uint8_t p[4];
-    if (value >= -128 && value <= 127) {
-        p[0] = static_cast<std::uint8_t>(static_cast<std::int8_t>(value));
-        WriteTagged(stream, vtInt8, p, 1);
-    } else if (value >= -32768 && value <= 32767) {
-        PutLE<std::int16_t>(p, static_cast<std::int16_t>(value));
-        WriteTagged(stream, vtInt16, p, 2);
-    } else {
-        PutLE<std::int32_t>(p, value);
-        WriteTagged(stream, vtInt32, p, 4);
-    }
-}
+void HHFS_WriteInteger(TStream& stream, std::int32_t value) { HHFS_WriteInt64(stream, value); }
 
 void HHFS_WriteInt64(TStream& stream, std::int64_t value) {
-    if (value >= INT32_MIN && value <= INT32_MAX) {
-        HHFS_WriteInteger(stream, static_cast<std::int32_t>(value));
-        return;
-    }
-    std::uint8_t p[8];
-    PutLE<std::int64_t>(p, value);
-    WriteTagged(stream, vtInt64, p, 8);
+    const plat::TTaggedInteger v = plat::EncodeInteger(value);
+    stream.WriteBuffer(v.Bytes, static_cast<std::int64_t>(v.Size));
 }
 
 void HHFS_WriteString(TStream& stream, const std::string& text) {
@@ -113,23 +97,22 @@ THHFSValueTag HHFS_ReadValueType(TStream& stream) {
     return static_cast<THHFSValueTag>(b);
 }
 
-std::int32_t HHFS_ReadInteger(TStream& stream) {
-    switch (HHFS_ReadValueType(stream)) {
-        case vtInt8: return ReadLE<std::int8_t>(stream);
-        case vtInt16: return ReadLE<std::int16_t>(stream);
-        case vtInt32: return ReadLE<std::int32_t>(stream);
-        default: HHFS_RaiseInvalidValue();
-    }
+std::int64_t HHFS_ReadInt64(TStream& stream) {
+    const std::uint8_t tag = HHFS_ReadValueType(stream);
+    const std::size_t n = plat::IntegerPayloadSize(tag);
+    if (n == 0) HHFS_RaiseInvalidValue();
+    std::uint8_t p[8];
+    stream.ReadBuffer(p, static_cast<std::int64_t>(n));
+    return plat::DecodeInteger(tag, p);
 }
 
-std::int64_t HHFS_ReadInt64(TStream& stream) {
-    switch (HHFS_ReadValueType(stream)) {
-        case vtInt8: return ReadLE<std::int8_t>(stream);
-        case vtInt16: return ReadLE<std::int16_t>(stream);
-        case vtInt32: return ReadLE<std::int32_t>(stream);
-        case vtInt64: return ReadLE<std::int64_t>(stream);
-        default: HHFS_RaiseInvalidValue();
-    }
+std::int32_t HHFS_ReadInteger(TStream& stream) {
+    const std::uint8_t tag = HHFS_ReadValueType(stream);
+    const std::size_t n = plat::IntegerPayloadSize(tag);
+    if (n == 0 || tag == vtInt64) HHFS_RaiseInvalidValue();
+    std::uint8_t p[4];
+    stream.ReadBuffer(p, static_cast<std::int64_t>(n));
+    return static_cast<std::int32_t>(plat::DecodeInteger(tag, p));
 }
 
 std::string HHFS_ReadBytes(TStream& stream, std::int64_t count) {

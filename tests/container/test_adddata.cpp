@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "container/hhfs.h"
-#include "rawparse.h"
+#include "tests/support/rawcontainer.h"
 #include "testutil.h"
 
 using namespace hhfs;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "container/hhfs.h"
-#include "rawparse.h"
+#include "tests/support/rawcontainer.h"
 #include "testutil.h"
 
 using namespace hhfs;

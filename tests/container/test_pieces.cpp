@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "container/hhfs.h"
-#include "rawparse.h"
+#include "tests/support/rawcontainer.h"
 #include "readertest.h"
 #include "testutil.h"
 

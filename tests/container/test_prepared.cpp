@@ -10,7 +10,7 @@
 
 #include "container/hhfs.h"
 #include "platform/format.h"
-#include "rawparse.h"
+#include "tests/support/rawcontainer.h"
 #include "readertest.h"
 #include "testutil.h"
 

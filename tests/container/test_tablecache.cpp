@@ -9,7 +9,7 @@
 
 #include <filesystem>
 
-#include "rawparse.h"
+#include "tests/support/rawcontainer.h"
 #include "readertest.h"
 
 using namespace hhfs;

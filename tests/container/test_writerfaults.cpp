@@ -2,7 +2,7 @@
 // behaviour it names is removed.
 #include <gtest/gtest.h>
 
-#include "rawparse.h"
+#include "tests/support/rawcontainer.h"
 #include "readertest.h"
 
 using namespace hhfs;

@@ -7,10 +7,9 @@
 #include <vector>
 
 #include "platform/datetime.h"
+#include "tests/support/rawcontainer.h"
 
 namespace testutil {
-
-using Bytes = std::vector<std::uint8_t>;
 
 // A fresh folder removed with everything in it at the end of the test.
 class TempDir {

@@ -1,7 +1,8 @@
-#include "rawparse.h"
+#include "tests/support/rawcontainer.h"
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 

@@ -1,14 +1,16 @@
 // A small container parser of the tests' own, independent of the library's
 // reading code, so that a fault in the writer cannot hide behind the reader.
+// The container tests and the maker's build tests read what was written
+// with it.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "testutil.h"
-
 namespace testutil {
+
+using Bytes = std::vector<std::uint8_t>;
 
 struct RawEntry {
     std::string name;
