@@ -2,6 +2,7 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace plat {
@@ -15,6 +16,13 @@ int UsableCores() {
     }
     unsigned n = std::thread::hardware_concurrency();
     return n > 0 ? static_cast<int>(n) : 1;
+}
+
+std::size_t PoolThreads(unsigned wanted, std::size_t items) {
+    constexpr std::size_t kMaxThreads = 16;
+    const std::size_t cores = static_cast<std::size_t>(UsableCores());
+    const std::size_t n = wanted > 0 ? wanted : std::min(cores, kMaxThreads);
+    return std::max<std::size_t>(1, std::min(n, items));
 }
 
 }  // namespace plat

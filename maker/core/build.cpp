@@ -17,7 +17,6 @@
 
 #include "book/entries.h"
 #include "container/hhfs.h"
-#include "compresspool.h"
 #include "gifconvert.h"
 #include "sourcewalk.h"
 #include "platform/cores.h"
@@ -25,6 +24,7 @@
 #include "platform/files.h"
 #include "platform/filestream.h"
 #include "platform/format.h"
+#include "platform/orderedpool.h"
 #include "platform/savefile.h"
 #include "platform/text.h"
 
@@ -150,7 +150,7 @@ public:
           converter_(converter),
           gifs_(gifs),
           plans_(job.Files.size()),
-          pool_(Workers(job), std::max(kPoolMinBytes, Workers(job) * kPoolBytesPerThread)) {}
+          pool_(Threads(job), std::max(kPoolMinBytes, Threads(job) * kPoolBytesPerThread)) {}
 
     // The plan of file i.
     TPlan& PlanOf(std::int64_t i) {
@@ -162,7 +162,7 @@ public:
     TPacked Take(std::int64_t i, std::int64_t part) {
         while (givenFile_ < i || (givenFile_ == i && givenPart_ <= part)) GiveNext(true);
         // Refilled in runs from half empty, so that the workers wake once per run.
-        if (pool_.InFlight() <= pool_.MaxBytes() / 2) {
+        if (pool_.InFlight() <= pool_.MaxWeight() / 2) {
             while (GiveNext(false)) {
             }
         }
@@ -172,10 +172,9 @@ public:
     }
 
 private:
-    // Threads that work beside the writer: none when one thread is asked for.
-    static int Workers(const BuildJob& job) {
-        const int threads = std::clamp(job.Threads > 0 ? job.Threads : plat::UsableCores(), 1, kPoolMaxThreads);
-        return threads > 1 ? threads : 0;
+    // The compressing threads; with one, the writer compresses for itself.
+    static int Threads(const BuildJob& job) {
+        return std::clamp(job.Threads > 0 ? job.Threads : plat::UsableCores(), 1, kPoolMaxThreads);
     }
 
     TPlan& At(std::int64_t i) { return plans_[static_cast<std::size_t>(i)]; }
@@ -293,7 +292,7 @@ private:
     std::int64_t givenFile_ = 0, givenPart_ = 0;  // the next part to give
     int piecedOpen_ = 0;                          // large files open for their pieces
     // Last: destroyed first, so its work never outlives what it refers to.
-    TOrderedPool<TPacked> pool_;
+    plat::TOrderedPool<TPacked> pool_;
 };
 
 void WriteBookInto(const BuildJob& job, plat::TSaveFile& book, const std::function<void(int)>& progress,

@@ -1,17 +1,17 @@
 #include "viewer/core/extract.h"
 
 #include <algorithm>
-#include <exception>
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/cores.h"
 #include "platform/exceptions.h"
 #include "platform/files.h"
 #include "platform/format.h"
+#include "platform/orderedpool.h"
 #include "platform/savefile.h"
-#include "viewer/core/orderedpool.h"
 
 namespace viewer {
 
@@ -77,7 +77,6 @@ private:
 struct TSlot {
     TFolderRef folder;
     std::unique_ptr<plat::TSaveFile> file;
-    std::exception_ptr error;
 };
 
 // Every folder above path, below the chosen folder's own path.
@@ -167,31 +166,23 @@ TExtractPlan ExtractAll(BookReader& book, const std::string& folder,
     // Entry k of the work into its temporary file, checked; not yet in place.
     auto write = [&](std::size_t k) {
         TSlot slot;
-        try {
-            const TExtractItem& item = *work[k];
-            std::string rel = item.Name;
-            std::replace(rel.begin(), rel.end(), '\\', '/');
-            const std::size_t slash = rel.rfind('/');
-            slot.folder = folders->Open(slash == std::string::npos ? std::string() : rel.substr(0, slash), item.Path);
-            slot.file = std::make_unique<plat::TSaveFile>(
-                slot.folder->Descriptor(), slash == std::string::npos ? rel : rel.substr(slash + 1), item.Path, false);
-            book.ExtractTo(item.Index, slot.file->Stream());
-        } catch (...) {
-            slot.error = std::current_exception();
-        }
+        const TExtractItem& item = *work[k];
+        std::string rel = item.Name;
+        std::replace(rel.begin(), rel.end(), '\\', '/');
+        const std::size_t slash = rel.rfind('/');
+        slot.folder = folders->Open(slash == std::string::npos ? std::string() : rel.substr(0, slash), item.Path);
+        slot.file = std::make_unique<plat::TSaveFile>(
+            slot.folder->Descriptor(), slash == std::string::npos ? rel : rel.substr(slash + 1), item.Path, false);
+        book.ExtractTo(item.Index, slot.file->Stream());
         return slot;
     };
-    const std::size_t threads = PoolThreads(hooks.Threads, work.size());
+    const std::size_t threads = plat::PoolThreads(hooks.Threads, work.size());
     // Entries ahead of the one renamed next: enough to keep every worker busy
     // past a large entry, few enough to bound the open temporary files.
-    TOrderedPool<TSlot> pool(work.size(), threads, threads * 4, write);
+    plat::TOrderedList<TSlot> pool(work.size(), threads, threads * 4, write);
 
     for (const TExtractItem& item : plan.Items) {
-        if (item.Skip == TSkipReason::None) {
-            TSlot slot = pool.Take();
-            if (slot.error) std::rethrow_exception(slot.error);
-            slot.file->Commit();
-        }
+        if (item.Skip == TSkipReason::None) pool.Take().file->Commit();
         if (setStatus) setStatus(ExtractProgressText(count, item.Index + 1));
     }
     return plan;

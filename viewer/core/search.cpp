@@ -11,9 +11,10 @@
 #include <exception>
 
 #include "container/hhfs.h"
+#include "platform/cores.h"
+#include "platform/orderedpool.h"
 #include "platform/text.h"
 #include "viewer/core/links.h"
-#include "viewer/core/orderedpool.h"
 #include "viewer/core/pageorder.h"
 
 namespace viewer {
@@ -180,25 +181,20 @@ TSearchOutcome TFullTextSearch::Run(const TSearchRequest& request, const TSearch
     struct TPageResult {
         bool missing = false;
         bool found = false;
-        std::exception_ptr error;
     };
     const bool caseSensitive = request.CaseSensitive;
     auto scan = [&](std::size_t k) {
         TPageResult result;
-        try {
-            TPageScan page(text, caseSensitive);
-            result.missing = !source->ScanUnchecked(pages[k].entry, [&](char* bytes, std::size_t size) {
-                page.Feed(bytes, size);
-            });
-            result.found = page.Found();
-        } catch (...) {
-            result.error = std::current_exception();
-        }
+        TPageScan page(text, caseSensitive);
+        result.missing = !source->ScanUnchecked(pages[k].entry, [&](char* bytes, std::size_t size) {
+            page.Feed(bytes, size);
+        });
+        result.found = page.Found();
         return result;
     };
-    const std::size_t threads = PoolThreads(Threads, pages.size());
+    const std::size_t threads = plat::PoolThreads(Threads, pages.size());
     // A result is a few bytes: the workers may run well ahead of the view.
-    std::optional<TOrderedPool<TPageResult>> pool(std::in_place, pages.size(), threads, threads * 16, scan);
+    std::optional<plat::TOrderedList<TPageResult>> pool(std::in_place, pages.size(), threads, threads * 16, scan);
 
     TPendingView pending(view, Clock ? Clock : SteadyMilliseconds);
     for (const TPage& page : pages) {
@@ -210,9 +206,9 @@ TSearchOutcome TFullTextSearch::Run(const TSearchRequest& request, const TSearch
             outcome.Kind = TSearchOutcome::Stopped;
             return outcome;
         }
-        const TPageResult result = pool->Take();
+        TPageResult result;
         try {
-            if (result.error) std::rethrow_exception(result.error);
+            result = pool->Take();
         } catch (const hhfs::EHHFSEntryTooLarge&) {
             ++outcome.TooLarge;
             continue;
