@@ -33,7 +33,7 @@ TEST(Detect, FileCases) {
     };
     const Case cases[] = {
         {"missing", [](const std::string&) {}, false, -1},
-        {"empty", [](const std::string& p) { WriteFile(p, {}); }, false, -1},
+        {"empty", [](const std::string& p) { WriteFile(p, Bytes{}); }, false, -1},
         {"25 bytes", [&](const std::string& p) { Bytes f = plain.Build(); f.resize(25); WriteFile(p, f); }, false, -1},
         {"26 bytes", [&](const std::string& p) { Bytes f = plain.Build(); f.resize(26); WriteFile(p, f); }, true, 0},
         {"incomplete", [&] { RawBuilder b = plain; b.complete = 0; return write(b); }(), false, -1},

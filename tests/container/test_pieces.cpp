@@ -113,7 +113,7 @@ TEST(Pieces, JoinedOnManyThreadsTheyStoreTheBytesAddFileWrites) {
         RawContainer raw = ParseRaw(byPieces);
         ASSERT_EQ(raw.entries.size(), files.size() + 1);
         for (std::size_t i = 0; i < files.size(); ++i)
-            EXPECT_EQ(RawEntryData(byPieces, raw, raw.entries[i + 1]), ReadFile(files[i])) << files[i];
+            EXPECT_EQ(RawEntryData(byPieces, raw, raw.entries[i + 1]), ReadBytes(files[i])) << files[i];
     }
 }
 

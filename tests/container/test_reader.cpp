@@ -112,7 +112,7 @@ TEST(Reader, RegistersAndReadsBack) {
         EXPECT_FALSE(r.Entries.EntryExists("user-data\\Index.htm "));
         std::string out = dir.Path("out/first.htm");
         EXPECT_EQ(r.ExtractFile("user-data\\INDEX.htm", out), 0);
-        EXPECT_EQ(ReadFile(out), Pattern(200000, 1));
+        EXPECT_EQ(ReadBytes(out), Pattern(200000, 1));
 
         auto z = r.OpenStreamByIndex(1, size);
         EXPECT_EQ(size, 300000);
@@ -170,7 +170,7 @@ TEST(Reader, ABookRenamedOverUnderTheReaderIsNotReadAtItsOffsets) {
     THHFSFileReader r(path);
     // Another file of the same length takes the book's name.
     std::string other = dir.Path("other");
-    WriteFile(other, Bytes(ReadFile(path).size(), 'X'));
+    WriteFile(other, Bytes(ReadBytes(path).size(), 'X'));
     ASSERT_EQ(std::rename(other.c_str(), path.c_str()), 0);
     std::int64_t size;
     std::unique_ptr<TStream> s = r.OpenStreamByIndex(0, size);
@@ -179,7 +179,7 @@ TEST(Reader, ABookRenamedOverUnderTheReaderIsNotReadAtItsOffsets) {
     EXPECT_EQ(got, Pattern(200000, 1));
     std::string out = dir.Path("big.bin");
     EXPECT_EQ(r.ExtractFile("user-data\\big.bin", out), 0);
-    EXPECT_EQ(ReadFile(out), Pattern(300000, 2));
+    EXPECT_EQ(ReadBytes(out), Pattern(300000, 2));
 }
 
 TEST(Reader, ExtractionCodes) {
@@ -259,33 +259,33 @@ TEST(Reader, ExtractionCodes) {
                 EXPECT_EQ(got, "OK");
                 EXPECT_EQ(code, c.code);
             }
-            EXPECT_EQ(ReadFile(existing), before);
+            EXPECT_EQ(ReadBytes(existing), before);
             EXPECT_EQ(Listing(outDir), (std::vector<std::string>{"adir", "afile", "existing.bin"}));
         }
     }
     // Success replaces the existing file and leaves nothing else behind.
     EXPECT_EQ(r.ExtractFile("zgood", existing), 0);
-    EXPECT_EQ(ReadFile(existing), Pattern(50000, 5));
+    EXPECT_EQ(ReadBytes(existing), Pattern(50000, 5));
     EXPECT_EQ(Listing(outDir), (std::vector<std::string>{"adir", "afile", "existing.bin"}));
     // A target name of the longest length a name may have.
     std::string longName = outDir + "/" + std::string(250, 'n') + ".bin";
     EXPECT_EQ(r.ExtractFile("good", longName, false, {}, true), 0);
-    EXPECT_EQ(ReadFile(longName), Pattern(70000, 3));
+    EXPECT_EQ(ReadBytes(longName), Pattern(70000, 3));
     std::filesystem::remove(longName);
     // A folder chain that does not exist yet is created.
     EXPECT_EQ(r.ExtractFile("good", outDir + "/new/deeper/g.bin", false, {}, true), 0);
-    EXPECT_EQ(ReadFile(outDir + "/new/deeper/g.bin"), Pattern(70000, 3));
+    EXPECT_EQ(ReadBytes(outDir + "/new/deeper/g.bin"), Pattern(70000, 3));
 }
 
 TEST(Reader, ExtractToAStreamAndOntoTheOpenBook) {
     TempDir dir;
     std::string path = WriteBook(dir);
-    Bytes book = ReadFile(path);
+    Bytes book = ReadBytes(path);
     THHFSFileReader r(path);
     EXPECT_EQ(r.ExtractFile("user-data\\big.bin", path), 16);
     EXPECT_EQ(Outcome([&] { r.ExtractFile("user-data\\big.bin", path, false, {}, true); }),
               "Create: Unable to create file \"" + path + "\"");
-    EXPECT_EQ(ReadFile(path), book);
+    EXPECT_EQ(ReadBytes(path), book);
     EXPECT_EQ(Listing(dir.Dir().string()), std::vector<std::string>{"book.hhf"});
 
     plat::TMemoryStream dest;
@@ -322,7 +322,7 @@ TEST(Reader, ExtractionReplacesAFileKeepingItsModeAndALinkItself) {
     WriteFile((out / "private.bin").string(), StrBytes("old"));
     fs::permissions(out / "private.bin", fs::perms(0640));
     EXPECT_EQ(r.ExtractFile("user-data\\big.bin", (out / "private.bin").string(), false, {}, true), 0);
-    EXPECT_EQ(ReadFile((out / "private.bin").string()), big);
+    EXPECT_EQ(ReadBytes((out / "private.bin").string()), big);
     EXPECT_EQ(mode(out / "private.bin") & 07777, 0640u);
 
     // A new file takes the usual mode.
@@ -334,8 +334,8 @@ TEST(Reader, ExtractionReplacesAFileKeepingItsModeAndALinkItself) {
     fs::create_symlink(out / "victim", out / "link.bin");
     EXPECT_EQ(r.ExtractFile("user-data\\big.bin", (out / "link.bin").string(), false, {}, true), 0);
     EXPECT_TRUE(S_ISREG(mode(out / "link.bin")));
-    EXPECT_EQ(ReadFile((out / "link.bin").string()), big);
-    EXPECT_EQ(ReadFile((out / "victim").string()), StrBytes("keep me"));
+    EXPECT_EQ(ReadBytes((out / "link.bin").string()), big);
+    EXPECT_EQ(ReadBytes((out / "victim").string()), StrBytes("keep me"));
 
     EXPECT_EQ(Listing(out.string()), (std::vector<std::string>{"link.bin", "new.bin", "private.bin", "victim"}));
 }
@@ -372,7 +372,7 @@ TEST(Reader, ProgressCalls) {
         };
         EXPECT_EQ(r.ExtractFile(c.name, dest, false, progress), 0);
         EXPECT_EQ(seen, c.calls);
-        EXPECT_EQ(ReadFile(dest).size(), static_cast<std::size_t>(r.Entries.FindEntry(c.name)->Size));
+        EXPECT_EQ(ReadBytes(dest).size(), static_cast<std::size_t>(r.Entries.FindEntry(c.name)->Size));
     }
 }
 

@@ -144,7 +144,7 @@ TEST(RoundTrip, AppendedWithBothLocatorModes) {
             CheckAll(r, {{"x", StrBytes("hello")}});
             std::string out = dir.Path("x.out");
             EXPECT_EQ(r.ExtractFile("x", out, false, {}, true), 0);
-            EXPECT_EQ(ReadFile(out), StrBytes("hello"));
+            EXPECT_EQ(ReadBytes(out), StrBytes("hello"));
         }
     }
 }

@@ -30,7 +30,7 @@ Book WriteBook(const TempDir& dir, const std::string& name) {
         w.WriteBuffer("<p>x</p>", 8);
     }
     w.Close();
-    b.tableStart = ParseRaw(ReadFile(b.path)).tableStart;
+    b.tableStart = ParseRaw(ReadBytes(b.path)).tableStart;
     return b;
 }
 
@@ -48,7 +48,7 @@ void SetMTime(const std::string& path, timespec t) {
 // Damages the first record's marker, keeping size and modification time.
 void DamageTableInPlace(const Book& b) {
     timespec before = MTime(b.path);
-    Bytes file = ReadFile(b.path);
+    Bytes file = ReadBytes(b.path);
     file[static_cast<std::size_t>(b.tableStart)] = 'X';
     WriteFile(b.path, file);
     SetMTime(b.path, before);
@@ -99,7 +99,7 @@ TEST(TableCache, AnyDifferenceInTheFileParsesAgain) {
          }},
         {"another file of the same bytes and time", [](const Book& b) {
              timespec t = MTime(b.path);
-             Bytes file = ReadFile(b.path);
+             Bytes file = ReadBytes(b.path);
              file[static_cast<std::size_t>(b.tableStart)] = 'X';
              // Kept aside, so that its inode number cannot be given to the new file.
              std::filesystem::rename(b.path, b.path + ".old");
@@ -108,7 +108,7 @@ TEST(TableCache, AnyDifferenceInTheFileParsesAgain) {
          }},
         {"size", [](const Book& b) {
              timespec t = MTime(b.path);
-             Bytes file = ReadFile(b.path);
+             Bytes file = ReadBytes(b.path);
              file[static_cast<std::size_t>(b.tableStart)] = 'X';
              file.push_back(0);
              WriteFile(b.path, file);
@@ -134,7 +134,7 @@ TEST(TableCache, AnotherTableInTheHeaderParsesAgain) {
     THHFSTableCache cache;
     ASSERT_EQ(OpenWith(b.path, &cache), "OK");
     timespec t = MTime(b.path);
-    Bytes file = ReadFile(b.path);
+    Bytes file = ReadBytes(b.path);
     file[51] ^= 1;
     WriteFile(b.path, file);
     SetMTime(b.path, t);

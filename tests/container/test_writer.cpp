@@ -34,7 +34,7 @@ TEST(Writer, EmptyContainerIsTheFixture) {
     TempDir dir;
     std::string path = dir.Path("empty.hhf");
     { THHFSFileWriter w(path); }  // destroying completes it
-    EXPECT_EQ(ToHex(testutil::ReadFile(path)), ToHex(testutil::LoadHexFixture("empty.hex")));
+    EXPECT_EQ(ToHex(testutil::ReadBytes(path)), ToHex(testutil::LoadHexFixture("empty.hex")));
 
     plat::TMemoryStream m;
     {
@@ -93,7 +93,7 @@ TEST(Writer, RoundTripOfEntrySizesStoredAndCompressed) {
             }
             w.Close();
         }
-        Bytes file = testutil::ReadFile(path);
+        Bytes file = testutil::ReadBytes(path);
         auto c = ParseRaw(file);
         EXPECT_EQ(c.complete, 1);
         ASSERT_EQ(c.entries.size(), std::size(sizes));
@@ -196,7 +196,7 @@ TEST(Writer, LocatorModesAfterAThousandBytePrefix) {
             w.BeginStream("x");
             w.Write("hello", 5);
         }
-        Bytes file = testutil::ReadFile(path);
+        Bytes file = testutil::ReadBytes(path);
         auto c = ParseRaw(file, 1000);
         EXPECT_EQ(c.complete, 1);
         EXPECT_EQ(c.entries.at(0).start, c.metaEnd);  // relative to the container start
@@ -222,7 +222,7 @@ TEST(Writer, LocatorModeOneWithAShortPrefixGoesToTheEnd) {
     std::string path = dir.Path("short");
     testutil::WriteFile(path, Bytes(40, 'p'));
     { THHFSFileWriter w(path, true, 1); }
-    Bytes file = testutil::ReadFile(path);
+    Bytes file = testutil::ReadBytes(path);
     EXPECT_EQ(Bytes(file.begin(), file.begin() + 40), Bytes(40, 'p'));
     EXPECT_EQ(ToHex(Tail(file, 12)), "03 09 b1 06 28 00 00 00 00 00 00 00");
     EXPECT_EQ(ParseRaw(file, 40).complete, 1);
@@ -235,11 +235,11 @@ TEST(Writer, AppendOnNothingHasNoLocator) {
         THHFSFileWriter w(missing, true, 2);
         EXPECT_EQ(w.BaseOffset, 0);
     }
-    EXPECT_EQ(testutil::ReadFile(missing).size(), 101u);
+    EXPECT_EQ(testutil::ReadBytes(missing).size(), 101u);
     std::string empty = dir.Path("empty.hhf");
-    testutil::WriteFile(empty, {});
+    testutil::WriteFile(empty, Bytes{});
     { THHFSFileWriter w(empty, true, 1); }
-    EXPECT_EQ(testutil::ReadFile(empty).size(), 101u);
+    EXPECT_EQ(testutil::ReadBytes(empty).size(), 101u);
 }
 
 TEST(Writer, WriteStatesAndRefusedOperations) {
@@ -364,7 +364,7 @@ TEST(Writer, AnOpenBookIsNeverReplaced) {
     TempDir dir;
     std::string path = dir.Path("book.hhf");
     { THHFSFileWriter w(path); }
-    Bytes before = testutil::ReadFile(path);
+    Bytes before = testutil::ReadBytes(path);
     {
         plat::TFileStream reader(path, plat::FileMode::OpenRead);
         try {
@@ -376,5 +376,5 @@ TEST(Writer, AnOpenBookIsNeverReplaced) {
         EXPECT_THROW(THHFSFileWriter(path, true), plat::EFOpenError);
         plat::TFileStream second(path, plat::FileMode::OpenRead);  // readers share
     }
-    EXPECT_EQ(testutil::ReadFile(path), before);
+    EXPECT_EQ(testutil::ReadBytes(path), before);
 }

@@ -19,18 +19,6 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(dir_, ec);
 }
 
-Bytes ReadFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) throw std::runtime_error("cannot read " + path);
-    return Bytes(std::istreambuf_iterator<char>(f), {});
-}
-
-void WriteFile(const std::string& path, const Bytes& data) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    if (!f) throw std::runtime_error("cannot write " + path);
-}
-
 Bytes FromHex(const std::string& hex) {
     Bytes out;
     int hi = -1;
@@ -51,7 +39,7 @@ Bytes FromHex(const std::string& hex) {
 }
 
 Bytes LoadHexFixture(const std::string& name) {
-    Bytes raw = ReadFile(std::string(LORVANE_FIXTURES) + "/container/" + name);
+    Bytes raw = ReadBytes(std::string(LORVANE_FIXTURES) + "/container/" + name);
     return FromHex(std::string(raw.begin(), raw.end()));
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/datetime.h"
 #include "tests/support/rawcontainer.h"
+#include "tests/support/testfiles.h"
 
 namespace testutil {
 
@@ -30,8 +31,8 @@ public:
     ~FixedClock() { plat::SetClock({}); }
 };
 
-Bytes ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const Bytes& data);
+using testfiles::ReadBytes;
+using testfiles::WriteFile;
 Bytes FromHex(const std::string& hex);  // whitespace ignored
 Bytes LoadHexFixture(const std::string& name);
 std::string ToHex(const Bytes& b);

@@ -2,8 +2,6 @@
 
 #include <QProcess>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -33,12 +31,6 @@ BuildOutcome RunProgram(const QString& program, const QStringList& args, const Q
 BuildOutcome BuildSampleBook(const QString& source, const QString& book, const QStringList& options, int timeoutMs) {
     return RunProgram(QStringLiteral(LORVANE_BUILD_SAMPLE_BOOK), QStringList{source, book} + options,
                       QProcessEnvironment::systemEnvironment(), timeoutMs);
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    const std::filesystem::path p(path);
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
 }
 
 PrivateTemp::PrivateTemp() {

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <string>
 
+#include "tests/support/testfiles.h"
+
 namespace examples {
 
 struct BuildOutcome {

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -21,6 +20,7 @@
 #include "platform/format.h"
 #include "platform/md5.h"
 #include "platform/stream.h"
+#include "tests/support/testfiles.h"
 
 using namespace plat;
 
@@ -36,12 +36,9 @@ struct Dir {
     std::string operator/(const std::string& n) const { return (p / n).string(); }
 };
 
-std::string Slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
+using testfiles::ReadFile;
 
-void Spit(const std::string& path, const std::string& s) { std::ofstream(path, std::ios::binary) << s; }
+using testfiles::WriteFile;
 
 std::string ErrorOf(const std::function<void()>& f) {
     try {
@@ -101,7 +98,7 @@ TEST(FileStream, CreateWriteReopenRead) {
         EXPECT_EQ(w.Size(), 11);
         w.SetSize(5);
     }
-    EXPECT_EQ(Slurp(f), "hello");
+    EXPECT_EQ(ReadFile(f), "hello");
     {
         TFileStream w(f, FileMode::OpenWrite);
         w.Seek(0, SeekOrigin::End);
@@ -134,13 +131,13 @@ TEST(FileStream, OnlyRegularFilesOpenAndErrorsNameTheFile) {
 TEST(FileStream, ShareModes) {
     Dir d;
     std::string f = d / "book.hhf";
-    Spit(f, "precious");
+    WriteFile(f, "precious");
     {
         TFileStream r1(f, FileMode::OpenRead);
         TFileStream r2(f, FileMode::OpenRead);  // two readers coexist
         EXPECT_THROW(TFileStream(f, FileMode::Create), EFCreateError);
         EXPECT_THROW(TFileStream(f, FileMode::OpenWrite), EFOpenError);
-        EXPECT_EQ(Slurp(f), "precious");  // the refused writer destroyed nothing
+        EXPECT_EQ(ReadFile(f), "precious");  // the refused writer destroyed nothing
     }
     {
         TFileStream w(f, FileMode::OpenWrite);
@@ -152,7 +149,7 @@ TEST(FileStream, ShareModes) {
 TEST(FileStream, OneShareRuleForStreamsAndRawDescriptors) {
     Dir d;
     std::string f = d / "book.hhf";
-    Spit(f, "precious");
+    WriteFile(f, "precious");
     struct Case {
         FileMode held, asked;
         bool granted;
@@ -179,7 +176,7 @@ TEST(FileStream, OneShareRuleForStreamsAndRawDescriptors) {
         ::close(asked);
         ::close(held);
     }
-    EXPECT_EQ(Slurp(f), "precious");
+    EXPECT_EQ(ReadFile(f), "precious");
 
     // Waiting: granted once the holder lets go within the wait, refused when it does not.
     int held = ::open(f.c_str(), O_RDONLY | O_CLOEXEC), asked = ::open(f.c_str(), O_RDONLY | O_CLOEXEC);
@@ -220,7 +217,7 @@ TEST(DateTime, DayCountsAndInjectableClock) {
 TEST(FileStream, WindowsReadTheirOwnStretchOfTheOpenedFile) {
     Dir d;
     std::string f = d / "book.hhf";
-    Spit(f, "0123456789abcdefghij");
+    WriteFile(f, "0123456789abcdefghij");
     std::unique_ptr<TStream> a, b;
     {
         TFileStream file(f, FileMode::OpenRead);
@@ -232,7 +229,7 @@ TEST(FileStream, WindowsReadTheirOwnStretchOfTheOpenedFile) {
         EXPECT_EQ(c, '3');  // the windows did not move the stream, nor it them
     }
     // Replaced by rename and the stream gone: the windows still read the old file.
-    Spit(d / "new", "XXXXXXXXXXXXXXXXXXXX");
+    WriteFile(d / "new", "XXXXXXXXXXXXXXXXXXXX");
     ASSERT_EQ(std::rename((d / "new").c_str(), f.c_str()), 0);
     char buf[16] = {};
     EXPECT_EQ(a->Read(buf, 3), 3);
@@ -255,7 +252,7 @@ TEST(FileStream, WindowsReadTheirOwnStretchOfTheOpenedFile) {
 TEST(FileStream, AWindowKeepsTheReadersLock) {
     Dir d;
     std::string f = d / "book.hhf";
-    Spit(f, "precious");
+    WriteFile(f, "precious");
     std::unique_ptr<TStream> w;
     {
         TFileStream r(f, FileMode::OpenRead);

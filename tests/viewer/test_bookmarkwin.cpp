@@ -6,29 +6,19 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QToolButton>
-#include <fstream>
-#include <sstream>
 #include <unistd.h>
 
 #include "container/hhfs.h"
 #include "test_nav_support.h"
 #include "tests/fullfs.h"
 #include "viewer/core/bookaccess.h"
+#include "tests/support/testfiles.h"
 
 namespace viewer::testing {
 namespace {
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
+using testfiles::ReadFile;
+using testfiles::WriteFile;
 
 void WriteRealBook(const std::string& path, const FakeFile& content) {
     hhfs::THHFSFileWriter writer(path);

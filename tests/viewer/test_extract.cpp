@@ -5,17 +5,14 @@
 #include "platform/files.h"
 #include "test_savebook.h"
 #include "viewer/core/extract.h"
+#include "tests/support/testfiles.h"
 
 using namespace viewer;
 using testbook::Book;
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-    QFile f(QString::fromStdString(path));
-    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
-    return f.readAll().toStdString();
-}
+using testfiles::ReadFile;
 
 // Every file below root, relative, sorted.
 std::vector<std::string> Listing(const std::string& root) {

@@ -8,23 +8,15 @@
 #include "test_savebook.h"
 #include "viewer/core/extract.h"
 #include "viewer/core/savepage.h"
+#include "tests/support/testfiles.h"
 
 using namespace viewer;
 using testbook::Entry;
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-    QFile f(QString::fromStdString(path));
-    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
-    return f.readAll().toStdString();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    QFile f(QString::fromStdString(path));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes.data(), static_cast<qint64>(bytes.size()));
-}
+using testfiles::ReadFile;
+using testfiles::WriteFile;
 
 // Every file and folder below root, relative, sorted; folders end in "/".
 std::vector<std::string> Listing(const std::string& root) {

@@ -10,14 +10,13 @@
 #include <QTemporaryDir>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "container/hhfs.h"
 #include "platform/exceptions.h"
 #include "tests/umask.h"
 #include "test_savebook.h"
 #include "viewer/core/extract.h"
+#include "tests/support/testfiles.h"
 
 using namespace viewer;
 using testbook::Entry;
@@ -25,17 +24,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return "<missing>";
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    ASSERT_TRUE(f) << path;
-    f << bytes;
-}
+using testfiles::ReadFile;
+using testfiles::WriteFile;
 
 // Every name below root, hidden ones and links included, relative and
 // sorted; folders end in "/", links in "@".

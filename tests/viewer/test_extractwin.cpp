@@ -9,9 +9,12 @@
 #include "test_searchwin_support.h"
 #include "tests/fullfs.h"
 #include "tests/viewer/formprobe.h"
+#include "tests/support/testfiles.h"
 
 namespace viewer::testing {
 namespace {
+
+using testfiles::ReadFile;
 
 // Records the status bar's text whenever a message box is shown.
 class StatusPrompts : public ScriptedPrompts {
@@ -31,12 +34,6 @@ std::vector<std::string> Listing(const std::string& dir) {
     while (it.hasNext()) out.push_back(QDir(QString::fromStdString(dir)).relativeFilePath(it.next()).toStdString());
     std::sort(out.begin(), out.end());
     return out;
-}
-
-std::string ReadAll(const std::string& path) {
-    QFile f(QString::fromStdString(path));
-    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
-    return f.readAll().toStdString();
 }
 
 class ExtractWin : public WindowTest {
@@ -91,11 +88,11 @@ TEST_F(ExtractWin, HostileNamesStayInsideTheFolder) {
     for (const std::string& p : after)
         if (p.rfind("books/out/", 0) != 0) outside.push_back(p);
     EXPECT_EQ(outside, before);
-    EXPECT_EQ(ReadAll(out + "/user-data/A.htm"), "upper");
-    EXPECT_EQ(ReadAll(out + "/user-data/a.htm"), "lower");
-    EXPECT_EQ(ReadAll(out + "/user-data/sub/p.htm"), "slash");
-    EXPECT_EQ(ReadAll(out + "/user-data/page.htm"), Html("Page", "<p>x</p>"));
-    EXPECT_EQ(ReadAll(out + "/###INTERNAL/title"), "Test Book\r\n");
+    EXPECT_EQ(ReadFile(out + "/user-data/A.htm"), "upper");
+    EXPECT_EQ(ReadFile(out + "/user-data/a.htm"), "lower");
+    EXPECT_EQ(ReadFile(out + "/user-data/sub/p.htm"), "slash");
+    EXPECT_EQ(ReadFile(out + "/user-data/page.htm"), Html("Page", "<p>x</p>"));
+    EXPECT_EQ(ReadFile(out + "/###INTERNAL/title"), "Test Book\r\n");
 }
 
 TEST_F(ExtractWin, NoBookCancelAndADamagedEntry) {
@@ -110,7 +107,7 @@ TEST_F(ExtractWin, NoBookCancelAndADamagedEntry) {
     EXPECT_EQ(status.Texts("exception").size(), 1);
     EXPECT_TRUE(status.Texts("message").isEmpty());  // no "ok"
     EXPECT_FALSE(form->StatusText().contains("Complete"));
-    EXPECT_EQ(ReadAll(out + "/user-data/z.htm"), "<missing>");
+    EXPECT_EQ(ReadFile(out + "/user-data/z.htm"), "<missing>");
 
     form->MenuItem5()->trigger();
     status.Clear();

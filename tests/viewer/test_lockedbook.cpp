@@ -20,6 +20,7 @@
 #include "platform/format.h"
 #include "test_savebook.h"
 #include "test_searchwin_support.h"
+#include "tests/support/testfiles.h"
 
 namespace viewer::testing {
 namespace {
@@ -139,7 +140,7 @@ protected:
                  form->TreeView1()->setCurrentItem(form->TreeItemAt(2));
                  form->MenuItem44()->trigger();
              },
-             [&] { return FileBytes(BookPath("saved.pdf")) == "%PDF-1.4 not really"; }},
+             [&] { return testfiles::ReadFile(BookPath("saved.pdf")) == "%PDF-1.4 not really"; }},
             {"save the page with its image",
              [&] {
                  QDir(QString::fromStdString(BookPath("page"))).removeRecursively();
@@ -148,8 +149,8 @@ protected:
                  form->MenuItem43()->trigger();
              },
              [&] {
-                 return FileBytes(BookPath("page/intro.htm")).find("needle") != std::string::npos &&
-                        FileBytes(BookPath("page/blue.png")) == PngBytes(Solid(Qt::blue));
+                 return testfiles::ReadFile(BookPath("page/intro.htm")).find("needle") != std::string::npos &&
+                        testfiles::ReadFile(BookPath("page/blue.png")) == PngBytes(Solid(Qt::blue));
              }},
             {"extract the book",
              [&] {
@@ -158,7 +159,7 @@ protected:
                  prompts.files = {QString::fromStdString(BookPath("out"))};
                  form->MenuItem34()->trigger();
              },
-             [&] { return FileBytes(BookPath("out/user-data/manual.pdf")) == "%PDF-1.4 not really"; }},
+             [&] { return testfiles::ReadFile(BookPath("out/user-data/manual.pdf")) == "%PDF-1.4 not really"; }},
         };
     }
 

@@ -5,17 +5,14 @@
 
 #include "test_savebook.h"
 #include "viewer/core/savepage.h"
+#include "tests/support/testfiles.h"
 
 using namespace viewer;
 using testbook::Book;
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-    QFile f(QString::fromStdString(path));
-    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
-    return f.readAll().toStdString();
-}
+using testfiles::ReadFile;
 
 class SavePageTest : public ::testing::Test {
 protected:

@@ -11,15 +11,12 @@
 #include "test_popup_support.h"
 #include "test_savebook.h"
 #include "test_searchwin_support.h"
+#include "tests/support/testfiles.h"
 
 namespace viewer::testing {
 namespace {
 
-std::string ReadAll(const std::string& path) {
-    QFile f(QString::fromStdString(path));
-    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
-    return f.readAll().toStdString();
-}
+using testfiles::ReadFile;
 
 class SaveWin : public BookWindowTest {
 protected:
@@ -79,9 +76,9 @@ TEST_F(SaveWin, SavePageWritesThePageAndItsImagesFlatBesideIt) {
               QStringList{"File saved.\rPossibly saved file contains image links to gif files which were converted "
                           "to png.\rTo view the images either convert the png to gif, or\redit the html links to png "
                           "from gif"});
-    EXPECT_EQ(ReadAll(out + "/saved.htm"), Book().entries[5].second);
-    EXPECT_EQ(ReadAll(out + "/logo.png"), SolidPng(4, 4, QColor(0, 0, 255)));
-    EXPECT_EQ(ReadAll(out + "/my pic.png"), SolidPng(5, 5, QColor(255, 0, 0)));
+    EXPECT_EQ(ReadFile(out + "/saved.htm"), Book().entries[5].second);
+    EXPECT_EQ(ReadFile(out + "/logo.png"), SolidPng(4, 4, QColor(0, 0, 255)));
+    EXPECT_EQ(ReadFile(out + "/my pic.png"), SolidPng(5, 5, QColor(255, 0, 0)));
     EXPECT_EQ(QDir(QString::fromStdString(out)).entryList(QDir::Files).size(), 3);
 }
 
@@ -98,9 +95,9 @@ TEST_F(SaveWin, SavePageAsksOnceBeforeReplacingTheUsersFiles) {
     EXPECT_EQ(prompts.Texts("question"),
               QStringList{"The folder already holds files of these names:\rlogo.png\rReplace them with the page's "
                           "images?"});
-    EXPECT_EQ(ReadAll(out + "/logo.png"), "my own logo");
-    EXPECT_EQ(ReadAll(out + "/my pic.png"), SolidPng(5, 5, QColor(255, 0, 0)));
-    EXPECT_EQ(ReadAll(out + "/mypage.html"), Book().entries[5].second);
+    EXPECT_EQ(ReadFile(out + "/logo.png"), "my own logo");
+    EXPECT_EQ(ReadFile(out + "/my pic.png"), SolidPng(5, 5, QColor(255, 0, 0)));
+    EXPECT_EQ(ReadFile(out + "/mypage.html"), Book().entries[5].second);
     const QStringList messages = prompts.Texts("message");
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].endsWith("\rNot saved, the files of these names were kept: logo.png")) << messages[0].toStdString();
@@ -125,7 +122,7 @@ TEST_F(SaveWin, SaveLinkAsSavesANameWithPlus) {
     prompts.files = {QString::fromStdString(out + "/ab.htm")};
     PopupOn(Href("../a+b.htm"), "MenuItem45");
     EXPECT_TRUE(prompts.Texts("message").isEmpty()) << prompts.Texts("message").join("|").toStdString();
-    EXPECT_EQ(ReadAll(out + "/ab.htm"), Html("Plus", "<p>plus</p>"));
+    EXPECT_EQ(ReadFile(out + "/ab.htm"), Html("Plus", "<p>plus</p>"));
 }
 
 TEST_F(SaveWin, SaveImageAsDecodesTheSourceAndMapsGif) {
@@ -134,7 +131,7 @@ TEST_F(SaveWin, SaveImageAsDecodesTheSourceAndMapsGif) {
     PopupOn([](const QTextCharFormat& f) { return f.isImageFormat() && f.toImageFormat().name().contains("my"); },
             "MenuItem46");
     EXPECT_EQ(prompts.Texts("save"), QStringList{"my pic.png"});
-    EXPECT_EQ(ReadAll(out + "/x.png"), SolidPng(5, 5, QColor(255, 0, 0)));
+    EXPECT_EQ(ReadFile(out + "/x.png"), SolidPng(5, 5, QColor(255, 0, 0)));
 }
 
 // The pop-up opens where the user right-clicked, so its items lie over other
@@ -175,7 +172,7 @@ TEST_F(SaveWin, SaveLinkAndImageAsActOnWhatWasRightClickedNotOnWhatLiesUnderTheI
         prompts.files = {QString::fromStdString(dest)};
         PopupOn(c.target, c.item);
         EXPECT_EQ(prompts.Texts("save"), c.offered) << c.page << " " << c.item;
-        EXPECT_EQ(ReadAll(dest), c.bytes) << c.page << " " << c.item;
+        EXPECT_EQ(ReadFile(dest), c.bytes) << c.page << " " << c.item;
     }
 }
 
@@ -190,7 +187,7 @@ TEST_F(SaveWin, SaveFileFromTheTree) {
     prompts.files = {QString::fromStdString(out + "/plus.htm")};
     form->MenuItem44()->trigger();
     EXPECT_TRUE(prompts.Texts("message").isEmpty());
-    EXPECT_EQ(ReadAll(out + "/plus.htm"), Html("Plus", "<p>plus</p>"));
+    EXPECT_EQ(ReadFile(out + "/plus.htm"), Html("Plus", "<p>plus</p>"));
 }
 
 // A bookmark names its file after its TAB; a stored line without one names
@@ -208,7 +205,7 @@ TEST_F(SaveWin, SaveFileFromTheBookmarksTakesTheLinkAfterTheTab) {
     prompts.files = {QString::fromStdString(out + "/plus.htm")};
     form->MenuItem44()->trigger();
     EXPECT_EQ(prompts.Texts("save"), QStringList{"a+b.htm"});
-    EXPECT_EQ(ReadAll(out + "/plus.htm"), Html("Plus", "<p>plus</p>"));
+    EXPECT_EQ(ReadFile(out + "/plus.htm"), Html("Plus", "<p>plus</p>"));
 
     prompts.Clear();
     form->ListBox3()->setCurrentRow(1);
@@ -240,7 +237,7 @@ TEST_F(SaveWin, AnMd5MismatchLeavesTheExistingFileAsItWas) {
     prompts.files = {QString::fromStdString(out + "/keep.htm")};
     form->MenuItem44()->trigger();
     EXPECT_EQ(prompts.Texts("exception").size(), 1);
-    EXPECT_EQ(ReadAll(out + "/keep.htm"), "old bytes");
+    EXPECT_EQ(ReadFile(out + "/keep.htm"), "old bytes");
     EXPECT_EQ(QDir(QString::fromStdString(out)).entryList(QDir::Files | QDir::Hidden), QStringList{"keep.htm"});
 }
 

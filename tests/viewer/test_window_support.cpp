@@ -179,12 +179,6 @@ FakeFile SampleBook() {
     return f;
 }
 
-std::string FileBytes(const std::string& path) {
-    QFile f(QString::fromStdString(path));
-    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
-    return f.readAll().toStdString();
-}
-
 void WindowTest::SetUp() {
     char tmpl[] = "/tmp/lorvane-viewer-test-XXXXXX";
     ASSERT_NE(::mkdtemp(tmpl), nullptr);

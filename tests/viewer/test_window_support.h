@@ -40,8 +40,6 @@ int AnchorTop(HtmlPanel* panel, const QString& name);
 
 // A small book: a tree of two pages and a folder, a home page, a title.
 FakeFile SampleBook();
-// The bytes of the file at path; "<missing>" when it cannot be read.
-std::string FileBytes(const std::string& path);
 
 class WindowTest : public ::testing::Test {
 protected:

@@ -10,7 +10,6 @@
 #include <QTreeWidget>
 #include <QWindow>
 #include <filesystem>
-#include <fstream>
 
 #include "container/hhfs.h"
 #include "platform/component.h"
@@ -19,16 +18,12 @@
 #include "platform/text.h"
 #include "test_window_support.h"
 #include "viewer/core/bookaccess.h"
+#include "tests/support/testfiles.h"
 
 namespace viewer::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
 
 // The folder as a contents tree: sub-folders and files by name, one link per node.
 void Scan(const fs::path& root, const fs::path& folder, std::vector<plat::TTreeNodeData>& nodes,
@@ -80,7 +75,7 @@ void WriteSampleBook(const std::string& path) {
         if (!e.is_regular_file()) continue;
         std::string rel = fs::relative(e.path(), root).string();
         std::replace(rel.begin(), rel.end(), '/', '\\');
-        std::string bytes = ReadAll(e.path());
+        std::string bytes = testfiles::ReadFile(e.path().string());
         if (e.path().extension() == ".gif") {
             QImage gif;
             ASSERT_TRUE(gif.loadFromData(QByteArray::fromStdString(bytes), "GIF"));
