@@ -19,6 +19,28 @@ namespace {
 // often finishes first.
 void Busy(int i) { std::this_thread::sleep_for(std::chrono::microseconds((i * 7919) % 400)); }
 
+// Work k of ten: 3 and 7 fail, and 7 is over long before 3.
+std::string TwoOfTenFail(std::size_t k) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(k == 3 ? 30 : 0));
+    if (k == 3 || k == 7) throw std::runtime_error("work " + std::to_string(k));
+    return std::to_string(k);
+}
+const std::vector<std::string> kTwoOfTenFailed{"0", "1", "2", "work 3", "4", "5", "6", "work 7", "8", "9"};
+
+// Ten results taken in turn, a failure by its message.
+template <class P>
+std::vector<std::string> TakeTen(P& pool) {
+    std::vector<std::string> got;
+    for (int i = 0; i < 10; ++i) {
+        try {
+            got.push_back(pool.Take());
+        } catch (const std::runtime_error& e) {
+            got.push_back(e.what());
+        }
+    }
+    return got;
+}
+
 }  // namespace
 
 TEST(OrderedPool, ResultsComeInTheOrderGivenWhateverTheThreads) {
@@ -45,23 +67,8 @@ TEST(OrderedPool, ResultsComeInTheOrderGivenWhateverTheThreads) {
 TEST(OrderedPool, EachExceptionComesInThePlaceOfItsWork) {
     for (int threads : {0, 4}) {
         plat::TOrderedPool<std::string> pool(threads, 1 << 20);
-        for (int i = 0; i < 10; ++i)
-            pool.Give(1, [i]() -> std::string {
-                // The later failure is over long before the earlier one.
-                std::this_thread::sleep_for(std::chrono::milliseconds(i == 3 ? 30 : 0));
-                if (i == 3 || i == 7) throw std::runtime_error("work " + std::to_string(i));
-                return std::to_string(i);
-            });
-        std::vector<std::string> got;
-        for (int i = 0; i < 10; ++i) {
-            try {
-                got.push_back(pool.Take());
-            } catch (const std::runtime_error& e) {
-                got.push_back(e.what());
-            }
-        }
-        EXPECT_EQ(got, (std::vector<std::string>{"0", "1", "2", "work 3", "4", "5", "6", "work 7", "8", "9"}))
-            << threads << " threads";
+        for (std::size_t k = 0; k < 10; ++k) pool.Give(1, [k] { return TwoOfTenFail(k); });
+        EXPECT_EQ(TakeTen(pool), kTwoOfTenFailed) << threads << " threads";
         EXPECT_THROW(pool.Take(), std::logic_error);
     }
 }
@@ -130,22 +137,8 @@ TEST(OrderedList, ItemsComeInOrderAndNeverRunFurtherAheadThanAllowed) {
 
 TEST(OrderedList, TheFirstFailureInOrderIsRaisedFirstAndTheRestStillCome) {
     for (std::size_t threads : {1, 4}) {
-        plat::TOrderedList<std::string> list(10, threads, 8, [](std::size_t k) -> std::string {
-            // The later failure is over long before the earlier one.
-            std::this_thread::sleep_for(std::chrono::milliseconds(k == 3 ? 30 : 0));
-            if (k == 3 || k == 7) throw std::runtime_error("item " + std::to_string(k));
-            return std::to_string(k);
-        });
-        std::vector<std::string> got;
-        for (int i = 0; i < 10; ++i) {
-            try {
-                got.push_back(list.Take());
-            } catch (const std::runtime_error& e) {
-                got.push_back(e.what());
-            }
-        }
-        EXPECT_EQ(got, (std::vector<std::string>{"0", "1", "2", "item 3", "4", "5", "6", "item 7", "8", "9"}))
-            << threads << " threads";
+        plat::TOrderedList<std::string> list(10, threads, 8, TwoOfTenFail);
+        EXPECT_EQ(TakeTen(list), kTwoOfTenFailed) << threads << " threads";
     }
 }
 
