@@ -26,8 +26,7 @@ BuildOutcome RunProgram(const QString& program, const QStringList& args, const Q
 BuildOutcome BuildSampleBook(const QString& source, const QString& book, const QStringList& options = {},
                              int timeoutMs = 600000);
 
-// Writes a file, making its folders.
-void WriteFile(const std::string& path, const std::string& bytes);
+using testfiles::WriteFile;
 
 // A private folder made as TEMP for as long as it lives, then removed with
 // everything in it; the earlier TEMP comes back.
