@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "book/entries.h"
+#include "qtui/stdtext.h"
 #include "tests/support/scriptedprompts.h"
 #include "viewer/core/bookaccess.h"
 #include "viewer/core/charset.h"
@@ -24,10 +25,10 @@
 
 namespace examples {
 
-namespace {
+using qtui::Q;
+using qtui::S;
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
+namespace {
 
 bool IsNameChar(QChar c) { return !c.isSpace() && c != '=' && c != '>' && c != '/'; }
 

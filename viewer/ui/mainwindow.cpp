@@ -30,6 +30,7 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "qtui/guard.h"
+#include "qtui/stdtext.h"
 #include "viewer/core/caption.h"
 #include "viewer/core/charset.h"
 #include "viewer/core/pageload_image.h"
@@ -39,12 +40,12 @@
 
 namespace viewer {
 
+using qtui::Q;
+using qtui::S;
+
 namespace {
 
 constexpr const char* kTempFolderPrefix = "internal";
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
 
 QAction* Action(QObject* owner, const char* name, const QString& caption,
                 const QKeySequence& shortcut = QKeySequence()) {
@@ -321,9 +322,6 @@ void TForm1::BuildLayout() {
     SpeedButton13_ = SpeedButton(Panel1_, "SpeedButton13", "Next", QStyle::SP_ArrowDown, "Next page in the bundle.");
     SpeedButton8_ = SpeedButton(Panel1_, "SpeedButton8", "Bookmark", QStyle::SP_DialogSaveButton);
     SpeedButton2_ = SpeedButton(Panel1_, "SpeedButton2", "About", QStyle::SP_MessageBoxInformation);
-    SpeedButton4_->setEnabled(false);
-    SpeedBack_->setEnabled(false);
-    SpeedForward_->setEnabled(false);
     Panel2_ = Named(new QWidget(Panel1_), "Panel2");
     Panel2_->setFixedWidth(18);
     auto* p2 = new QVBoxLayout(Panel2_);
@@ -553,9 +551,6 @@ void TForm1::CloseBook() {
     TreeView1()->clear();
     InfoList_.clear();
     HomePage_.clear();
-    SpeedBack_->setEnabled(false);
-    SpeedForward_->setEnabled(false);
-    SpeedButton4_->setEnabled(false);
     LabeledEdit1()->clear();
     LabeledEdit2()->clear();
     LabeledEditFind()->clear();
@@ -625,7 +620,6 @@ void TForm1::ApplyBook(BookModel& model) {
     }
     IndexLinks_ = std::move(model.indexLinks);
     HomePage_ = model.homePage;
-    SpeedButton4_->setEnabled(!HomePage_.empty());
     InfoList_ = std::move(model.about);
 
     TreeImages_ = std::move(model.treeImages);
@@ -685,18 +679,6 @@ void TForm1::AddTreeNodes(QTreeWidgetItem* parent, const std::vector<TreeNodeDat
 }
 
 void TForm1::MenuItem4Click() { close(); }
-
-void TForm1::MenuItem39Click() {
-    Guard([&] {
-        if (MenuItem39_->text() == QStringLiteral("Hide Viewer")) {
-            MenuItem39_->setText(QStringLiteral("Show Viewer"));
-            PageControlHtml_->hide();
-        } else {
-            MenuItem39_->setText(QStringLiteral("Hide Viewer"));
-            PageControlHtml_->show();
-        }
-    });
-}
 
 // ------------------------------------------------------------ page loading
 

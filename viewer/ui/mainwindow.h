@@ -254,7 +254,9 @@ private:
     // Book opened (after BookFileName and MainLinks are set) and closed.
     void OpenBookNav();
     void CloseBookNav();
-    void SyncNavActions();
+    // The one place that sets which of Home, Back and Forward can run.
+    void UpdateCommands();
+    void StepHistory(QString (TPageHistory::*step)(TTabHistory&));
     void ShowPageStep(const TPageStep& step);
     void ShowBookmarkResult(const TBookmarkStore::TResult& result);
     void ShowBookmarks();

@@ -13,14 +13,15 @@
 #include <QVBoxLayout>
 
 #include "mainwindow.h"
+#include "qtui/stdtext.h"
 #include "viewer/core/links.h"
 
 namespace viewer {
 
-namespace {
+using qtui::Q;
+using qtui::S;
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
+namespace {
 
 QStringList ToList(const std::vector<std::string>& v) {
     QStringList out;
@@ -56,7 +57,6 @@ bool IsEnter(const QKeyEvent* key) { return key->key() == Qt::Key_Return || key-
 // The button runs the menu item's action and follows its enabled state, so
 // the button, the item and its key are one command.
 void ShareAction(QToolButton* button, QAction* action) {
-    action->setEnabled(button->isEnabled());
     QObject::connect(button, &QToolButton::clicked, action, &QAction::trigger);
     QObject::connect(action, &QAction::enabledChanged, button, &QWidget::setEnabled);
 }
@@ -124,7 +124,7 @@ void TForm1::SetupNav() {
     NavFilter_ = new FilterFn(this, [this](QObject* w, QEvent* e) { return NavKeyFilter(w, e); });
     for (QObject* o : std::initializer_list<QObject*>{TreeView1(), LabeledEdit1(), ListBox1(), ListBox3()})
         o->installEventFilter(NavFilter_);
-    SyncNavActions();
+    UpdateCommands();
 }
 
 bool TForm1::NavKeyFilter(QObject* watched, QEvent* event) {
@@ -156,11 +156,14 @@ bool TForm1::NavKeyFilter(QObject* watched, QEvent* event) {
     return true;
 }
 
-void TForm1::SyncNavActions() {
+void TForm1::UpdateCommands() {
+    // Home is possible exactly while the book has a homepage; Previous and
+    // Next always are; the history knows whether Back and Forward are.
+    MenuItem11_->setEnabled(!HomePage_.empty());
     MenuItem12_->setEnabled(PageHistory_.BackEnabled());
     MenuItem13_->setEnabled(PageHistory_.ForwardEnabled());
-    MenuItem31_->setEnabled(MenuItem12_->isEnabled());
-    MenuItem32_->setEnabled(MenuItem13_->isEnabled());
+    MenuItem31_->setEnabled(PageHistory_.BackEnabled());
+    MenuItem32_->setEnabled(PageHistory_.ForwardEnabled());
 }
 
 int TForm1::TreeItemIndex(QTreeWidgetItem* item) const {
@@ -187,7 +190,7 @@ void TForm1::OpenBookNav() {
     keywords.reserve(ListBox1()->count());
     for (int i = 0; i < ListBox1()->count(); ++i) keywords.append(ListBox1()->item(i)->text());
     IndexSearch_.SetItems(keywords);
-    MenuItem11_->setEnabled(!HomePage_.empty());
+    UpdateCommands();
     try {
         Bookmarks_.Open(Q(BookFileName_));
     } catch (...) {
@@ -203,8 +206,7 @@ void TForm1::CloseBookNav() {
     IndexSearch_.Clear();
     Bookmarks_.Close();
     InNewTab_ = false;
-    MenuItem11_->setEnabled(!HomePage_.empty());
-    SyncNavActions();
+    UpdateCommands();
 }
 
 // ------------------------------------------------------------ contents, index, page order
@@ -240,9 +242,8 @@ void TForm1::ListBox1SelectionChange() {
 
 void TForm1::SpeedButton4Click() {
     Guard([&] {
-        TPageStep step = HomeStep(Q(HomePage_));
-        if (step.kind == TPageStep::Nothing) MenuItem11_->setEnabled(false);
-        ShowPageStep(step);
+        UpdateCommands();
+        ShowPageStep(HomeStep(Q(HomePage_)));
     });
 }
 
@@ -274,25 +275,19 @@ void TForm1::MakeHistory(const std::string& link) {
         const QSignalBlocker quiet(ListBox4());
         ListBox4()->insertItem(0, PageHistory_.Items().first());
     }
-    SyncNavActions();
+    UpdateCommands();
 }
 
-void TForm1::SpeedBackClick() {
+void TForm1::SpeedBackClick() { StepHistory(&TPageHistory::Back); }
+
+void TForm1::SpeedForwardClick() { StepHistory(&TPageHistory::Forward); }
+
+void TForm1::StepHistory(QString (TPageHistory::*step)(TTabHistory&)) {
     Guard([&] {
         HtmlPanel* p = ActivePanel();
         if (!p) return;
-        const QString link = PageHistory_.Back(p->TabHistory());
-        SyncNavActions();
-        if (!link.isEmpty()) OpenHTMLFile(S(link), false, nullptr);
-    });
-}
-
-void TForm1::SpeedForwardClick() {
-    Guard([&] {
-        HtmlPanel* p = ActivePanel();
-        if (!p) return;
-        const QString link = PageHistory_.Forward(p->TabHistory());
-        SyncNavActions();
+        const QString link = (PageHistory_.*step)(p->TabHistory());
+        UpdateCommands();
         if (!link.isEmpty()) OpenHTMLFile(S(link), false, nullptr);
     });
 }
@@ -302,7 +297,7 @@ void TForm1::UpdateBackForwardBtn() {
     if (!p || p->TabHistory().History.isEmpty()) return;
     PageHistory_.UpdateBackForwardBtn(p->TabHistory());
     CurrentLink_ = S(PageHistory_.CurrentLink());
-    SyncNavActions();
+    UpdateCommands();
 }
 
 void TForm1::ListBox4DblClick() {
@@ -343,7 +338,7 @@ void TForm1::CloseCurrentTab() {
     if (index < 0) return;
     if (index == 0) {
         PageHistory_.ResetTab(HtmlPanel1_->TabHistory());
-        SyncNavActions();
+        UpdateCommands();
         AboutBlankOrStream();
         return;
     }
@@ -398,10 +393,7 @@ void TForm1::MenuItem42Click() {
     });
 }
 
-void TForm1::PopupMenu2Popup() {
-    MenuItem31_->setEnabled(MenuItem12_->isEnabled());
-    MenuItem32_->setEnabled(MenuItem13_->isEnabled());
-}
+void TForm1::PopupMenu2Popup() { UpdateCommands(); }
 
 void TForm1::PageControlHtmlChange() {
     Guard([&] { UpdateBackForwardBtn(); });
