@@ -224,9 +224,9 @@ private:
         CheckHomepage();
         CheckIndex();
 
-        for (std::size_t k = 0; k < form_.MainLinks().size(); ++k) {
+        for (qsizetype k = 0; k < form_.MainLinks().size(); ++k) {
             QTreeWidgetItem* node = form_.TreeItemAt(static_cast<int>(k));
-            const std::string& link = form_.MainLinks()[k];
+            const std::string link = S(form_.MainLinks()[k]);
             if (!node || node->childCount() > 0 || node->data(0, Qt::UserRole).toInt() == 0) continue;
             const viewer::FoundLink found = viewer::FindPageLink(*reader_, viewer::PageLinkCandidates(link));
             if (!found.exists) {
@@ -250,7 +250,8 @@ private:
     }
 
     void CheckIndex() {
-        for (const std::string& link : form_.IndexLinks()) {
+        for (const QString& indexLink : form_.IndexLinks()) {
+            const std::string link = S(indexLink);
             const viewer::FoundLink found = viewer::FindPageLink(*reader_, viewer::PageLinkCandidates(link));
             if (!found.exists) {
                 Miss("index", "", link, "no entry " + viewer::ContentEntry(found.link));

@@ -13,6 +13,7 @@
 #include "viewer/core/caption.h"
 #include "viewer/ui/aboutbox.h"
 #include "viewer/ui/mainwindow.h"
+#include "viewer/ui/panels.h"
 
 namespace viewer {
 
@@ -141,12 +142,7 @@ void TForm1::MenuItem53Click() {
 void TForm1::MenuItem52Click() {
     Guard([&] {
         if (TreeView1()->topLevelItemCount() == 0) return;
-        for (QTreeWidgetItemIterator it(TreeView1()); *it; ++it) {
-            (*it)->setIcon(0, QIcon());
-            (*it)->setData(0, Qt::UserRole, -1);
-            (*it)->setData(0, Qt::UserRole + 1, -1);
-        }
-        TreeView1()->viewport()->update();
+        contents_->HideImages();
         LetMessagesRun();
     });
 }
