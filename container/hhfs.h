@@ -464,15 +464,16 @@ public:
     // Asked of every format ID read; nil takes every one.
     using AcceptFormatID = std::function<bool(const TGUID&)>;
 
-    THHFSFileHeader& SetFormatID(const TGUID& ID);
-    THHFSFileHeader& SetHeaderText1(const std::string& Text);
-    THHFSFileHeader& SetHeaderText2(const std::string& Text);
-    THHFSFileHeader& SetHeaderText3(const std::string& Text);
-    THHFSFileHeader& SetHeaderText4(const std::string& Text);
-    THHFSFileHeader& SetHeaderText5(const std::string& Text);
-    THHFSFileHeader& SetHeaderText6(const std::string& Text);
-    THHFSFileHeader& SetHeaderNumber1(std::int32_t Value);
-    THHFSFileHeader& SetHeaderNumber2(std::int32_t Value);
+    // What a writer is given; the rest of the header is the writer's to fill.
+    THHFSFileHeader& SetFormatID(const TGUID& ID) { return Set(formatID_, ID); }
+    THHFSFileHeader& SetHeaderText1(const std::string& Text) { return Set(texts_[0], Text); }
+    THHFSFileHeader& SetHeaderText2(const std::string& Text) { return Set(texts_[1], Text); }
+    THHFSFileHeader& SetHeaderText3(const std::string& Text) { return Set(texts_[2], Text); }
+    THHFSFileHeader& SetHeaderText4(const std::string& Text) { return Set(texts_[3], Text); }
+    THHFSFileHeader& SetHeaderText5(const std::string& Text) { return Set(texts_[4], Text); }
+    THHFSFileHeader& SetHeaderText6(const std::string& Text) { return Set(texts_[5], Text); }
+    THHFSFileHeader& SetHeaderNumber1(std::int32_t Value) { return Set(number1_, Value); }
+    THHFSFileHeader& SetHeaderNumber2(std::int32_t Value) { return Set(number2_, Value); }
 
     const TGUID& FormatID() const { return formatID_; }
     bool Complete() const { return complete_ != 0; }
@@ -519,6 +520,11 @@ public:
     bool TableAt(std::int64_t BaseOffset, std::int64_t& At, std::int64_t& End) const;
 
 private:
+    template <typename T>
+    THHFSFileHeader& Set(T& field, const T& value) {
+        field = value;
+        return *this;
+    }
     void Encode(std::uint8_t* bytes) const;
 
     TGUID formatID_{};

@@ -8,43 +8,6 @@
 
 namespace hhfs {
 
-THHFSFileHeader& THHFSFileHeader::SetFormatID(const TGUID& ID) {
-    formatID_ = ID;
-    return *this;
-}
-THHFSFileHeader& THHFSFileHeader::SetHeaderText1(const std::string& Text) {
-    texts_[0] = Text;
-    return *this;
-}
-THHFSFileHeader& THHFSFileHeader::SetHeaderText2(const std::string& Text) {
-    texts_[1] = Text;
-    return *this;
-}
-THHFSFileHeader& THHFSFileHeader::SetHeaderText3(const std::string& Text) {
-    texts_[2] = Text;
-    return *this;
-}
-THHFSFileHeader& THHFSFileHeader::SetHeaderText4(const std::string& Text) {
-    texts_[3] = Text;
-    return *this;
-}
-THHFSFileHeader& THHFSFileHeader::SetHeaderText5(const std::string& Text) {
-    texts_[4] = Text;
-    return *this;
-}
-THHFSFileHeader& THHFSFileHeader::SetHeaderText6(const std::string& Text) {
-    texts_[5] = Text;
-    return *this;
-}
-THHFSFileHeader& THHFSFileHeader::SetHeaderNumber1(std::int32_t Value) {
-    number1_ = Value;
-    return *this;
-}
-THHFSFileHeader& THHFSFileHeader::SetHeaderNumber2(std::int32_t Value) {
-    number2_ = Value;
-    return *this;
-}
-
 void THHFSFileHeader::Open(double CreationTime) {
     complete_ = 0;
     entryCount_ = 0;
