@@ -16,10 +16,10 @@ namespace {
 // internal entries) is searched over every content entry in table order.
 QStringList MainLinks(const std::string& book) {
     hhfs::THHFSFileReader reader(book);
-    if (!reader.Entries.EntryExists(bookfile::MainLinkEntry)) {
+    if (!reader.Entries().EntryExists(bookfile::MainLinkEntry)) {
         QStringList links;
         for (std::int32_t i = 0; i < reader.GetStreamCount(); ++i)
-            if (auto link = bookfile::BookLink::FromEntryName(reader.Entries.GetEntry(i).FileName))
+            if (auto link = bookfile::BookLink::FromEntryName(reader.Entries().GetEntry(i).FileName))
                 links << QString::fromStdString(link->Text());
         return links;
     }
