@@ -4,6 +4,9 @@
 // or the new one.
 #include <QTreeWidget>
 
+#include <chrono>
+#include <thread>
+
 #include "test_make_window.h"
 #include "test_viewer_book.h"
 #include "viewer/core/bookaccess.h"
@@ -90,6 +93,9 @@ TEST_F(RebuildWhileReading, TheViewerNeverFindsTheBookInvalid) {
         }
         for (const std::string& w : ReadRound(book)) wrong.push_back("round " + std::to_string(rounds) + ", " + w);
         ++rounds;
+        // A reader leaves the book between actions; one that never does would
+        // keep a writer from its lock on a loaded machine.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
         QCoreApplication::processEvents();
     }
     EXPECT_EQ(wrong, std::vector<std::string>{});
