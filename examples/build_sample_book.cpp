@@ -178,14 +178,14 @@ bool MakeBook(const Settings& s, FixedAnswers& answers, maker::TForm1& form) {
             Fail("cannot load the index file " + s.indexFile);
             return false;
         }
-        if (!form.Settings().Index.On || form.Settings().Index.Keywords.isEmpty()) {
+        if (!form.Settings().IndexOn || form.Settings().IndexKeywords.isEmpty()) {
             Fail("no keyword index from " + s.indexFile);
             return false;
         }
     }
     if (s.about) {
         form.BitBtn6Click();
-        if (form.Settings().About.join('\n').trimmed() != *s.about) {
+        if (form.Settings().AboutText.join('\n').trimmed() != *s.about) {
             Fail("the about text was not taken");
             return false;
         }

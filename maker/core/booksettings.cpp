@@ -20,12 +20,6 @@ void THomepageChoice::Clear() {
     chosen_ = -1;
 }
 
-void TKeywordIndex::Clear() {
-    On = false;
-    Keywords.clear();
-    Links.clear();
-}
-
 TBookIcons TBookIcons::BuiltIn() {
     TBookIcons icons;
     icons.FolderPicture = BuiltInFolderPicture();
@@ -47,13 +41,19 @@ std::vector<plat::TImage16> TBookIcons::TreeImageData() const {
 void TBookSettings::Clear() {
     Title.clear();
     Homepage.Clear();
-    Index.Clear();
-    About.clear();
+    ClearIndex();
+    AboutText.clear();
 }
 
 void TBookSettings::DropFolderLinks() {
     Homepage.Clear();
-    Index.Clear();
+    ClearIndex();
+}
+
+void TBookSettings::ClearIndex() {
+    IndexOn = false;
+    IndexKeywords.clear();
+    IndexLinks.clear();
 }
 
 }  // namespace maker

@@ -35,17 +35,6 @@ private:
     int chosen_ = -1;
 };
 
-// The keyword index: whether the book gets one, and its rows as confirmed in
-// the editor (keyword k beside link k). The rows are kept while the index is
-// switched off, but a book gets them only while it is on.
-struct TKeywordIndex {
-    bool On = false;
-    QStringList Keywords;
-    QStringList Links;
-
-    void Clear();
-};
-
 // The two pictures the user chose and the tree's image list made from them
 // by Set (folder, page, marker; empty until the first Set). The window
 // starts with BuiltIn(); a default value has no pictures.
@@ -65,8 +54,13 @@ struct TBookIcons {
 struct TBookSettings {
     QString Title;
     THomepageChoice Homepage;
-    TKeywordIndex Index;
-    QStringList About;
+    // The keyword index: whether the book gets one, and its rows as
+    // confirmed in the editor (keyword k beside link k). The rows are kept
+    // while the index is off, but a book gets them only while it is on.
+    bool IndexOn = false;
+    QStringList IndexKeywords;
+    QStringList IndexLinks;
+    QStringList AboutText;
     TBookIcons Icons;
 
     // What Clear All empties: title, homepage, index and about text; the
@@ -74,6 +68,8 @@ struct TBookSettings {
     void Clear();
     // What a tree from another folder cannot keep: the links into the old one.
     void DropFolderLinks();
+    // No index and no rows.
+    void ClearIndex();
 };
 
 }  // namespace maker

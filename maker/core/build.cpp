@@ -313,7 +313,7 @@ void WriteBookInto(const BuildJob& job, plat::TSaveFile& book, const std::functi
         addIfExists(bookfile::ImageListEntry);
         addIfExists(bookfile::TreeEntry);
         if (job.Settings.Homepage.Link()) addIfExists(bookfile::HomepageEntry);
-        if (job.Settings.Index.On) {
+        if (job.Settings.IndexOn) {
             addIfExists(bookfile::IndexEntry);
             addIfExists(bookfile::IndexLinksEntry);
         }
@@ -466,10 +466,10 @@ void StageTextFiles(const std::string& workFolder, const std::vector<std::string
     plat::DeleteFile(homepage);
     if (const QString* link = settings.Homepage.Link()) WriteTextListFile(homepage, {link->toStdString()});
     plat::DeleteFile(about);
-    if (!settings.About.isEmpty()) {
+    if (!settings.AboutText.isEmpty()) {
         std::vector<std::string> lines;
-        lines.reserve(static_cast<std::size_t>(settings.About.size()));
-        for (const QString& line : settings.About) lines.push_back(line.toStdString());
+        lines.reserve(static_cast<std::size_t>(settings.AboutText.size()));
+        for (const QString& line : settings.AboutText) lines.push_back(line.toStdString());
         WriteTextListFile(about, lines);
     }
     WriteTextListFile(work + bookfile::StagedName(bookfile::MainLinkEntry), mainlinkLines);

@@ -49,8 +49,8 @@ void TForm1::BitBtn6Click() {
     Run([this] {
         TFormAbout editor(this);
         if (prompts_.ShowWindow(editor) != QDialog::Accepted) return;
-        settings_.About = MemoLines(editor.Memo1->toPlainText());
-        prompts_.Message(this, AboutSavedMessage(settings_.About));
+        settings_.AboutText = MemoLines(editor.Memo1->toPlainText());
+        prompts_.Message(this, AboutSavedMessage(settings_.AboutText));
     });
 }
 

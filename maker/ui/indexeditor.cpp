@@ -280,7 +280,7 @@ void TForm1::ComboBox1Change() {
         ComboBox1_->repaint();
         ComboBox1_->setToolTip(ComboBox1_->currentText());
         if (TreeView1_->topLevelItemCount() == 0) {
-            settings_.Index.On = false;
+            settings_.IndexOn = false;
             ShowIndexChoice();
             ComboBox1_->setToolTip(ComboBox1_->currentText());
         }
@@ -291,16 +291,15 @@ void TForm1::ComboBox1Select() {
     Run([this] {
         QSignalBlocker quiet(ComboBox1_);
         ComboBox1_->setToolTip(ComboBox1_->currentText());
-        TKeywordIndex& index = settings_.Index;
         if (TreeView1_->topLevelItemCount() == 0) {
-            index.On = false;
+            settings_.IndexOn = false;
             ShowIndexChoice();
             ComboBox1_->setToolTip(ComboBox1_->currentText());
             return;
         }
         if (ComboBox1_->currentIndex() == IndexItemNone) {
             // The rows stay for nothing: a later Set refills from the tree.
-            index.On = false;
+            settings_.IndexOn = false;
             RemoveStagedIndex(WorkFolder_);
             return;
         }
@@ -317,19 +316,19 @@ void TForm1::ComboBox1Select() {
         editor.Fill(IndexRowsFromTree(nodes, folder, editor.SortLocale));
 
         if (prompts_.ShowWindow(editor) == QDialog::Accepted) {
-            index.Keywords.clear();
-            index.Links.clear();
+            settings_.IndexKeywords.clear();
+            settings_.IndexLinks.clear();
             for (const TIndexRow& row : editor.Rows()) {
-                index.Keywords << row.Keyword;
-                index.Links << row.Link;
+                settings_.IndexKeywords << row.Keyword;
+                settings_.IndexLinks << row.Link;
             }
-            index.On = true;
-            StageIndex(WorkFolder_, index.Keywords, index.Links);
+            settings_.IndexOn = true;
+            StageIndex(WorkFolder_, settings_.IndexKeywords, settings_.IndexLinks);
             ComboBox1_->setToolTip(SIndexIsSet);
             prompts_.Message(this, SIndexIsSet);
         } else {
             RemoveStagedIndex(WorkFolder_);
-            index.Clear();
+            settings_.ClearIndex();
             ShowIndexChoice();
             ComboBox1_->setToolTip(ComboBox1_->currentText());
         }

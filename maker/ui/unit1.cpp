@@ -701,7 +701,7 @@ void TForm1::ShowIndexChoice() {
         ComboBox1_->clear();
         ComboBox1_->addItems(IndexItems());
     }
-    ComboBox1_->setCurrentIndex(settings_.Index.On ? IndexItemSet : IndexItemNone);
+    ComboBox1_->setCurrentIndex(settings_.IndexOn ? IndexItemSet : IndexItemNone);
 }
 
 void TForm1::SpeedButton2Click() {

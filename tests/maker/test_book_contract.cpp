@@ -116,12 +116,12 @@ TEST(BookContract, WhatTheMakerWritesTheViewerReads) {
         maker::TBookSettings& settings = job.Settings;
         settings.Title = QString::fromStdString(c.Title);
         if (c.Index) {
-            settings.Index.On = true;
-            settings.Index.Keywords = keywords;
-            settings.Index.Links = indexLinks;
+            settings.IndexOn = true;
+            settings.IndexKeywords = keywords;
+            settings.IndexLinks = indexLinks;
         }
         if (c.Homepage) settings.Homepage.Pick(c.Homepage);
-        for (const std::string& line : c.About) settings.About << QString::fromStdString(line);
+        for (const std::string& line : c.About) settings.AboutText << QString::fromStdString(line);
 
         // Staged as Make and the index editor stage them.
         maker::StageTextFiles(job.WorkFolder, links, settings);

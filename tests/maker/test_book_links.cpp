@@ -86,8 +86,8 @@ TEST_F(BookLinksTest, AnotherFolderDropsTheIndexAndHomepageAndKeepsTitleAndAbout
         }
         EXPECT_EQ(form->ComboBox1()->currentIndex(), 0);
         EXPECT_EQ(form->ComboBox1()->toolTip(), "No Index");
-        EXPECT_TRUE(form->Settings().Index.Keywords.isEmpty());
-        EXPECT_TRUE(form->Settings().Index.Links.isEmpty());
+        EXPECT_TRUE(form->Settings().IndexKeywords.isEmpty());
+        EXPECT_TRUE(form->Settings().IndexLinks.isEmpty());
         EXPECT_FALSE(plat::FileExists(staged + "index"));
         EXPECT_FALSE(plat::FileExists(staged + "indexlinks"));
         EXPECT_EQ(form->ComboBox2()->count(), 3);

@@ -45,8 +45,10 @@ TBookSettings Filled() {
     TBookSettings s;
     s.Title = "Title";
     s.Homepage.Pick("index.htm");
-    s.Index = {true, {"k"}, {"index.htm"}};
-    s.About = {"about"};
+    s.IndexOn = true;
+    s.IndexKeywords = {"k"};
+    s.IndexLinks = {"index.htm"};
+    s.AboutText = {"about"};
     s.Icons = TBookIcons::BuiltIn();
     s.Icons.Set();
     return s;
@@ -58,20 +60,20 @@ TEST(BookSettings, ClearKeepsOnlyTheIconsAndDroppingTheFolderKeepsTitleAndAbout)
     EXPECT_TRUE(cleared.Title.isEmpty());
     EXPECT_TRUE(cleared.Homepage.Picked().isEmpty());
     EXPECT_EQ(cleared.Homepage.Link(), nullptr);
-    EXPECT_FALSE(cleared.Index.On);
-    EXPECT_TRUE(cleared.Index.Keywords.isEmpty());
-    EXPECT_TRUE(cleared.Index.Links.isEmpty());
-    EXPECT_TRUE(cleared.About.isEmpty());
+    EXPECT_FALSE(cleared.IndexOn);
+    EXPECT_TRUE(cleared.IndexKeywords.isEmpty());
+    EXPECT_TRUE(cleared.IndexLinks.isEmpty());
+    EXPECT_TRUE(cleared.AboutText.isEmpty());
     EXPECT_EQ(cleared.Icons.TreeImages, Filled().Icons.TreeImages);
     EXPECT_FALSE(cleared.Icons.FolderPicture.isNull());
 
     TBookSettings dropped = Filled();
     dropped.DropFolderLinks();
     EXPECT_EQ(dropped.Title, "Title");
-    EXPECT_EQ(dropped.About, QStringList{"about"});
+    EXPECT_EQ(dropped.AboutText, QStringList{"about"});
     EXPECT_TRUE(dropped.Homepage.Picked().isEmpty());
-    EXPECT_FALSE(dropped.Index.On);
-    EXPECT_TRUE(dropped.Index.Keywords.isEmpty());
+    EXPECT_FALSE(dropped.IndexOn);
+    EXPECT_TRUE(dropped.IndexKeywords.isEmpty());
     EXPECT_EQ(dropped.Icons.TreeImages.size(), 3u);
 }
 

@@ -227,7 +227,7 @@ TEST(BuildStaging, TextListsEndEveryLineWithCrLfAndReplaceEarlierFiles) {
     WriteAll(d / "homepage", "old");
     maker::TBookSettings settings;
     settings.Homepage.Pick("guide\\intro.html");
-    settings.About = {"line 1", "", "line 3"};
+    settings.AboutText = {"line 1", "", "line 3"};
     maker::StageTextFiles(d.path(), {"a", "b\\c"}, settings);
     EXPECT_EQ(ReadAll(d / "mainlink"), "a\r\nb\\c\r\n");
     EXPECT_EQ(ReadAll(d / "homepage"), "guide\\intro.html\r\n");
@@ -236,7 +236,7 @@ TEST(BuildStaging, TextListsEndEveryLineWithCrLfAndReplaceEarlierFiles) {
 
     // A homepage picked but not chosen, and no about text.
     settings.Homepage.ChooseNone();
-    settings.About.clear();
+    settings.AboutText.clear();
     maker::StageTextFiles(d.path(), {}, settings);
     EXPECT_EQ(ReadAll(d / "mainlink"), "");
     EXPECT_FALSE(plat::FileExists(d / "homepage"));
@@ -248,14 +248,14 @@ TEST(BuildBook, SampleFolderEndToEnd) {
     maker::BuildJob job = JobFor(kSample, d);
     job.Settings.Title = "Sample Book";
     job.Settings.Homepage.Pick("index.html");
-    job.Settings.Index.On = true;
+    job.Settings.IndexOn = true;
     job.MakerFolder = BuiltConverterFolder();
     ASSERT_FALSE(maker::FindConverter("", job.MakerFolder).empty()) << "gif2png is built beside the maker";
 
     const std::vector<std::string> mainlink = {
         "guide", "guide\\details", "guide\\details\\checklist.txt", "guide\\details\\deep page.html",
         "guide\\intro.html", "images", "index.html", "notes.txt"};
-    job.Settings.About = {"Made for the tests."};
+    job.Settings.AboutText = {"Made for the tests."};
     maker::StageTextFiles(job.WorkFolder, mainlink, job.Settings);
     WriteAll(job.WorkFolder + "tree", "tree stream");
     WriteAll(job.WorkFolder + "imagelist", "imagelist stream");
@@ -333,9 +333,9 @@ TEST(BuildBook, ChoicesDecideWhichStagedFilesAreAdded) {
             job.Settings.Homepage.Pick("a.htm");
             job.Settings.Homepage.ChooseNone();
         }
-        job.Settings.Index.On = false;
-        job.Settings.Index.Keywords = {"a"};
-        job.Settings.Index.Links = {"a.htm"};
+        job.Settings.IndexOn = false;
+        job.Settings.IndexKeywords = {"a"};
+        job.Settings.IndexLinks = {"a.htm"};
         maker::BuildResult r = maker::WriteBook(job, {});
         ASSERT_TRUE(r.Ok) << r.ErrorMessage;
         EXPECT_EQ(EntryNames(ReadBook(job.BookPath)),

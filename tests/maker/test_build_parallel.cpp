@@ -81,7 +81,7 @@ struct ParallelBuild {
                                        "cp \"$1\" \"${1%.*}.png\"\n");
         job = JobIn(d);
         job.Settings.Title = "Parallel";
-        job.Settings.About = {"about"};
+        job.Settings.AboutText = {"about"};
         maker::StageTextFiles(job.WorkFolder, {"deep", "deep\\page0.html"}, job.Settings);
         WriteAll(job.WorkFolder + "tree", "tree");
         WriteAll(job.WorkFolder + "imagelist", "images");

@@ -337,9 +337,9 @@ TEST_F(Form1Test, ClearAllResetsTheListedStateAndKeepsTheRest) {
     SaveAboutText("about");
     Make();
     ASSERT_NE(form->Settings().Homepage.Link(), nullptr);
-    ASSERT_TRUE(form->Settings().Index.On);
-    ASSERT_FALSE(form->Settings().Index.Keywords.isEmpty());
-    ASSERT_FALSE(form->Settings().About.isEmpty());
+    ASSERT_TRUE(form->Settings().IndexOn);
+    ASSERT_FALSE(form->Settings().IndexKeywords.isEmpty());
+    ASSERT_FALSE(form->Settings().AboutText.isEmpty());
     ASSERT_FALSE(form->FileList().isEmpty());
     ASSERT_FALSE(form->Settings().Title.isEmpty());
     WriteFile(form->WorkFolder(), "tree");
@@ -364,10 +364,10 @@ TEST_F(Form1Test, ClearAllResetsTheListedStateAndKeepsTheRest) {
     EXPECT_TRUE(form->Settings().Title.isEmpty());
     EXPECT_EQ(form->Settings().Homepage.Link(), nullptr);
     EXPECT_TRUE(form->Settings().Homepage.Picked().isEmpty());
-    EXPECT_FALSE(form->Settings().Index.On);
-    EXPECT_TRUE(form->Settings().About.isEmpty());
-    EXPECT_TRUE(form->Settings().Index.Keywords.isEmpty());
-    EXPECT_TRUE(form->Settings().Index.Links.isEmpty());
+    EXPECT_FALSE(form->Settings().IndexOn);
+    EXPECT_TRUE(form->Settings().AboutText.isEmpty());
+    EXPECT_TRUE(form->Settings().IndexKeywords.isEmpty());
+    EXPECT_TRUE(form->Settings().IndexLinks.isEmpty());
     EXPECT_TRUE(form->FileList().isEmpty());
     // Kept.
     EXPECT_EQ(form->Settings().Icons.TreeImages, images);

@@ -240,8 +240,8 @@ TEST_F(IndexChoiceTest, OkStagesTheRows) {
         return editor.result();
     });
     Choose(1);
-    EXPECT_EQ(form->Settings().Index.Keywords, (QStringList{"Alpha", "Beta pages", "Guide", ""}));
-    EXPECT_EQ(form->Settings().Index.Links, (QStringList{"Alpha.txt", "beta.htm", "help\\Guide.htm", ""}));
+    EXPECT_EQ(form->Settings().IndexKeywords, (QStringList{"Alpha", "Beta pages", "Guide", ""}));
+    EXPECT_EQ(form->Settings().IndexLinks, (QStringList{"Alpha.txt", "beta.htm", "help\\Guide.htm", ""}));
     EXPECT_EQ(Read(Staged("index")), "Alpha\r\nBeta pages\r\nGuide\r\n\r\n");
     EXPECT_EQ(Read(Staged("indexlinks")), "Alpha.txt\r\nbeta.htm\r\nhelp\\Guide.htm\r\n\r\n");
     EXPECT_EQ(prompts.Boxes(), std::vector<QString>{"Index is set."});
@@ -252,7 +252,7 @@ TEST_F(IndexChoiceTest, OkStagesTheRows) {
     Choose(0);
     EXPECT_FALSE(QFile::exists(Staged("index")));
     EXPECT_FALSE(QFile::exists(Staged("indexlinks")));
-    EXPECT_EQ(form->Settings().Index.Keywords.size(), 4);
+    EXPECT_EQ(form->Settings().IndexKeywords.size(), 4);
     EXPECT_EQ(form->ComboBox1()->toolTip(), "No Index");
 }
 
@@ -271,8 +271,8 @@ TEST_F(IndexChoiceTest, CancelDiscardsTheEarlierIndex) {
     Choose(1);
     EXPECT_FALSE(QFile::exists(Staged("index")));
     EXPECT_FALSE(QFile::exists(Staged("indexlinks")));
-    EXPECT_TRUE(form->Settings().Index.Keywords.isEmpty());
-    EXPECT_TRUE(form->Settings().Index.Links.isEmpty());
+    EXPECT_TRUE(form->Settings().IndexKeywords.isEmpty());
+    EXPECT_TRUE(form->Settings().IndexLinks.isEmpty());
     EXPECT_EQ(form->ComboBox1()->currentIndex(), 0);
     EXPECT_EQ(form->ComboBox1()->toolTip(), "No Index");
 }
@@ -290,7 +290,7 @@ TEST_F(IndexChoiceTest, AllFoldersGiveEmptyStagedFiles) {
         return w.result();
     });
     Choose(1);
-    EXPECT_TRUE(form->Settings().Index.Keywords.isEmpty());
+    EXPECT_TRUE(form->Settings().IndexKeywords.isEmpty());
     EXPECT_TRUE(QFile::exists(Staged("index")));
     EXPECT_EQ(Read(Staged("index")), "");
     EXPECT_EQ(Read(Staged("indexlinks")), "");
