@@ -98,7 +98,7 @@ private:
     // Selects the picker's node at the position of the main tree's node
     // whose link is the homepage, then presses Select.
     int PickHomepage(maker::TForm3SelStart& picker) {
-        std::vector<QTreeWidgetItem*> nodes = maker::PreOrderNodes(*form_->TreeView1);
+        std::vector<QTreeWidgetItem*> nodes = maker::PreOrderNodes(*form_->TreeView1());
         std::vector<QTreeWidgetItem*> copies = maker::PreOrderNodes(*picker.TreeView1);
         for (std::size_t k = 0; k < nodes.size() && k < copies.size(); ++k) {
             if (QString::fromUtf8(maker::TForm1::NodeLink(nodes[k])) != s_.homepage) continue;
@@ -156,46 +156,47 @@ std::optional<Settings> ParseArguments(const QStringList& args) {
 // Drives the window; false when a step did not take, with the reason on stderr.
 bool MakeBook(const Settings& s, FixedAnswers& answers, maker::TForm1& form) {
     form.BitBtn1Click();
-    if (form.TreeView1->topLevelItemCount() == 0) {
+    if (form.TreeView1()->topLevelItemCount() == 0) {
         Fail("no pages in " + s.source);
         return false;
     }
-    form.Edit2->setText(s.title);
+    form.Edit2()->setText(s.title);
 
     if (!s.homepage.isEmpty()) {
-        form.ComboBox2->setCurrentIndex(maker::HomepageSelect);
+        form.ComboBox2()->setCurrentIndex(maker::HomepageSelect);
         form.ComboBox2Change();
-        if (form.ComboBox2->currentIndex() < maker::HomepageFirstPicked || form.ComboBox2->currentText() != s.homepage) {
+        const QString* homepage = form.Settings().Homepage.Link();
+        if (!homepage || *homepage != s.homepage) {
             Fail("the homepage " + s.homepage + " is not in the contents tree");
             return false;
         }
     }
     if (!s.indexFile.isEmpty()) {
-        form.ComboBox1->setCurrentIndex(1);
+        form.ComboBox1()->setCurrentIndex(1);
         form.ComboBox1Select();
         if (answers.indexNotLoaded) {
             Fail("cannot load the index file " + s.indexFile);
             return false;
         }
-        if (form.ComboBox1->currentIndex() != 1 || form.IndexKeywords.isEmpty()) {
+        if (!form.Settings().IndexOn || form.Settings().IndexKeywords.isEmpty()) {
             Fail("no keyword index from " + s.indexFile);
             return false;
         }
     }
     if (s.about) {
         form.BitBtn6Click();
-        if (form.AboutText.join('\n').trimmed() != *s.about) {
+        if (form.Settings().AboutText.join('\n').trimmed() != *s.about) {
             Fail("the about text was not taken");
             return false;
         }
     }
 
     form.Button1Click();
-    if (!form.Build) return false;
+    if (!form.Build()) return false;
     // The worker waits on the GUI thread for every progress report: serve it
     // as soon as it is posted, and stop once the build has been torn down.
     QEventLoop loop;
-    QObject::connect(form.Build, &QObject::destroyed, &loop, &QEventLoop::quit);
+    QObject::connect(form.Build(), &QObject::destroyed, &loop, &QEventLoop::quit);
     loop.exec();
     return !answers.failed;
 }

@@ -61,15 +61,15 @@ int main(int argc, char** argv) {
         QApplication app(argc, argv);
         BenchPrompts prompts(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]));
         auto form = std::make_unique<maker::TForm1>(prompts);
-        form->BitBtn1->click();
-        if (form->TreeView1->topLevelItemCount() == 0) {
+        form->BitBtn1()->click();
+        if (form->TreeView1()->topLevelItemCount() == 0) {
             std::fprintf(stderr, "make-window: no tree for %s\n", argv[1]);
             rc = 1;
         } else {
             QElapsedTimer clock;
             clock.start();
-            form->Button1->click();
-            while (form->Build) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            form->Button1()->click();
+            while (form->Build()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
             rc = prompts.failed || prompts.last != "OK" ? 1 : 0;
             std::printf("%.6f\n", seconds);

@@ -311,13 +311,13 @@ void WriteBookInto(const BuildJob& job, plat::TSaveFile& book, const std::functi
         addIfExists(bookfile::MainLinkEntry);
         addIfExists(bookfile::ImageListEntry);
         addIfExists(bookfile::TreeEntry);
-        if (job.HomepageChoice >= HomepageFirstLink) addIfExists(bookfile::HomepageEntry);
-        if (job.IndexChoice == IndexChoiceSet) {
+        if (job.Settings.Homepage.Link()) addIfExists(bookfile::HomepageEntry);
+        if (job.Settings.IndexOn) {
             addIfExists(bookfile::IndexEntry);
             addIfExists(bookfile::IndexLinksEntry);
         }
-        if (!job.Title.empty()) {
-            WriteTextListFile(staged(bookfile::TitleEntry), {job.Title});
+        if (!job.Settings.Title.isEmpty()) {
+            WriteTextListFile(staged(bookfile::TitleEntry), {job.Settings.Title.toStdString()});
             AddStored(writer, staged(bookfile::TitleEntry), bookfile::TitleEntry, result.EntriesWritten);
         }
         addIfExists(bookfile::AboutEntry);
@@ -438,15 +438,37 @@ void WriteTextListFile(const std::string& path, const std::vector<std::string>& 
     plat::SaveFile(path, plat::JoinTextList(lines), false);
 }
 
+void StageTreeFiles(const std::string& workFolder, const plat::TTreeViewBounds& bounds,
+                    const std::vector<plat::TTreeNodeData>& nodes, const std::vector<plat::TImage16>& images) {
+    const std::string work = plat::WithSlash(workFolder);
+    const std::string tree = work + bookfile::StagedName(bookfile::TreeEntry),
+                      imageList = work + bookfile::StagedName(bookfile::ImageListEntry);
+    plat::DeleteFile(tree);
+    {
+        plat::TSaveFile out(tree, false);
+        plat::WriteTreeViewResource(out.Stream(), bounds, nodes);
+        out.Commit();
+    }
+    plat::DeleteFile(imageList);
+    plat::TSaveFile out(imageList, false);
+    plat::WriteImageListResource(out.Stream(), images);
+    out.Commit();
+}
+
 void StageTextFiles(const std::string& workFolder, const std::vector<std::string>& mainlinkLines,
-                    const std::string* homepageLink, const std::vector<std::string>& aboutLines) {
+                    const TBookSettings& settings) {
     const std::string work = plat::WithSlash(workFolder);
     const std::string homepage = work + bookfile::StagedName(bookfile::HomepageEntry);
     const std::string about = work + bookfile::StagedName(bookfile::AboutEntry);
     plat::DeleteFile(homepage);
-    if (homepageLink) WriteTextListFile(homepage, {*homepageLink});
+    if (const QString* link = settings.Homepage.Link()) WriteTextListFile(homepage, {link->toStdString()});
     plat::DeleteFile(about);
-    if (!aboutLines.empty()) WriteTextListFile(about, aboutLines);
+    if (!settings.AboutText.isEmpty()) {
+        std::vector<std::string> lines;
+        lines.reserve(static_cast<std::size_t>(settings.AboutText.size()));
+        for (const QString& line : settings.AboutText) lines.push_back(line.toStdString());
+        WriteTextListFile(about, lines);
+    }
     WriteTextListFile(work + bookfile::StagedName(bookfile::MainLinkEntry), mainlinkLines);
 }
 

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "maker/core/booksettings.h"
+#include "platform/component.h"
+
 namespace maker {
 
 inline constexpr const char* SInvalidDirectory = "Invalid directory.";
@@ -20,9 +23,6 @@ inline constexpr const char* SEarlierBookKept = "\r\nThe earlier book is kept.";
 // Shown for an exception of no known kind, by the build and by the window.
 inline constexpr char SUnknownException[] = "Unknown error";
 
-// Homepage items 0..2 are the fixed choices; above them stands a picked link.
-inline constexpr int HomepageFirstLink = 3;
-inline constexpr int IndexChoiceSet = 1;
 inline constexpr int DefaultConverterTimeoutMs = 120000;
 // A message naming files lists this many, then says how many more.
 inline constexpr std::size_t kMaxNamesInMessage = 20;
@@ -53,10 +53,15 @@ std::string RelativeLink(const std::string& fullPath, const std::string& sourceF
 // Deletes path, then writes lines to it as a CR LF text list. Raises on failure.
 void WriteTextListFile(const std::string& path, const std::vector<std::string>& lines);
 
+// Make's staged component streams in the work folder: the tree and its
+// image list. Each is deleted first.
+void StageTreeFiles(const std::string& workFolder, const plat::TTreeViewBounds& bounds,
+                    const std::vector<plat::TTreeNodeData>& nodes, const std::vector<plat::TImage16>& images);
+
 // Make's staged text files in the work folder: mainlink always; homepage
-// only with a link; about only with text. Each is deleted first.
+// only with a chosen link; about only with text. Each is deleted first.
 void StageTextFiles(const std::string& workFolder, const std::vector<std::string>& mainlinkLines,
-                    const std::string* homepageLink, const std::vector<std::string>& aboutLines);
+                    const TBookSettings& settings);
 
 // The percentage shown before file i of n (rounded half to even; 100 for one file).
 int ProgressPercent(std::int64_t i, std::int64_t n);
@@ -67,9 +72,7 @@ struct BuildJob {
     std::vector<std::string> LeftOut; // what the listing could not read (ListFilesRecursive)
     std::string SourceFolder;         // the folder text as shown
     std::string BookPath;
-    std::string Title;
-    int HomepageChoice = 0;           // item index of the homepage box
-    int IndexChoice = 0;              // item index of the index box
+    TBookSettings Settings;           // as shown when Make was pressed
     std::string WorkFolder;           // holds the staged files and "gif/"
     std::string SearchPath;           // PATH, for the converter
     std::string MakerFolder;          // the maker's own folder, the converter's second place

@@ -1,17 +1,11 @@
-// The homepage choice: the fixed items of the homepage box and the note
-// shown after the start page generator.
+// The homepage choice: the picker's texts and the note shown after the
+// start page generator.
 #pragma once
 
 #include <QString>
 #include <QStringList>
 
 namespace maker {
-
-inline constexpr int HomepageBlank = 0;
-inline constexpr int HomepageSelect = 1;
-inline constexpr int HomepageMakeStartPage = 2;
-// Items from this index on are picked links.
-inline constexpr int HomepageFirstPicked = 3;
 
 inline constexpr const char* SHomepageCaption = "Homepage";
 inline constexpr const char* SSelectHomepage = "Select Homepage";

@@ -49,8 +49,8 @@ void TForm1::BitBtn6Click() {
     Run([this] {
         TFormAbout editor(this);
         if (prompts_.ShowWindow(editor) != QDialog::Accepted) return;
-        AboutText = MemoLines(editor.Memo1->toPlainText());
-        prompts_.Message(this, AboutSavedMessage(AboutText));
+        settings_.AboutText = MemoLines(editor.Memo1->toPlainText());
+        prompts_.Message(this, AboutSavedMessage(settings_.AboutText));
     });
 }
 

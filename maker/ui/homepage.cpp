@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+#include "maker/core/booksettings.h"
 #include "maker/core/homepage.h"
 #include "maker/ui/prompts.h"
 #include "maker/ui/startpage.h"
@@ -100,57 +101,66 @@ void TForm3SelStart::BitBtn1Click() {
 
 void TForm3SelStart::BitBtn2Click() { reject(); }
 
+QStringList HomepageItems() { return {"Blank", "Select", "Make Index Like Start Page"}; }
+
+int HomepageItemOf(const THomepageChoice& choice) {
+    return choice.Chosen() < 0 ? HomepageBlank : HomepageFirstPicked + choice.Chosen();
+}
+
 void TForm1::ComboBox2Change() {
     Run([this] {
-        QComboBox* box = ComboBox2;
-        QSignalBlocker quiet(box);
+        QComboBox* box = ComboBox2_;
+        THomepageChoice& homepage = settings_.Homepage;
         box->setToolTip(box->currentText());
-        if (TreeView1->topLevelItemCount() == 0) {
-            box->setCurrentIndex(HomepageBlank);
-            box->setToolTip(QString());
-            return;
-        }
         const int choice = box->currentIndex();
-        if (choice == HomepageBlank) {
+        if (TreeView1_->topLevelItemCount() == 0 || choice == HomepageBlank) {
+            homepage.ChooseNone();
+            ShowHomepageChoice();
             box->setToolTip(QString());
         } else if (choice >= HomepageFirstPicked) {
+            homepage.Choose(choice - HomepageFirstPicked);
+            ShowHomepageChoice();
             box->setToolTip(box->currentText());
         } else if (choice == HomepageSelect) {
-            // The picker is in place when the box is reset, whatever happens.
-            struct ResetToBlank {
-                QComboBox* Box;
+            // The box shows the choice when the picker is gone, whatever happens.
+            struct ShowChoice {
+                TForm1& Form;
+                THomepageChoice& Homepage;
                 bool Picked = false;
-                ~ResetToBlank() {
-                    if (!Picked) Box->setCurrentIndex(HomepageBlank);
-                    Box->setToolTip(Box->currentText());
+                ~ShowChoice() {
+                    if (!Picked) Homepage.ChooseNone();
+                    Form.ShowHomepageChoice();
+                    Form.ComboBox2_->setToolTip(Form.ComboBox2_->currentText());
                 }
-            } reset{box};
+            } show{*this, homepage};
             TForm3SelStart picker(prompts_, this);
-            picker.CopyTree(*TreeView1);
+            picker.CopyTree(*TreeView1_);
             if (prompts_.ShowWindow(picker) != QDialog::Accepted) return;
             int k = picker.SelectedPosition();
-            std::vector<QTreeWidgetItem*> nodes = PreOrderNodes(*TreeView1);
+            std::vector<QTreeWidgetItem*> nodes = PreOrderNodes(*TreeView1_);
             if (k < 0 || static_cast<std::size_t>(k) >= nodes.size()) return;
-            box->addItem(QString::fromUtf8(NodeLink(nodes[static_cast<std::size_t>(k)])));
-            box->setCurrentIndex(box->count() - 1);
-            reset.Picked = true;
+            homepage.Pick(QString::fromUtf8(NodeLink(nodes[static_cast<std::size_t>(k)])));
+            show.Picked = true;
         } else if (choice == HomepageMakeStartPage) {
-            QString folder = Edit1SelDir->text();
+            QString folder = Edit1SelDir_->text();
             if (!folder.endsWith('/')) folder += '/';
+            auto showNone = [this] {
+                settings_.Homepage.ChooseNone();
+                ShowHomepageChoice();
+                ComboBox2_->setToolTip(QString());
+            };
             {
                 TForm5IndexStart generator(prompts_, this);
                 generator.LabeledEdit1->setText(folder);
                 try {
                     prompts_.ShowWindow(generator);
                 } catch (...) {
-                    box->setCurrentIndex(HomepageBlank);
-                    box->setToolTip(QString());
+                    showNone();
                     throw;
                 }
             }
             prompts_.Message(this, StartPageUseMessage(folder));
-            box->setCurrentIndex(HomepageBlank);
-            box->setToolTip(QString());
+            showNone();
         }
     });
 }

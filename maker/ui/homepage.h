@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 #include <vector>
 
 class QLabel;
@@ -13,6 +14,18 @@ class QTreeWidgetItem;
 namespace maker {
 
 class Prompts;
+class THomepageChoice;
+
+// The homepage box: three fixed items, then the links picked, in order.
+inline constexpr int HomepageBlank = 0;
+inline constexpr int HomepageSelect = 1;
+inline constexpr int HomepageMakeStartPage = 2;
+inline constexpr int HomepageFirstPicked = 3;
+
+// "Blank", "Select", "Make Index Like Start Page".
+QStringList HomepageItems();
+// The item of the homepage box that shows choice.
+int HomepageItemOf(const THomepageChoice& choice);
 
 // Every node of a tree in depth-first order, as the book's link list has them.
 std::vector<QTreeWidgetItem*> PreOrderNodes(const QTreeWidget& tree);

@@ -272,59 +272,65 @@ void TForm3Index::MenuItem7Click() {
     });
 }
 
+QStringList IndexItems() { return {"No Index", "Set"}; }
+
 void TForm1::ComboBox1Change() {
     Run([this] {
-        QSignalBlocker quiet(ComboBox1);
-        ComboBox1->repaint();
-        ComboBox1->setToolTip(ComboBox1->currentText());
-        if (TreeView1->topLevelItemCount() == 0) {
-            ComboBox1->setCurrentIndex(0);
-            ComboBox1->setToolTip(ComboBox1->currentText());
+        QSignalBlocker quiet(ComboBox1_);
+        ComboBox1_->repaint();
+        ComboBox1_->setToolTip(ComboBox1_->currentText());
+        if (TreeView1_->topLevelItemCount() == 0) {
+            settings_.IndexOn = false;
+            ShowIndexChoice();
+            ComboBox1_->setToolTip(ComboBox1_->currentText());
         }
     });
 }
 
 void TForm1::ComboBox1Select() {
     Run([this] {
-        QSignalBlocker quiet(ComboBox1);
-        ComboBox1->setToolTip(ComboBox1->currentText());
-        if (TreeView1->topLevelItemCount() == 0) {
-            ComboBox1->setCurrentIndex(0);
-            ComboBox1->setToolTip(ComboBox1->currentText());
+        QSignalBlocker quiet(ComboBox1_);
+        ComboBox1_->setToolTip(ComboBox1_->currentText());
+        if (TreeView1_->topLevelItemCount() == 0) {
+            settings_.IndexOn = false;
+            ShowIndexChoice();
+            ComboBox1_->setToolTip(ComboBox1_->currentText());
             return;
         }
-        if (ComboBox1->currentIndex() == 0) {
-            RemoveStagedIndex(WorkFolder);
+        if (ComboBox1_->currentIndex() == IndexItemNone) {
+            // The rows stay for nothing: a later Set refills from the tree.
+            settings_.IndexOn = false;
+            RemoveStagedIndex(WorkFolder_);
             return;
         }
-        if (ComboBox1->currentIndex() != 1) return;
+        if (ComboBox1_->currentIndex() != IndexItemSet) return;
 
         TForm3Index editor(prompts_, this);
-        QString folder = Edit1SelDir->text();
+        QString folder = Edit1SelDir_->text();
         if (!folder.endsWith('/')) folder += '/';
         editor.BaseFolder = folder;
         std::vector<TIndexNode> nodes;
-        for (QTreeWidgetItem* node : PreOrderNodes(*TreeView1))
+        for (QTreeWidgetItem* node : PreOrderNodes(*TreeView1_))
             nodes.push_back({node->text(0), QString::fromUtf8(NodeLink(node)),
                              NodeImageIndex(node) == bookfile::FolderImageIndex});
         editor.Fill(IndexRowsFromTree(nodes, folder, editor.SortLocale));
 
         if (prompts_.ShowWindow(editor) == QDialog::Accepted) {
-            IndexKeywords.clear();
-            IndexLinks.clear();
+            settings_.IndexKeywords.clear();
+            settings_.IndexLinks.clear();
             for (const TIndexRow& row : editor.Rows()) {
-                IndexKeywords << row.Keyword;
-                IndexLinks << row.Link;
+                settings_.IndexKeywords << row.Keyword;
+                settings_.IndexLinks << row.Link;
             }
-            StageIndex(WorkFolder, IndexKeywords, IndexLinks);
-            ComboBox1->setToolTip(SIndexIsSet);
+            settings_.IndexOn = true;
+            StageIndex(WorkFolder_, settings_.IndexKeywords, settings_.IndexLinks);
+            ComboBox1_->setToolTip(SIndexIsSet);
             prompts_.Message(this, SIndexIsSet);
         } else {
-            RemoveStagedIndex(WorkFolder);
-            IndexKeywords.clear();
-            IndexLinks.clear();
-            ComboBox1->setCurrentIndex(0);
-            ComboBox1->setToolTip(ComboBox1->currentText());
+            RemoveStagedIndex(WorkFolder_);
+            settings_.ClearIndex();
+            ShowIndexChoice();
+            ComboBox1_->setToolTip(ComboBox1_->currentText());
         }
     });
 }

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QLocale>
+#include <QStringList>
 #include <vector>
 
 #include "maker/core/keywordindex.h"
@@ -21,6 +22,12 @@ class QSpinBox;
 class QTableWidget;
 
 namespace maker {
+
+// The index box.
+inline constexpr int IndexItemNone = 0;
+inline constexpr int IndexItemSet = 1;
+// "No Index", "Set".
+QStringList IndexItems();
 
 // True when the cell lies inside the grid's selection.
 bool IsCellSelected(const QTableWidget& grid, int column, int row);

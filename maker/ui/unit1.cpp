@@ -42,6 +42,8 @@
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/savefile.h"
+#include "maker/ui/homepage.h"
+#include "maker/ui/indexeditor.h"
 #include "maker/ui/widgets.h"
 
 namespace maker {
@@ -51,9 +53,6 @@ namespace {
 constexpr int kLinkRole = Qt::UserRole;
 constexpr int kImageIndexRole = Qt::UserRole + 1;
 constexpr int kDefaultItemHeight = 15;
-
-const QStringList kHomepageItems = {"Blank", "Select", "Make Index Like Start Page"};
-const QStringList kIndexItems = {"No Index", "Set"};
 
 class ItemHeightDelegate : public QStyledItemDelegate {
 public:
@@ -162,28 +161,24 @@ TForm1::TForm1(Prompts& prompts, QWidget* parent) : QWidget(parent), prompts_(pr
 TForm1::~TForm1() {
     // The worker uses the work folder: let it finish (its progress calls
     // need this thread) before anything is deleted.
-    while (Build && !Build->wait(20)) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (Build_ && !Build_->wait(20)) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     FormDestroy();
 }
 
 void TForm1::FormCreate() {
-    AboutText.clear();
-    IndexKeywords.clear();
-    IndexLinks.clear();
-    FileList.clear();
+    settings_.Clear();
+    FileList_.clear();
     workFolder_ = CreateWorkFolder();
-    WorkFolder = QString::fromStdString(workFolder_.Path());
+    WorkFolder_ = QString::fromStdString(workFolder_.Path());
 }
 
 void TForm1::FormDestroy() {
     // The links live in the items, so clearing the tree releases them.
-    TreeView1->clear();
-    AboutText.clear();
-    IndexKeywords.clear();
-    IndexLinks.clear();
-    FileList.clear();
+    TreeView1_->clear();
+    settings_.Clear();
+    FileList_.clear();
     workFolder_.Remove();
-    WorkFolder.clear();
+    WorkFolder_.clear();
 }
 
 void TForm1::BuildLayout() {
@@ -196,22 +191,22 @@ void TForm1::BuildLayout() {
     top->setFixedHeight(66);
     auto* topRow = new QHBoxLayout(top);
     topRow->setContentsMargins(8, 4, 8, 4);
-    Label10 = Make<QLabel>("Label10", top, "Select A\nDirectory");
-    Edit1SelDir = Make<QLineEdit>("Edit1SelDir", top);
-    BitBtn1 = Make<QPushButton>("BitBtn1", top, "...");
-    BitBtn1->setToolTip(qtui::DisplayText("Select A Directory Having html Files.\r\nRightclick for Refresh option."));
-    BitBtn1->setFixedWidth(32);
-    BitBtn1->setContextMenuPolicy(Qt::CustomContextMenu);
-    Label11 = Make<QLabel>("Label11", top, "Clear All");
-    SpeedButton2 = Make<QToolButton>("SpeedButton2", top);
-    SpeedButton2->setAutoRaise(true);
-    SpeedButton2->setIcon(style()->standardIcon(QStyle::SP_DialogResetButton));
-    topRow->addWidget(Label10);
-    topRow->addWidget(Edit1SelDir, 1);
-    topRow->addWidget(BitBtn1);
+    Label10_ = Make<QLabel>("Label10", top, "Select A\nDirectory");
+    Edit1SelDir_ = Make<QLineEdit>("Edit1SelDir", top);
+    BitBtn1_ = Make<QPushButton>("BitBtn1", top, "...");
+    BitBtn1_->setToolTip(qtui::DisplayText("Select A Directory Having html Files.\r\nRightclick for Refresh option."));
+    BitBtn1_->setFixedWidth(32);
+    BitBtn1_->setContextMenuPolicy(Qt::CustomContextMenu);
+    Label11_ = Make<QLabel>("Label11", top, "Clear All");
+    SpeedButton2_ = Make<QToolButton>("SpeedButton2", top);
+    SpeedButton2_->setAutoRaise(true);
+    SpeedButton2_->setIcon(style()->standardIcon(QStyle::SP_DialogResetButton));
+    topRow->addWidget(Label10_);
+    topRow->addWidget(Edit1SelDir_, 1);
+    topRow->addWidget(BitBtn1_);
     topRow->addSpacing(8);
-    topRow->addWidget(Label11);
-    topRow->addWidget(SpeedButton2);
+    topRow->addWidget(Label11_);
+    topRow->addWidget(SpeedButton2_);
     outer->addWidget(top);
 
     auto* middle = new QHBoxLayout;
@@ -225,32 +220,32 @@ void TForm1::BuildLayout() {
     auto* leftCol = new QVBoxLayout(left);
     leftCol->setContentsMargins(6, 4, 6, 4);
     leftCol->setSpacing(3);
-    RadioButton2 = Make<QRadioButton>("RadioButton2", left, "DirFirst");
-    RadioButton2->setChecked(true);
-    RadioButton1 = Make<QRadioButton>("RadioButton1", left, "FileFirst");
-    ReloadGlyph = BuiltInReloadGlyph();
-    BitBtn3 = Make<QPushButton>("BitBtn3", left, "Re&load");
-    BitBtn3->setIcon(QIcon(QPixmap::fromImage(ReloadGlyph)));
-    BitBtn3->setToolTip("Arrange showing files or folder first.");
-    SpeedButtonMoveUp = Make<QToolButton>("SpeedButtonMoveUp", left);
-    SpeedButtonMoveUp->setArrowType(Qt::UpArrow);
-    SpeedButton2MoveDown = Make<QToolButton>("SpeedButton2MoveDown", left);
-    SpeedButton2MoveDown->setArrowType(Qt::DownArrow);
-    SpeedButton3 = Make<QToolButton>("SpeedButton3", left);
-    SpeedButton3->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
-    Label8 = Make<QLabel>("Label8", left, qtui::DisplayText("Remove File\r\nExtension"));
-    SpeedButton1 = Make<QToolButton>("SpeedButton1", left);
-    SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    RadioButton2_ = Make<QRadioButton>("RadioButton2", left, "DirFirst");
+    RadioButton2_->setChecked(true);
+    RadioButton1_ = Make<QRadioButton>("RadioButton1", left, "FileFirst");
+    ReloadGlyph_ = BuiltInReloadGlyph();
+    BitBtn3_ = Make<QPushButton>("BitBtn3", left, "Re&load");
+    BitBtn3_->setIcon(QIcon(QPixmap::fromImage(ReloadGlyph_)));
+    BitBtn3_->setToolTip("Arrange showing files or folder first.");
+    SpeedButtonMoveUp_ = Make<QToolButton>("SpeedButtonMoveUp", left);
+    SpeedButtonMoveUp_->setArrowType(Qt::UpArrow);
+    SpeedButton2MoveDown_ = Make<QToolButton>("SpeedButton2MoveDown", left);
+    SpeedButton2MoveDown_->setArrowType(Qt::DownArrow);
+    SpeedButton3_ = Make<QToolButton>("SpeedButton3", left);
+    SpeedButton3_->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
+    Label8_ = Make<QLabel>("Label8", left, qtui::DisplayText("Remove File\r\nExtension"));
+    SpeedButton1_ = Make<QToolButton>("SpeedButton1", left);
+    SpeedButton1_->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     auto* moves = new QHBoxLayout;
-    moves->addWidget(SpeedButtonMoveUp);
-    moves->addWidget(SpeedButton2MoveDown);
-    moves->addWidget(SpeedButton3);
-    leftCol->addWidget(RadioButton2);
-    leftCol->addWidget(RadioButton1);
-    leftCol->addWidget(BitBtn3);
+    moves->addWidget(SpeedButtonMoveUp_);
+    moves->addWidget(SpeedButton2MoveDown_);
+    moves->addWidget(SpeedButton3_);
+    leftCol->addWidget(RadioButton2_);
+    leftCol->addWidget(RadioButton1_);
+    leftCol->addWidget(BitBtn3_);
     leftCol->addLayout(moves);
-    leftCol->addWidget(Label8);
-    leftCol->addWidget(SpeedButton1);
+    leftCol->addWidget(Label8_);
+    leftCol->addWidget(SpeedButton1_);
     leftCol->addStretch(1);
     middle->addWidget(left);
 
@@ -259,30 +254,30 @@ void TForm1::BuildLayout() {
     auto* centreCol = new QVBoxLayout(centre);
     centreCol->setContentsMargins(2, 2, 4, 2);
     centreCol->setSpacing(0);
-    TreeView1 = Make<QTreeWidget>("TreeView1", centre);
-    TreeView1->setHeaderHidden(true);
-    TreeView1->setColumnCount(1);
-    TreeView1->setUniformRowHeights(true);
-    TreeView1->setItemDelegate(new ItemHeightDelegate(TreeView1));
-    TreeView1->setIconSize(QSize(plat::kImageSize, plat::kImageSize));
-    TreeView1->setSelectionMode(QAbstractItemView::SingleSelection);
-    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    TreeView1->setMinimumSize(60, 60);
-    GroupBox1 = Make<QGroupBox>("GroupBox1", centre, "Rename");
-    GroupBox1->setFixedHeight(58);
-    auto* renameRow = new QHBoxLayout(GroupBox1);
+    TreeView1_ = Make<QTreeWidget>("TreeView1", centre);
+    TreeView1_->setHeaderHidden(true);
+    TreeView1_->setColumnCount(1);
+    TreeView1_->setUniformRowHeights(true);
+    TreeView1_->setItemDelegate(new ItemHeightDelegate(TreeView1_));
+    TreeView1_->setIconSize(QSize(plat::kImageSize, plat::kImageSize));
+    TreeView1_->setSelectionMode(QAbstractItemView::SingleSelection);
+    TreeView1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TreeView1_->setMinimumSize(60, 60);
+    GroupBox1_ = Make<QGroupBox>("GroupBox1", centre, "Rename");
+    GroupBox1_->setFixedHeight(58);
+    auto* renameRow = new QHBoxLayout(GroupBox1_);
     renameRow->setContentsMargins(6, 2, 6, 4);
-    Edit1 = Make<QLineEdit>("Edit1", GroupBox1);
-    Label6 = Make<QLabel>("Label6", GroupBox1, "?");
-    QFont underlined = Label6->font();
+    Edit1_ = Make<QLineEdit>("Edit1", GroupBox1_);
+    Label6_ = Make<QLabel>("Label6", GroupBox1_, "?");
+    QFont underlined = Label6_->font();
     underlined.setUnderline(true);
-    Label6->setFont(underlined);
-    Label6->setStyleSheet("color: blue;");
-    Label6->setCursor(Qt::PointingHandCursor);
-    renameRow->addWidget(Edit1, 1);
-    renameRow->addWidget(Label6);
-    centreCol->addWidget(TreeView1, 1);
-    centreCol->addWidget(GroupBox1);
+    Label6_->setFont(underlined);
+    Label6_->setStyleSheet("color: blue;");
+    Label6_->setCursor(Qt::PointingHandCursor);
+    renameRow->addWidget(Edit1_, 1);
+    renameRow->addWidget(Label6_);
+    centreCol->addWidget(TreeView1_, 1);
+    centreCol->addWidget(GroupBox1_);
     middle->addWidget(centre, 1);
 
     // Right column.
@@ -292,43 +287,43 @@ void TForm1::BuildLayout() {
     grid->setContentsMargins(4, 4, 6, 4);
     grid->setHorizontalSpacing(4);
     grid->setVerticalSpacing(3);
-    Label9 = Make<QLabel>("Label9", right, "Title");
-    Edit2 = Make<QLineEdit>("Edit2", right);
-    Label1 = Make<QLabel>("Label1", right, "Homepage");
-    ComboBox2 = Make<QComboBox>("ComboBox2", right);
-    ComboBox2->addItems(kHomepageItems);
-    ComboBox2->setCurrentIndex(0);
-    ComboBox2->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    Label4 = Make<QLabel>("Label4", right, "Index");
-    ComboBox1 = Make<QComboBox>("ComboBox1", right);
-    ComboBox1->addItems(kIndexItems);
-    ComboBox1->setCurrentIndex(0);
-    ComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    Label2 = Make<QLabel>("Label2", right, "Select Folder Icon");
-    Image1 = Make<QLabel>("Image1", right);
-    BitBtn2 = Make<QPushButton>("BitBtn2", right, "...");
-    Label3 = Make<QLabel>("Label3", right, "Select File Icon");
-    Image2 = Make<QLabel>("Image2", right);
-    BitBtn4 = Make<QPushButton>("BitBtn4", right, "...");
-    BitBtn5 = Make<QPushButton>("BitBtn5", right, "Set");
-    BitBtn5->setFlat(true);
-    BitBtn5->setToolTip("Set image on treeview.");
-    Label5 = Make<QLabel>("Label5", right, "About Button Text");
-    BitBtn6 = Make<QPushButton>("BitBtn6", right, "...");
-    Label12 = Make<QLabel>("Label12", right, "About");
-    Label12->setCursor(Qt::PointingHandCursor);
-    Label12->setStyleSheet("color: blue;");
-    for (QLabel* image : {Image1, Image2}) {
+    Label9_ = Make<QLabel>("Label9", right, "Title");
+    Edit2_ = Make<QLineEdit>("Edit2", right);
+    Label1_ = Make<QLabel>("Label1", right, "Homepage");
+    ComboBox2_ = Make<QComboBox>("ComboBox2", right);
+    ComboBox2_->addItems(HomepageItems());
+    ComboBox2_->setCurrentIndex(0);
+    ComboBox2_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    Label4_ = Make<QLabel>("Label4", right, "Index");
+    ComboBox1_ = Make<QComboBox>("ComboBox1", right);
+    ComboBox1_->addItems(IndexItems());
+    ComboBox1_->setCurrentIndex(0);
+    ComboBox1_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    Label2_ = Make<QLabel>("Label2", right, "Select Folder Icon");
+    Image1_ = Make<QLabel>("Image1", right);
+    BitBtn2_ = Make<QPushButton>("BitBtn2", right, "...");
+    Label3_ = Make<QLabel>("Label3", right, "Select File Icon");
+    Image2_ = Make<QLabel>("Image2", right);
+    BitBtn4_ = Make<QPushButton>("BitBtn4", right, "...");
+    BitBtn5_ = Make<QPushButton>("BitBtn5", right, "Set");
+    BitBtn5_->setFlat(true);
+    BitBtn5_->setToolTip("Set image on treeview.");
+    Label5_ = Make<QLabel>("Label5", right, "About Button Text");
+    BitBtn6_ = Make<QPushButton>("BitBtn6", right, "...");
+    Label12_ = Make<QLabel>("Label12", right, "About");
+    Label12_->setCursor(Qt::PointingHandCursor);
+    Label12_->setStyleSheet("color: blue;");
+    for (QLabel* image : {Image1_, Image2_}) {
         image->setFixedSize(20, 20);
         image->setAlignment(Qt::AlignCenter);
     }
-    for (QPushButton* b : {BitBtn2, BitBtn4, BitBtn6}) b->setFixedWidth(28);
-    grid->addWidget(Label9, 0, 0);
-    grid->addWidget(Edit2, 0, 1, 1, 2);
-    grid->addWidget(Label1, 1, 0);
-    grid->addWidget(ComboBox2, 1, 1, 1, 2);
-    grid->addWidget(Label4, 2, 0);
-    grid->addWidget(ComboBox1, 2, 1, 1, 2);
+    for (QPushButton* b : {BitBtn2_, BitBtn4_, BitBtn6_}) b->setFixedWidth(28);
+    grid->addWidget(Label9_, 0, 0);
+    grid->addWidget(Edit2_, 0, 1, 1, 2);
+    grid->addWidget(Label1_, 1, 0);
+    grid->addWidget(ComboBox2_, 1, 1, 1, 2);
+    grid->addWidget(Label4_, 2, 0);
+    grid->addWidget(ComboBox1_, 2, 1, 1, 2);
     auto iconRow = [&](int row, QLabel* label, QLabel* image, QPushButton* button) {
         auto* h = new QHBoxLayout;
         h->addWidget(label, 1);
@@ -336,14 +331,14 @@ void TForm1::BuildLayout() {
         h->addWidget(button);
         grid->addLayout(h, row, 0, 1, 3);
     };
-    iconRow(3, Label2, Image1, BitBtn2);
-    iconRow(4, Label3, Image2, BitBtn4);
-    grid->addWidget(BitBtn5, 5, 0, 1, 3);
+    iconRow(3, Label2_, Image1_, BitBtn2_);
+    iconRow(4, Label3_, Image2_, BitBtn4_);
+    grid->addWidget(BitBtn5_, 5, 0, 1, 3);
     auto* aboutRow = new QHBoxLayout;
-    aboutRow->addWidget(Label5, 1);
-    aboutRow->addWidget(BitBtn6);
+    aboutRow->addWidget(Label5_, 1);
+    aboutRow->addWidget(BitBtn6_);
     grid->addLayout(aboutRow, 6, 0, 1, 3);
-    grid->addWidget(Label12, 7, 0, 1, 3);
+    grid->addWidget(Label12_, 7, 0, 1, 3);
     grid->setRowStretch(8, 1);
     grid->setColumnStretch(1, 1);
     middle->addWidget(right);
@@ -353,96 +348,96 @@ void TForm1::BuildLayout() {
     bottom->setFixedHeight(42);
     auto* bottomRow = new QHBoxLayout(bottom);
     bottomRow->setContentsMargins(8, 6, 8, 6);
-    ProgressBar1 = Make<QProgressBar>("ProgressBar1", bottom);
-    ProgressBar1->setRange(0, 100);
-    ProgressBar1->setValue(0);
-    ProgressBar1->setTextVisible(false);
-    Label7 = Make<QLabel>("Label7", bottom);
-    Label7->setMinimumWidth(36);
-    Button1 = Make<QPushButton>("Button1", bottom, "&Make");
-    BitBtn7 = Make<QPushButton>("BitBtn7", bottom, "E&xit");
-    bottomRow->addWidget(ProgressBar1, 1);
-    bottomRow->addWidget(Label7);
-    bottomRow->addWidget(Button1);
-    bottomRow->addWidget(BitBtn7);
+    ProgressBar1_ = Make<QProgressBar>("ProgressBar1", bottom);
+    ProgressBar1_->setRange(0, 100);
+    ProgressBar1_->setValue(0);
+    ProgressBar1_->setTextVisible(false);
+    Label7_ = Make<QLabel>("Label7", bottom);
+    Label7_->setMinimumWidth(36);
+    Button1_ = Make<QPushButton>("Button1", bottom, "&Make");
+    BitBtn7_ = Make<QPushButton>("BitBtn7", bottom, "E&xit");
+    bottomRow->addWidget(ProgressBar1_, 1);
+    bottomRow->addWidget(Label7_);
+    bottomRow->addWidget(Button1_);
+    bottomRow->addWidget(BitBtn7_);
     outer->addWidget(bottom);
 
     // Menus and dialogs.
-    PopupMenu1 = Make<QMenu>("PopupMenu1", this);
+    PopupMenu1_ = Make<QMenu>("PopupMenu1", this);
     refreshGroup_ = new QActionGroup(this);
     refreshGroup_->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
-    MenuItem1 = new QAction("Refresh on load", refreshGroup_);
-    MenuItem1->setObjectName("MenuItem1");
-    MenuItem2 = new QAction("No Refresh", refreshGroup_);
-    MenuItem2->setObjectName("MenuItem2");
-    for (QAction* a : {MenuItem1, MenuItem2}) {
+    MenuItem1_ = new QAction("Refresh on load", refreshGroup_);
+    MenuItem1_->setObjectName("MenuItem1");
+    MenuItem2_ = new QAction("No Refresh", refreshGroup_);
+    MenuItem2_->setObjectName("MenuItem2");
+    for (QAction* a : {MenuItem1_, MenuItem2_}) {
         a->setCheckable(true);
         a->setChecked(false);
-        PopupMenu1->addAction(a);
+        PopupMenu1_->addAction(a);
     }
-    OpenPictureDialog1.Title = "Open existing file";
-    OpenPictureDialog1.Filters = {
+    OpenPictureDialog1_.Title = "Open existing file";
+    OpenPictureDialog1_.Filters = {
         {"Graphic (*.tga;*.pbm;*.pgm;*.ppm;*.jpeg;*.jpg;*.jpeg;*.jpg;*.ico;*.ppm;*.pgm;*.pbm;*.png;*.xpm;*.bmp)",
          {"*.tga", "*.pbm", "*.pgm", "*.ppm", "*.jpeg", "*.jpg", "*.jpeg", "*.jpg", "*.ico", "*.ppm", "*.pgm", "*.pbm",
           "*.png", "*.xpm", "*.bmp"}},
         {"TGA Image File (*.tga)", {"*.tga"}},
         {"PNM Image File (*.pbm)", {"*.pbm"}},
     };
-    SaveDialog1.Title = "Save file as";
-    SaveDialog1.DefaultExt = ".hhf";
-    SaveDialog1.Filters = {{"html help file (*.hhf)", {"*.hhf"}}};
+    SaveDialog1_.Title = "Save file as";
+    SaveDialog1_.DefaultExt = ".hhf";
+    SaveDialog1_.Filters = {{"html help file (*.hhf)", {"*.hhf"}}};
 
-    FolderPicture = BuiltInFolderPicture();
-    PagePicture = BuiltInPagePicture();
-    ShowPicture(Image1, FolderPicture);
-    ShowPicture(Image2, PagePicture);
+    settings_.Icons = TBookIcons::BuiltIn();
+    ShowPicture(Image1_, settings_.Icons.FolderPicture);
+    ShowPicture(Image2_, settings_.Icons.PagePicture);
 
     // Handlers.
-    connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
-    connect(BitBtn1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { PopupMenu1->popup(BitBtn1->mapToGlobal(at)); });
-    connect(BitBtn3, &QPushButton::clicked, this, &TForm1::BitBtn3Click);
-    connect(MenuItem1, &QAction::triggered, this, &TForm1::MenuItem1Click);
-    connect(MenuItem2, &QAction::triggered, this, &TForm1::MenuItem2Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
-    connect(BitBtn4, &QPushButton::clicked, this, &TForm1::BitBtn4Click);
-    connect(BitBtn5, &QPushButton::clicked, this, &TForm1::BitBtn5Click);
-    connect(SpeedButtonMoveUp, &QToolButton::clicked, this, &TForm1::SpeedButtonMoveUpClick);
-    connect(SpeedButton2MoveDown, &QToolButton::clicked, this, &TForm1::SpeedButton2MoveDownClick);
-    connect(SpeedButton3, &QToolButton::clicked, this, &TForm1::SpeedButton3Click);
-    connect(SpeedButton1, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
-    connect(SpeedButton2, &QToolButton::clicked, this, &TForm1::SpeedButton2Click);
-    connect(BitBtn7, &QPushButton::clicked, this, &TForm1::BitBtn7Click);
-    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    connect(ComboBox2, &QComboBox::activated, this, &TForm1::ComboBox2Change);
-    connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TForm1::ComboBox1Change);
-    connect(ComboBox1, &QComboBox::activated, this, &TForm1::ComboBox1Select);
-    connect(BitBtn6, &QPushButton::clicked, this, &TForm1::BitBtn6Click);
-    Label12->installEventFilter(this);
-    TreeView1->installEventFilter(this);
-    Edit1->installEventFilter(this);
-    Label6->installEventFilter(this);
+    connect(BitBtn1_, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
+    connect(BitBtn1_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu1_->popup(BitBtn1_->mapToGlobal(at)); });
+    connect(BitBtn3_, &QPushButton::clicked, this, &TForm1::BitBtn3Click);
+    connect(MenuItem1_, &QAction::triggered, this, &TForm1::MenuItem1Click);
+    connect(MenuItem2_, &QAction::triggered, this, &TForm1::MenuItem2Click);
+    connect(BitBtn2_, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
+    connect(BitBtn4_, &QPushButton::clicked, this, &TForm1::BitBtn4Click);
+    connect(BitBtn5_, &QPushButton::clicked, this, &TForm1::BitBtn5Click);
+    connect(SpeedButtonMoveUp_, &QToolButton::clicked, this, &TForm1::SpeedButtonMoveUpClick);
+    connect(SpeedButton2MoveDown_, &QToolButton::clicked, this, &TForm1::SpeedButton2MoveDownClick);
+    connect(SpeedButton3_, &QToolButton::clicked, this, &TForm1::SpeedButton3Click);
+    connect(SpeedButton1_, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
+    connect(SpeedButton2_, &QToolButton::clicked, this, &TForm1::SpeedButton2Click);
+    connect(BitBtn7_, &QPushButton::clicked, this, &TForm1::BitBtn7Click);
+    connect(Button1_, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(Edit2_, &QLineEdit::textChanged, this, [this](const QString& title) { settings_.Title = title; });
+    connect(ComboBox2_, &QComboBox::activated, this, &TForm1::ComboBox2Change);
+    connect(ComboBox1_, &QComboBox::currentIndexChanged, this, &TForm1::ComboBox1Change);
+    connect(ComboBox1_, &QComboBox::activated, this, &TForm1::ComboBox1Select);
+    connect(BitBtn6_, &QPushButton::clicked, this, &TForm1::BitBtn6Click);
+    Label12_->installEventFilter(this);
+    TreeView1_->installEventFilter(this);
+    Edit1_->installEventFilter(this);
+    Label6_->installEventFilter(this);
 
     resize(462, 389);
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - QPoint(462 / 2, 389 / 2));
-    BitBtn1->setFocus();
+    BitBtn1_->setFocus();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == TreeView1 && event->type() == QEvent::KeyRelease) {
+    if (watched == TreeView1_ && event->type() == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (!key->isAutoRepeat()) TreeView1KeyUp(key->key(), key->modifiers());
-    } else if (watched == Edit1 && event->type() == QEvent::KeyPress) {
+    } else if (watched == Edit1_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             QChar c('\r');
             Edit1KeyPress(c);
             if (c.isNull()) return true;
         }
-    } else if (watched == Label6 && event->type() == QEvent::MouseButtonRelease) {
+    } else if (watched == Label6_ && event->type() == QEvent::MouseButtonRelease) {
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) Label6Click();
-    } else if (watched == Label12 && event->type() == QEvent::MouseButtonRelease) {
+    } else if (watched == Label12_ && event->type() == QEvent::MouseButtonRelease) {
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) Label12Click();
     }
     return QWidget::eventFilter(watched, event);
@@ -455,22 +450,22 @@ QByteArray TForm1::NodeLink(const QTreeWidgetItem* node) { return node->data(0, 
 int TForm1::NodeImageIndex(const QTreeWidgetItem* node) { return node->data(0, kImageIndexRole).toInt(); }
 
 QTreeWidgetItem* TForm1::SelectedNode() const {
-    QTreeWidgetItem* current = TreeView1->currentItem();
+    QTreeWidgetItem* current = TreeView1_->currentItem();
     if (current && current->isSelected()) return current;
-    QList<QTreeWidgetItem*> selected = TreeView1->selectedItems();
+    QList<QTreeWidgetItem*> selected = TreeView1_->selectedItems();
     return selected.isEmpty() ? nullptr : selected.first();
 }
 
 void TForm1::ApplyIcon(QTreeWidgetItem* node) const {
     int index = NodeImageIndex(node);
-    if (index >= 0 && static_cast<std::size_t>(index) < TreeIcons.size())
-        node->setIcon(0, TreeIcons[static_cast<std::size_t>(index)]);
+    if (index >= 0 && static_cast<std::size_t>(index) < TreeIcons_.size())
+        node->setIcon(0, TreeIcons_[static_cast<std::size_t>(index)]);
     else
         node->setIcon(0, QIcon());
 }
 
 void TForm1::ApplyTreeIcons() {
-    EachNode(TreeView1, [this](QTreeWidgetItem* n) { ApplyIcon(n); });
+    EachNode(TreeView1_, [this](QTreeWidgetItem* n) { ApplyIcon(n); });
 }
 
 void TForm1::ShowPicture(QLabel* image, const QImage& picture) {
@@ -484,7 +479,7 @@ void TForm1::GetDirectories(QTreeWidget* tree, const QString& folder, QTreeWidge
     std::vector<TScanNode> nodes;
     auto decorate = [this](QTreeWidgetItem* n) { ApplyIcon(n); };
     try {
-        ScanFolder(folder.toStdString(), includeFiles, nodes, {WorkFolder.toStdString()});
+        ScanFolder(folder.toStdString(), includeFiles, nodes, {WorkFolder_.toStdString()});
     } catch (...) {
         AddNodes(tree, parentNode, nodes, decorate);
         throw;
@@ -497,57 +492,53 @@ void TForm1::LoadTree(const QString& folder, bool dirFirst) {
     std::exception_ptr failure;
     {
         OverrideCursor hourglass;
-        TreeView1->setUpdatesEnabled(false);
-        TreeView1->clear();
-        TreeFolder = folder;
-        TreeEdited = false;
+        TreeView1_->setUpdatesEnabled(false);
+        TreeView1_->clear();
+        TreeFolder_ = folder;
+        TreeEdited_ = false;
         try {
-            ScanFolder(folder.toStdString(), true, nodes, {WorkFolder.toStdString()});
+            ScanFolder(folder.toStdString(), true, nodes, {WorkFolder_.toStdString()});
         } catch (...) {
             failure = std::current_exception();
         }
         SortScanNodes(nodes, dirFirst);
-        AddNodes(TreeView1, nullptr, nodes, [this](QTreeWidgetItem* n) { ApplyIcon(n); });
-        TreeView1->setUpdatesEnabled(true);
+        AddNodes(TreeView1_, nullptr, nodes, [this](QTreeWidgetItem* n) { ApplyIcon(n); });
+        TreeView1_->setUpdatesEnabled(true);
     }
     if (failure) std::rethrow_exception(failure);
-    if (TreeView1->topLevelItemCount() > 0) TreeView1->setCurrentItem(TreeView1->topLevelItem(0));
+    if (TreeView1_->topLevelItemCount() > 0) TreeView1_->setCurrentItem(TreeView1_->topLevelItem(0));
 }
 
 std::vector<plat::TTreeNodeData> TForm1::TreeNodeData() const {
     std::vector<plat::TTreeNodeData> out;
-    out.reserve(static_cast<std::size_t>(TreeView1->topLevelItemCount()));
-    for (int i = 0; i < TreeView1->topLevelItemCount(); ++i) out.push_back(NodeData(TreeView1->topLevelItem(i)));
+    out.reserve(static_cast<std::size_t>(TreeView1_->topLevelItemCount()));
+    for (int i = 0; i < TreeView1_->topLevelItemCount(); ++i) out.push_back(NodeData(TreeView1_->topLevelItem(i)));
     return out;
 }
 
 QStringList TForm1::TreeLinks() const {
     QStringList links;
-    EachNode(TreeView1, [&](QTreeWidgetItem* n) { links << QString::fromUtf8(NodeLink(n)); });
+    EachNode(TreeView1_, [&](QTreeWidgetItem* n) { links << QString::fromUtf8(NodeLink(n)); });
     return links;
 }
 
 plat::TTreeViewBounds TForm1::TreeBounds() const {
-    QRect g = TreeView1->geometry();
+    QRect g = TreeView1_->geometry();
     return {g.x(), g.y(), g.width(), g.height()};
 }
 
-std::vector<plat::TImage16> TForm1::TreeImageData() const {
-    std::vector<plat::TImage16> out;
-    for (const QImage& image : TreeImages) out.push_back(ToImage16(image));
-    return out;
-}
+std::vector<plat::TImage16> TForm1::TreeImageData() const { return settings_.Icons.TreeImageData(); }
 
 void TForm1::BitBtn1Click() {
     Run([this] {
-        QString folder = prompts_.SelectFolder(this, SSelectFolderCaption, LastFolder);
+        QString folder = prompts_.SelectFolder(this, SSelectFolderCaption, LastFolder_);
         if (folder.isEmpty()) return;
         QString withSlash = folder.endsWith('/') ? folder : folder + "/";
-        Edit1SelDir->setText(withSlash);
-        if (Edit2->text().isEmpty()) Edit2->setText(QString::fromStdString(FolderOwnName(folder.toStdString())));
-        LastFolder = withSlash;
+        Edit1SelDir_->setText(withSlash);
+        if (Edit2_->text().isEmpty()) Edit2_->setText(QString::fromStdString(FolderOwnName(folder.toStdString())));
+        LastFolder_ = withSlash;
         BitBtn5Click();
-        bool refresh = MenuItem1->isChecked();
+        bool refresh = MenuItem1_->isChecked();
         if (refresh) hide();
         LoadFolder(folder);
         if (refresh) {
@@ -557,50 +548,49 @@ void TForm1::BitBtn1Click() {
             raise();
             activateWindow();
         }
-        TreeView1->setFocus();
+        TreeView1_->setFocus();
     });
 }
 
 void TForm1::BitBtn3Click() {
     Run([this] {
-        QString folder = Edit1SelDir->text();
+        QString folder = Edit1SelDir_->text();
         if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
             prompts_.Message(this, SSelectDirectoryFirst);
             return;
         }
-        if (TreeEdited && !prompts_.Question(this, SReloadDiscardsEdits)) return;
+        if (TreeEdited_ && !prompts_.Question(this, SReloadDiscardsEdits)) return;
         LoadFolder(folder);
     });
 }
 
 void TForm1::LoadFolder(const QString& folder) {
-    if (!SameFolder(TreeFolder, folder)) DropFolderSettings();
-    LoadTree(folder, !RadioButton1->isChecked());
+    if (!SameFolder(TreeFolder_, folder)) DropFolderSettings();
+    LoadTree(folder, !RadioButton1_->isChecked());
 }
 
 void TForm1::DropFolderSettings() {
-    RemoveStagedIndex(WorkFolder);
-    IndexKeywords.clear();
-    IndexLinks.clear();
-    ResetIndexChoice();
-    ComboBox1->setToolTip(ComboBox1->currentText());
-    ResetHomepageChoice();
-    ComboBox2->setToolTip(QString());
+    RemoveStagedIndex(WorkFolder_);
+    settings_.DropFolderLinks();
+    ShowIndexChoice();
+    ComboBox1_->setToolTip(ComboBox1_->currentText());
+    ShowHomepageChoice();
+    ComboBox2_->setToolTip(QString());
 }
 
 void TForm1::MenuItem1Click() {
-    MenuItem1->setChecked(true);
-    MenuItem2->setChecked(false);
+    MenuItem1_->setChecked(true);
+    MenuItem2_->setChecked(false);
 }
 
 void TForm1::MenuItem2Click() {
-    MenuItem2->setChecked(true);
-    MenuItem1->setChecked(false);
+    MenuItem2_->setChecked(true);
+    MenuItem1_->setChecked(false);
 }
 
 void TForm1::PickPicture(QImage& picture, QLabel* image) {
-    OpenPictureDialog1.Title = SSelectImageTitle;
-    QString file = prompts_.OpenPicture(this, OpenPictureDialog1);
+    OpenPictureDialog1_.Title = SSelectImageTitle;
+    QString file = prompts_.OpenPicture(this, OpenPictureDialog1_);
     if (file.isEmpty()) return;
     picture = QImage();
     image->clear();
@@ -614,28 +604,27 @@ void TForm1::PickPicture(QImage& picture, QLabel* image) {
 }
 
 void TForm1::BitBtn2Click() {
-    Run([this] { PickPicture(FolderPicture, Image1); });
+    Run([this] { PickPicture(settings_.Icons.FolderPicture, Image1_); });
 }
 
 void TForm1::BitBtn4Click() {
-    Run([this] { PickPicture(PagePicture, Image2); });
+    Run([this] { PickPicture(settings_.Icons.PagePicture, Image2_); });
 }
 
 void TForm1::BitBtn5Click() {
     Run([this] {
-        TreeImages.clear();
-        TreeIcons.clear();
+        settings_.Icons.TreeImages.clear();
+        TreeIcons_.clear();
         ApplyTreeIcons();
-        std::vector<QImage> images{FitIcon(FolderPicture), FitIcon(PagePicture), FitIcon(ReloadGlyph)};
-        TreeImages = std::move(images);
-        for (const QImage& image : TreeImages) TreeIcons.emplace_back(QPixmap::fromImage(image));
+        settings_.Icons.Set();
+        for (const QImage& image : settings_.Icons.TreeImages) TreeIcons_.emplace_back(QPixmap::fromImage(image));
         ApplyTreeIcons();
-        TreeView1->viewport()->update();
+        TreeView1_->viewport()->update();
     });
 }
 
 void TForm1::TreeView1KeyUp(int key, Qt::KeyboardModifiers) {
-    if (key == Qt::Key_Space) Edit1->setFocus();
+    if (key == Qt::Key_Space) Edit1_->setFocus();
 }
 
 void TForm1::Edit1KeyPress(QChar& key) {
@@ -643,35 +632,35 @@ void TForm1::Edit1KeyPress(QChar& key) {
     QTreeWidgetItem* node = SelectedNode();
     if (!node) return;
     key = QChar();
-    node->setText(0, Edit1->text());
-    TreeEdited = true;
-    Edit1->clear();
-    TreeView1->setFocus();
+    node->setText(0, Edit1_->text());
+    TreeEdited_ = true;
+    Edit1_->clear();
+    TreeView1_->setFocus();
 }
 
 void TForm1::SpeedButtonMoveUpClick() {
     Run([this] {
         QTreeWidgetItem* node = SelectedNode();
-        if (TreeView1->topLevelItemCount() == 0 || !node) return;
-        int index = IndexInParent(TreeView1, node);
+        if (TreeView1_->topLevelItemCount() == 0 || !node) return;
+        int index = IndexInParent(TreeView1_, node);
         if (index <= 0) return;
-        MoveInFrontOf(TreeView1, node, index - 1);
-        TreeEdited = true;
-        TreeView1->setCurrentItem(node);
-        TreeView1->setFocus();
+        MoveInFrontOf(TreeView1_, node, index - 1);
+        TreeEdited_ = true;
+        TreeView1_->setCurrentItem(node);
+        TreeView1_->setFocus();
     });
 }
 
 void TForm1::SpeedButton2MoveDownClick() {
     Run([this] {
         QTreeWidgetItem* node = SelectedNode();
-        if (TreeView1->topLevelItemCount() == 0 || !node) return;
-        int index = IndexInParent(TreeView1, node);
-        if (index + 1 >= SiblingCount(TreeView1, node)) return;
-        MoveInFrontOf(TreeView1, SiblingAt(TreeView1, node, index + 1), index);
-        TreeEdited = true;
-        TreeView1->setCurrentItem(node);
-        TreeView1->setFocus();
+        if (TreeView1_->topLevelItemCount() == 0 || !node) return;
+        int index = IndexInParent(TreeView1_, node);
+        if (index + 1 >= SiblingCount(TreeView1_, node)) return;
+        MoveInFrontOf(TreeView1_, SiblingAt(TreeView1_, node, index + 1), index);
+        TreeEdited_ = true;
+        TreeView1_->setCurrentItem(node);
+        TreeView1_->setFocus();
     });
 }
 
@@ -679,53 +668,56 @@ void TForm1::SpeedButton3Click() {
     Run([this] {
         if (QTreeWidgetItem* node = SelectedNode()) {
             delete node;
-            TreeEdited = true;
+            TreeEdited_ = true;
         }
     });
 }
 
 void TForm1::SpeedButton1Click() {
     Run([this] {
-        EachNode(TreeView1, [this](QTreeWidgetItem* n) {
+        EachNode(TreeView1_, [this](QTreeWidgetItem* n) {
             if (NodeImageIndex(n) != bookfile::PageImageIndex) return;
             const QString stripped = QString::fromStdString(RemoveFileExtension(n->text(0).toStdString()));
             if (stripped == n->text(0)) return;
             n->setText(0, stripped);
-            TreeEdited = true;
+            TreeEdited_ = true;
         });
     });
 }
 
-void TForm1::ResetHomepageChoice() {
-    QSignalBlocker quiet(ComboBox2);
-    ComboBox2->clear();
-    ComboBox2->addItems(kHomepageItems);
-    ComboBox2->setCurrentIndex(0);
+void TForm1::ShowHomepageChoice() {
+    QSignalBlocker quiet(ComboBox2_);
+    const QStringList items = HomepageItems() + settings_.Homepage.Picked();
+    int same = 0;
+    while (same < ComboBox2_->count() && same < items.size() && ComboBox2_->itemText(same) == items[same]) ++same;
+    while (ComboBox2_->count() > same) ComboBox2_->removeItem(ComboBox2_->count() - 1);
+    for (int i = same; i < items.size(); ++i) ComboBox2_->addItem(items[i]);
+    ComboBox2_->setCurrentIndex(HomepageItemOf(settings_.Homepage));
 }
 
-void TForm1::ResetIndexChoice() {
-    QSignalBlocker quiet(ComboBox1);
-    ComboBox1->clear();
-    ComboBox1->addItems(kIndexItems);
-    ComboBox1->setCurrentIndex(0);
+void TForm1::ShowIndexChoice() {
+    QSignalBlocker quiet(ComboBox1_);
+    if (ComboBox1_->count() != IndexItems().size()) {
+        ComboBox1_->clear();
+        ComboBox1_->addItems(IndexItems());
+    }
+    ComboBox1_->setCurrentIndex(settings_.IndexOn ? IndexItemSet : IndexItemNone);
 }
 
 void TForm1::SpeedButton2Click() {
     Run([this] {
-        TreeView1->setUpdatesEnabled(false);
-        TreeView1->clear();
-        TreeView1->setUpdatesEnabled(true);
-        TreeFolder.clear();
-        TreeEdited = false;
-        Edit1SelDir->clear();
-        Edit1->clear();
-        Edit2->clear();
-        ResetHomepageChoice();
-        ResetIndexChoice();
-        AboutText.clear();
-        IndexKeywords.clear();
-        IndexLinks.clear();
-        FileList.clear();
+        TreeView1_->setUpdatesEnabled(false);
+        TreeView1_->clear();
+        TreeView1_->setUpdatesEnabled(true);
+        TreeFolder_.clear();
+        TreeEdited_ = false;
+        Edit1SelDir_->clear();
+        Edit1_->clear();
+        settings_.Clear();
+        Edit2_->clear();
+        ShowHomepageChoice();
+        ShowIndexChoice();
+        FileList_.clear();
     });
 }
 
@@ -736,13 +728,13 @@ void TForm1::Label6Click() {
 void TForm1::BitBtn7Click() { close(); }
 
 void TForm1::EndBySignal() {
-    if (!Build) return;
-    disconnect(Build, &QThread::finished, this, &TForm1::MyThreadTerminate);
-    Build->Stop();
+    if (!Build_) return;
+    disconnect(Build_, &QThread::finished, this, &TForm1::MyThreadTerminate);
+    Build_->Stop();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    if (Build) {
+    if (Build_) {
         event->ignore();
         prompts_.Message(this, SBuildRunning);
         return;
@@ -752,96 +744,74 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::SetBuilding(bool building) {
     // Everything that would change what the worker reads, or delete it.
-    for (QWidget* w : std::vector<QWidget*>{Button1, SpeedButton2, ComboBox1, ComboBox2, BitBtn6, BitBtn1, BitBtn3,
-                                            Edit1SelDir})
+    for (QWidget* w : std::vector<QWidget*>{Button1_, SpeedButton2_, ComboBox1_, ComboBox2_, BitBtn6_, BitBtn1_, BitBtn3_,
+                                            Edit1SelDir_})
         w->setEnabled(!building);
-}
-
-void TForm1::StageComponents() {
-    const std::string work = WorkFolder.toStdString();
-    const std::string tree = work + bookfile::StagedName(bookfile::TreeEntry),
-                      images = work + bookfile::StagedName(bookfile::ImageListEntry);
-    plat::DeleteFile(tree);
-    {
-        plat::TSaveFile out(tree, false);
-        plat::WriteTreeViewResource(out.Stream(), TreeBounds(), TreeNodeData());
-        out.Commit();
-    }
-    plat::DeleteFile(images);
-    plat::TSaveFile out(images, false);
-    plat::WriteImageListResource(out.Stream(), TreeImageData());
-    out.Commit();
 }
 
 void TForm1::Button1Click() {
     Run([this] {
-        if (Build) return;
-        const QString folder = Edit1SelDir->text();
-        if (TreeView1->topLevelItemCount() == 0 || !IsValidSourceFolder(folder.toStdString())) {
+        if (Build_) return;
+        const QString folder = Edit1SelDir_->text();
+        if (TreeView1_->topLevelItemCount() == 0 || !IsValidSourceFolder(folder.toStdString())) {
             prompts_.Message(this, SInvalidDirectory);
             return;
         }
-        GifConverterMissing = false;
-        BookFileName.clear();
-        QString path = prompts_.SaveFile(this, SaveDialog1);
+        GifConverterMissing_ = false;
+        BookFileName_.clear();
+        QString path = prompts_.SaveFile(this, SaveDialog1_);
         if (path.isEmpty()) return;
-        BookFileName = path;
+        BookFileName_ = path;
 
         BuildJob job;
         {
             OverrideCursor wait;
-            FileList.clear();
-            ListFilesRecursive(job.Files, folder.toStdString(), "*", {WorkFolder.toStdString()}, &job.LeftOut);
-            for (const std::string& f : job.Files) FileList << QString::fromStdString(f);
+            FileList_.clear();
+            ListFilesRecursive(job.Files, folder.toStdString(), "*", {WorkFolder_.toStdString()}, &job.LeftOut);
+            for (const std::string& f : job.Files) FileList_ << QString::fromStdString(f);
         }
         // A book without its image list cannot be opened: a tree loaded by
         // Reload alone gets the current icons.
         if (!HasTreeImages()) BitBtn5Click();
-        StageComponents();
-        std::string homepage;
-        const bool hasHomepage = ComboBox2->currentIndex() >= HomepageFirstLink;
-        if (hasHomepage) homepage = ComboBox2->currentText().toStdString();
-        std::vector<std::string> about, links;
-        for (const QString& line : AboutText) about.push_back(line.toStdString());
+        StageTreeFiles(WorkFolder_.toStdString(), TreeBounds(), TreeNodeData(), TreeImageData());
+        std::vector<std::string> links;
         for (const QString& link : TreeLinks()) links.push_back(link.toStdString());
-        StageTextFiles(WorkFolder.toStdString(), links, hasHomepage ? &homepage : nullptr, about);
+        StageTextFiles(WorkFolder_.toStdString(), links, settings_);
 
         job.SourceFolder = folder.toStdString();
-        job.BookPath = BookFileName.toStdString();
-        job.Title = Edit2->text().toStdString();
-        job.HomepageChoice = ComboBox2->currentIndex();
-        job.IndexChoice = ComboBox1->currentIndex();
-        job.WorkFolder = WorkFolder.toStdString();
+        job.BookPath = BookFileName_.toStdString();
+        job.Settings = settings_;
+        job.WorkFolder = WorkFolder_.toStdString();
         TakeConverterPlaces(job);
 
-        Build = new TMyThread(std::move(job), this);
-        connect(Build, &TMyThread::Progress, this, &TForm1::ShowProgress, Qt::BlockingQueuedConnection);
-        connect(Build, &QThread::finished, this, &TForm1::MyThreadTerminate);
+        Build_ = new TMyThread(std::move(job), this);
+        connect(Build_, &TMyThread::Progress, this, &TForm1::ShowProgress, Qt::BlockingQueuedConnection);
+        connect(Build_, &QThread::finished, this, &TForm1::MyThreadTerminate);
         SetBuilding(true);
-        Build->start();
+        Build_->start();
     });
 }
 
 void TForm1::ShowProgress(int percent) {
-    Label7->setText(QString::number(percent) + "%");
-    ProgressBar1->setValue(percent);
+    Label7_->setText(QString::number(percent) + "%");
+    ProgressBar1_->setValue(percent);
 }
 
 void TForm1::MyThreadTerminate() {
-    if (!Build) return;
-    Build->wait();
-    const BuildResult result = Build->Result();
-    const std::string makerFolder = Build->Job().MakerFolder;
-    Build->deleteLater();
-    Build = nullptr;
+    if (!Build_) return;
+    Build_->wait();
+    const BuildResult result = Build_->Result();
+    const std::string makerFolder = Build_->Job().MakerFolder;
+    Build_->deleteLater();
+    Build_ = nullptr;
     SetBuilding(false);
-    GifConverterMissing = result.GifConverterMissing;
+    GifConverterMissing_ = result.GifConverterMissing;
     Run([&] {
         std::vector<std::string> messages = BuildMessages(result, makerFolder);
         if (result.Ok) prompts_.Message(this, QString::fromStdString(messages.front()));
         else prompts_.Error(this, QString::fromStdString(messages.front()));
-        ProgressBar1->setValue(0);
-        Label7->clear();
+        ProgressBar1_->setValue(0);
+        Label7_->clear();
         for (std::size_t i = 1; i < messages.size(); ++i) prompts_.Message(this, QString::fromStdString(messages[i]));
     });
 }

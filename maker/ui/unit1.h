@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <vector>
 
+#include "maker/core/booksettings.h"
 #include "maker/core/buildthread.h"
 #include "maker/ui/prompts.h"
 #include "platform/component.h"
@@ -65,83 +66,76 @@ public:
     QStringList TreeLinks() const;
     plat::TTreeViewBounds TreeBounds() const;
     std::vector<plat::TImage16> TreeImageData() const;
-    bool HasTreeImages() const { return !TreeImages.empty(); }
+    bool HasTreeImages() const { return !settings_.Icons.TreeImages.empty(); }
 
     // A node's NodeLink ("\"-separated, UTF-8) and image index.
     static QByteArray NodeLink(const QTreeWidgetItem* node);
     static int NodeImageIndex(const QTreeWidgetItem* node);
     QTreeWidgetItem* SelectedNode() const;
 
+    // ------------------------------------------------------ components (built once, owned by Qt)
     // Top panel.
-    QLabel* Label10;
-    QLineEdit* Edit1SelDir;
-    QPushButton* BitBtn1;
-    QLabel* Label11;
-    QToolButton* SpeedButton2;
+    QLabel* Label10() const { return Label10_; }
+    QLineEdit* Edit1SelDir() const { return Edit1SelDir_; }
+    QPushButton* BitBtn1() const { return BitBtn1_; }
+    QLabel* Label11() const { return Label11_; }
+    QToolButton* SpeedButton2() const { return SpeedButton2_; }
     // Left column.
-    QRadioButton* RadioButton2;
-    QRadioButton* RadioButton1;
-    QPushButton* BitBtn3;
-    QToolButton* SpeedButtonMoveUp;
-    QToolButton* SpeedButton2MoveDown;
-    QToolButton* SpeedButton3;
-    QLabel* Label8;
-    QToolButton* SpeedButton1;
+    QRadioButton* RadioButton2() const { return RadioButton2_; }
+    QRadioButton* RadioButton1() const { return RadioButton1_; }
+    QPushButton* BitBtn3() const { return BitBtn3_; }
+    QToolButton* SpeedButtonMoveUp() const { return SpeedButtonMoveUp_; }
+    QToolButton* SpeedButton2MoveDown() const { return SpeedButton2MoveDown_; }
+    QToolButton* SpeedButton3() const { return SpeedButton3_; }
+    QLabel* Label8() const { return Label8_; }
+    QToolButton* SpeedButton1() const { return SpeedButton1_; }
     // Centre.
-    QTreeWidget* TreeView1;
-    QGroupBox* GroupBox1;
-    QLineEdit* Edit1;
-    QLabel* Label6;
+    QTreeWidget* TreeView1() const { return TreeView1_; }
+    QGroupBox* GroupBox1() const { return GroupBox1_; }
+    QLineEdit* Edit1() const { return Edit1_; }
+    QLabel* Label6() const { return Label6_; }
     // Right column.
-    QLabel* Label9;
-    QLineEdit* Edit2;
-    QLabel* Label1;
-    QComboBox* ComboBox2;
-    QLabel* Label4;
-    QComboBox* ComboBox1;
-    QLabel* Label2;
-    QLabel* Image1;
-    QPushButton* BitBtn2;
-    QLabel* Label3;
-    QLabel* Image2;
-    QPushButton* BitBtn4;
-    QPushButton* BitBtn5;
-    QLabel* Label5;
-    QPushButton* BitBtn6;
-    QLabel* Label12;
+    QLabel* Label9() const { return Label9_; }
+    QLineEdit* Edit2() const { return Edit2_; }
+    QLabel* Label1() const { return Label1_; }
+    QComboBox* ComboBox2() const { return ComboBox2_; }
+    QLabel* Label4() const { return Label4_; }
+    QComboBox* ComboBox1() const { return ComboBox1_; }
+    QLabel* Label2() const { return Label2_; }
+    QLabel* Image1() const { return Image1_; }
+    QPushButton* BitBtn2() const { return BitBtn2_; }
+    QLabel* Label3() const { return Label3_; }
+    QLabel* Image2() const { return Image2_; }
+    QPushButton* BitBtn4() const { return BitBtn4_; }
+    QPushButton* BitBtn5() const { return BitBtn5_; }
+    QLabel* Label5() const { return Label5_; }
+    QPushButton* BitBtn6() const { return BitBtn6_; }
+    QLabel* Label12() const { return Label12_; }
     // Bottom panel.
-    QProgressBar* ProgressBar1;
-    QLabel* Label7;
-    QPushButton* Button1;
-    QPushButton* BitBtn7;
+    QProgressBar* ProgressBar1() const { return ProgressBar1_; }
+    QLabel* Label7() const { return Label7_; }
+    QPushButton* Button1() const { return Button1_; }
+    QPushButton* BitBtn7() const { return BitBtn7_; }
     // Menus and dialogs.
-    QMenu* PopupMenu1;
-    QAction* MenuItem1;
-    QAction* MenuItem2;
-    TFileDialogSpec OpenPictureDialog1;
-    TFileDialogSpec SaveDialog1;
+    QMenu* PopupMenu1() const { return PopupMenu1_; }
+    QAction* MenuItem1() const { return MenuItem1_; }
+    QAction* MenuItem2() const { return MenuItem2_; }
+    const TFileDialogSpec& OpenPictureDialog1() const { return OpenPictureDialog1_; }
+    const TFileDialogSpec& SaveDialog1() const { return SaveDialog1_; }
 
-    // State the window owns.
-    QString LastFolder;
-    QString BookFileName;
-    QString WorkFolder;  // with a trailing "/"
-    std::vector<QImage> TreeImages;  // 16 x 16 each; empty until the first Set
-    std::vector<QIcon> TreeIcons;    // one per image, shared by every node
-    QStringList AboutText;
-    QStringList IndexKeywords;
-    QStringList IndexLinks;
-    QStringList FileList;
-    bool GifConverterMissing = false;
-    // The folder the tree was last loaded from, and whether the tree was
-    // edited since.
-    QString TreeFolder;
-    bool TreeEdited = false;
+    // ------------------------------------------------------ state
+    // The book's settings as the window shows them; Make copies them into
+    // the build.
+    const TBookSettings& Settings() const { return settings_; }
+    const QString& LastFolder() const { return LastFolder_; }
+    const QString& BookFileName() const { return BookFileName_; }
+    const QString& WorkFolder() const { return WorkFolder_; }  // with a trailing "/"
+    const QStringList& FileList() const { return FileList_; }
+    bool GifConverterMissing() const { return GifConverterMissing_; }
     // The running build, or none; it owns the staged files and the book.
-    TMyThread* Build = nullptr;
-    // The pictures behind Image1 and Image2, and the Reload button's glyph.
-    QImage FolderPicture;
-    QImage PagePicture;
-    QImage ReloadGlyph;
+    TMyThread* Build() const { return Build_; }
+    // The Reload button's glyph, which is also the tree's marker image.
+    const QImage& ReloadGlyph() const { return ReloadGlyph_; }
 
 public slots:
     void BitBtn1Click();
@@ -195,8 +189,74 @@ private:
     void DropFolderSettings();
     void LoadFolder(const QString& folder);
     void Run(const std::function<void()>& handler);
-    void StageComponents();
     void SetBuilding(bool building);
+
+    // The homepage and index boxes show the settings' choices.
+    void ShowHomepageChoice();
+    void ShowIndexChoice();
+
+    // Top panel.
+    QLabel* Label10_ = nullptr;
+    QLineEdit* Edit1SelDir_ = nullptr;
+    QPushButton* BitBtn1_ = nullptr;
+    QLabel* Label11_ = nullptr;
+    QToolButton* SpeedButton2_ = nullptr;
+    // Left column.
+    QRadioButton* RadioButton2_ = nullptr;
+    QRadioButton* RadioButton1_ = nullptr;
+    QPushButton* BitBtn3_ = nullptr;
+    QToolButton* SpeedButtonMoveUp_ = nullptr;
+    QToolButton* SpeedButton2MoveDown_ = nullptr;
+    QToolButton* SpeedButton3_ = nullptr;
+    QLabel* Label8_ = nullptr;
+    QToolButton* SpeedButton1_ = nullptr;
+    // Centre.
+    QTreeWidget* TreeView1_ = nullptr;
+    QGroupBox* GroupBox1_ = nullptr;
+    QLineEdit* Edit1_ = nullptr;
+    QLabel* Label6_ = nullptr;
+    // Right column.
+    QLabel* Label9_ = nullptr;
+    QLineEdit* Edit2_ = nullptr;
+    QLabel* Label1_ = nullptr;
+    QComboBox* ComboBox2_ = nullptr;
+    QLabel* Label4_ = nullptr;
+    QComboBox* ComboBox1_ = nullptr;
+    QLabel* Label2_ = nullptr;
+    QLabel* Image1_ = nullptr;
+    QPushButton* BitBtn2_ = nullptr;
+    QLabel* Label3_ = nullptr;
+    QLabel* Image2_ = nullptr;
+    QPushButton* BitBtn4_ = nullptr;
+    QPushButton* BitBtn5_ = nullptr;
+    QLabel* Label5_ = nullptr;
+    QPushButton* BitBtn6_ = nullptr;
+    QLabel* Label12_ = nullptr;
+    // Bottom panel.
+    QProgressBar* ProgressBar1_ = nullptr;
+    QLabel* Label7_ = nullptr;
+    QPushButton* Button1_ = nullptr;
+    QPushButton* BitBtn7_ = nullptr;
+    // Menus and dialogs.
+    QMenu* PopupMenu1_ = nullptr;
+    QAction* MenuItem1_ = nullptr;
+    QAction* MenuItem2_ = nullptr;
+    TFileDialogSpec OpenPictureDialog1_;
+    TFileDialogSpec SaveDialog1_;
+
+    TBookSettings settings_;
+    QString LastFolder_;
+    QString BookFileName_;
+    QString WorkFolder_;
+    QStringList FileList_;
+    bool GifConverterMissing_ = false;
+    TMyThread* Build_ = nullptr;
+    QImage ReloadGlyph_;
+    std::vector<QIcon> TreeIcons_;  // one per image of the image list, shared by every node
+    // The folder the tree was last loaded from, and whether the tree was
+    // edited since.
+    QString TreeFolder_;
+    bool TreeEdited_ = false;
 
     Prompts& prompts_;
     QActionGroup* refreshGroup_;

@@ -49,19 +49,19 @@ TEST_F(AboutTest, EditorWindow) {
 
 TEST_F(AboutTest, SaveTakesTheLinesAndShowsTheirStart) {
     prompts.Windows.push_back(Type("Hello\nWorld", true));
-    form->BitBtn6->click();
-    EXPECT_EQ(form->AboutText, (QStringList{"Hello", "World"}));
+    form->BitBtn6()->click();
+    EXPECT_EQ(form->Settings().AboutText, (QStringList{"Hello", "World"}));
     EXPECT_EQ(prompts.Boxes(), std::vector<QString>{"Information Saved As Bellow:\rHello\r\nWor\r....."});
 
     // Cancel keeps the earlier text; the editor still opens empty.
     prompts.Windows.push_back(Type("Other", false));
-    form->BitBtn6->click();
-    EXPECT_EQ(form->AboutText, (QStringList{"Hello", "World"}));
+    form->BitBtn6()->click();
+    EXPECT_EQ(form->Settings().AboutText, (QStringList{"Hello", "World"}));
     EXPECT_EQ(prompts.Boxes().size(), 1u);
 
     prompts.Windows.push_back(Type("", true));
-    form->BitBtn6->click();
-    EXPECT_TRUE(form->AboutText.isEmpty());
+    form->BitBtn6()->click();
+    EXPECT_TRUE(form->Settings().AboutText.isEmpty());
     EXPECT_EQ(prompts.Boxes().back(), "Information Saved As Bellow:\r\r.....");
     EXPECT_EQ(prompts.Unexpected, 0);
 }
@@ -81,7 +81,7 @@ TEST_F(AboutTest, AboutBoxOpensFromTheLabelAndCloses) {
         return box.result();
     });
     form->show();
-    QTest::mouseClick(form->Label12, Qt::LeftButton);
+    QTest::mouseClick(form->Label12(), Qt::LeftButton);
     EXPECT_TRUE(shown);
     ASSERT_EQ(prompts.Shown.size(), 1u);
     EXPECT_EQ(prompts.Shown[0].Kind, "Window");

@@ -113,24 +113,22 @@ TEST(BookContract, WhatTheMakerWritesTheViewerReads) {
         job.WorkFolder = out / "work/";
         ::mkdir(job.WorkFolder.c_str(), 0700);
         ::mkdir((job.WorkFolder + "gif").c_str(), 0700);
-        job.Title = c.Title;
-        job.IndexChoice = c.Index ? maker::IndexChoiceSet : 0;
-        job.HomepageChoice = c.Homepage ? maker::HomepageFirstLink : 0;
-
-        // Staged as Make stages them.
-        const std::string homepage = c.Homepage ? c.Homepage : "";
-        maker::StageTextFiles(job.WorkFolder, links, c.Homepage ? &homepage : nullptr, c.About);
-        if (c.Index) maker::StageIndex(QString::fromStdString(job.WorkFolder), keywords, indexLinks);
-        {
-            plat::TSaveFile tree(job.WorkFolder + bookfile::StagedName(bookfile::TreeEntry), false);
-            std::vector<plat::TTreeNodeData> top;
-            for (const maker::TScanNode& n : scan) top.push_back(NodeData(n));
-            plat::WriteTreeViewResource(tree.Stream(), {0, 0, 200, 300}, top);
-            tree.Commit();
-            plat::TSaveFile images(job.WorkFolder + bookfile::StagedName(bookfile::ImageListEntry), false);
-            plat::WriteImageListResource(images.Stream(), icons);
-            images.Commit();
+        maker::TBookSettings& settings = job.Settings;
+        settings.Title = QString::fromStdString(c.Title);
+        if (c.Index) {
+            settings.IndexOn = true;
+            settings.IndexKeywords = keywords;
+            settings.IndexLinks = indexLinks;
         }
+        if (c.Homepage) settings.Homepage.Pick(c.Homepage);
+        for (const std::string& line : c.About) settings.AboutText << QString::fromStdString(line);
+
+        // Staged as Make and the index editor stage them.
+        maker::StageTextFiles(job.WorkFolder, links, settings);
+        if (c.Index) maker::StageIndex(QString::fromStdString(job.WorkFolder), keywords, indexLinks);
+        std::vector<plat::TTreeNodeData> top;
+        for (const maker::TScanNode& n : scan) top.push_back(NodeData(n));
+        maker::StageTreeFiles(job.WorkFolder, {0, 0, 200, 300}, top, icons);
 
         const maker::BuildResult r = maker::WriteBook(job, {});
         ASSERT_TRUE(r.Ok) << r.ErrorMessage;
@@ -175,7 +173,7 @@ TEST(BookContract, WhatTheMakerWritesTheViewerReads) {
             }
         EXPECT_EQ(m.indexItems, wantKeywords);
         EXPECT_EQ(m.indexLinks, wantIndexLinks);
-        EXPECT_EQ(m.homePage, homepage);
+        EXPECT_EQ(m.homePage, std::string(c.Homepage ? c.Homepage : ""));
         EXPECT_EQ(m.caption, c.Title.empty() ? std::nullopt : std::optional<std::string>(c.Title + "\r\n"));
         EXPECT_EQ(m.about, c.About);
     }

@@ -35,43 +35,12 @@ bool Contains(const std::vector<std::string>& list, const std::string& item) {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
 
-QTreeWidgetItem* NodeWithLink(QTreeWidget& tree, const std::string& link) {
-    for (QTreeWidgetItem* node : PreOrderNodes(tree))
-        if (TForm1::NodeLink(node).toStdString() == link) return node;
-    throw std::runtime_error("no node " + link);
-}
 
 class BookLinksTest : public MakeWindowTest {
 protected:
-    // "Set" in the index box, the editor confirmed as it was filled.
-    void SetIndex() {
-        prompts.Windows.push_back([](QDialog& w) {
-            auto& editor = dynamic_cast<TForm3Index&>(w);
-            editor.BitBtn4->click();
-            return editor.result();
-        });
-        form->ComboBox1->setCurrentIndex(1);
-        emit form->ComboBox1->activated(1);
-    }
-
-    // "Select" in the homepage box, the node of link picked.
-    void PickHomepage(const std::string& link) {
-        const std::vector<QTreeWidgetItem*> nodes = PreOrderNodes(*form->TreeView1);
-        const std::size_t k = static_cast<std::size_t>(
-            std::find(nodes.begin(), nodes.end(), NodeWithLink(*form->TreeView1, link)) - nodes.begin());
-        prompts.Windows.push_back([k](QDialog& w) {
-            auto& picker = dynamic_cast<TForm3SelStart&>(w);
-            PreOrderNodes(*picker.TreeView1).at(k)->setSelected(true);
-            picker.BitBtn1->click();
-            return picker.result();
-        });
-        form->ComboBox2->setCurrentIndex(1);
-        emit form->ComboBox2->activated(1);
-    }
-
     void Select(const std::string& link) {
-        QTreeWidgetItem* node = NodeWithLink(*form->TreeView1, link);
-        form->TreeView1->setCurrentItem(node);
+        QTreeWidgetItem* node = NodeWithLink(*form->TreeView1(), link);
+        form->TreeView1()->setCurrentItem(node);
         node->setSelected(true);
     }
 
@@ -96,7 +65,7 @@ TEST_F(BookLinksTest, AnotherFolderDropsTheIndexAndHomepageAndKeepsTitleAndAbout
     ::mkdir((first / "howto").c_str(), 0755);
     buildtest::WriteAll(first / "howto/argparse.html", "argparse");
     buildtest::WriteAll(second / "other.htm", "other");
-    const std::string staged = form->WorkFolder.toStdString();
+    const std::string staged = form->WorkFolder().toStdString();
 
     // Select A Directory, then Reload of a different folder text.
     for (bool byReload : {false, true}) {
@@ -104,25 +73,25 @@ TEST_F(BookLinksTest, AnotherFolderDropsTheIndexAndHomepageAndKeepsTitleAndAbout
         ChooseFolder(first.path());
         SetIndex();
         PickHomepage("howto\\argparse.html");
-        ASSERT_EQ(form->ComboBox2->currentText(), "howto\\argparse.html");
+        ASSERT_EQ(form->ComboBox2()->currentText(), "howto\\argparse.html");
         ASSERT_TRUE(plat::FileExists(staged + "index"));
-        form->Edit2->setText("My title");
-        form->AboutText = {"about me"};
+        form->Edit2()->setText("My title");
+        SaveAboutText("about me");
 
         if (byReload) {
-            form->Edit1SelDir->setText(QString::fromStdString(second.path()));
-            form->BitBtn3->click();
+            form->Edit1SelDir()->setText(QString::fromStdString(second.path()));
+            form->BitBtn3()->click();
         } else {
             ChooseFolder(second.path());
         }
-        EXPECT_EQ(form->ComboBox1->currentIndex(), 0);
-        EXPECT_EQ(form->ComboBox1->toolTip(), "No Index");
-        EXPECT_TRUE(form->IndexKeywords.isEmpty());
-        EXPECT_TRUE(form->IndexLinks.isEmpty());
+        EXPECT_EQ(form->ComboBox1()->currentIndex(), 0);
+        EXPECT_EQ(form->ComboBox1()->toolTip(), "No Index");
+        EXPECT_TRUE(form->Settings().IndexKeywords.isEmpty());
+        EXPECT_TRUE(form->Settings().IndexLinks.isEmpty());
         EXPECT_FALSE(plat::FileExists(staged + "index"));
         EXPECT_FALSE(plat::FileExists(staged + "indexlinks"));
-        EXPECT_EQ(form->ComboBox2->count(), 3);
-        EXPECT_EQ(form->ComboBox2->currentText(), "Blank");
+        EXPECT_EQ(form->ComboBox2()->count(), 3);
+        EXPECT_EQ(form->ComboBox2()->currentText(), "Blank");
 
         TViewedBook book = MakeAndOpen();
         EXPECT_FALSE(book.Model.hasIndex);
@@ -141,9 +110,9 @@ TEST_F(BookLinksTest, TheSameFolderAgainKeepsTheIndexAndHomepage) {
     PickHomepage("intro.htm");
     // The same folder, spelt without its trailing "/", chosen and reloaded.
     ChooseFolder(src.path().substr(0, src.path().size() - 1));
-    form->BitBtn3->click();
-    EXPECT_EQ(form->ComboBox1->currentIndex(), 1);
-    EXPECT_EQ(form->ComboBox2->currentText(), "intro.htm");
+    form->BitBtn3()->click();
+    EXPECT_EQ(form->ComboBox1()->currentIndex(), 1);
+    EXPECT_EQ(form->ComboBox2()->currentText(), "intro.htm");
     TViewedBook book = MakeAndOpen();
     EXPECT_EQ(book.Model.indexLinks, std::vector<std::string>{"intro.htm"});
     EXPECT_EQ(book.Model.homePage, "intro.htm");
@@ -153,22 +122,22 @@ TEST_F(BookLinksTest, ReloadAsksBeforeItDiscardsTreeEdits) {
     buildtest::TempDir src;
     for (const char* f : {"a.htm", "b.htm", "c.htm"}) buildtest::WriteAll(src / f, f);
     ChooseFolder(src.path());
-    form->BitBtn3->click();  // nothing edited: no question
+    form->BitBtn3()->click();  // nothing edited: no question
     for (const TShown& s : prompts.Shown) ASSERT_NE(s.Kind, "Question");
 
     Select("a.htm");
-    form->Edit1->setText("Start");
+    form->Edit1()->setText("Start");
     QChar enter('\r');
     form->Edit1KeyPress(enter);
     Select("b.htm");
-    form->SpeedButton3->click();
+    form->SpeedButton3()->click();
     Select("c.htm");
-    form->SpeedButtonMoveUp->click();
+    form->SpeedButtonMoveUp()->click();
     const QStringList edited = form->TreeLinks();
     ASSERT_EQ(edited, (QStringList{"c.htm", "a.htm"}));
 
     prompts.Answers.push_back("No");
-    form->BitBtn3->click();
+    form->BitBtn3()->click();
     ASSERT_EQ(prompts.Shown.back().Kind, "Question");
     EXPECT_EQ(prompts.Shown.back().Text, SReloadDiscardsEdits);
     EXPECT_EQ(form->TreeLinks(), edited);
@@ -178,10 +147,10 @@ TEST_F(BookLinksTest, ReloadAsksBeforeItDiscardsTreeEdits) {
     EXPECT_EQ(book.Model.tree[1].caption, "Start");
 
     prompts.Answers.push_back("Yes");
-    form->BitBtn3->click();
+    form->BitBtn3()->click();
     EXPECT_EQ(form->TreeLinks(), (QStringList{"a.htm", "b.htm", "c.htm"}));
     const std::size_t asked = prompts.Shown.size();
-    form->BitBtn3->click();
+    form->BitBtn3()->click();
     EXPECT_EQ(prompts.Shown.size(), asked) << "the reloaded tree is not edited";
     EXPECT_EQ(prompts.Unexpected, 0);
 }
@@ -217,7 +186,7 @@ TEST_F(BookLinksTest, NamesThatAreNotUtf8AreReadAsWindows1252) {
     ASSERT_EQ(links, (QStringList{QString::fromUtf8("r\xC3\xA9sum\xC3\xA9"),
                                   QString::fromUtf8("r\xC3\xA9sum\xC3\xA9\\na\xC3\xAFve.htm"),
                                   QString::fromUtf8("caf\xC3\xA9.html")}));
-    EXPECT_EQ(NodeWithLink(*form->TreeView1, "caf\xC3\xA9.html")->text(0), QString::fromUtf8("caf\xC3\xA9.html"));
+    EXPECT_EQ(NodeWithLink(*form->TreeView1(), "caf\xC3\xA9.html")->text(0), QString::fromUtf8("caf\xC3\xA9.html"));
     SetIndex();
     PickHomepage("caf\xC3\xA9.html");
 

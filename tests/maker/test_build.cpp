@@ -225,14 +225,19 @@ TEST(BuildStaging, TextListsEndEveryLineWithCrLfAndReplaceEarlierFiles) {
     WriteAll(d / "target", "never touched");
     ::symlink((d / "target").c_str(), (d / "about").c_str());  // an about left as a link
     WriteAll(d / "homepage", "old");
-    const std::string home = "guide\\intro.html";
-    maker::StageTextFiles(d.path(), {"a", "b\\c"}, &home, {"line 1", "", "line 3"});
+    maker::TBookSettings settings;
+    settings.Homepage.Pick("guide\\intro.html");
+    settings.AboutText = {"line 1", "", "line 3"};
+    maker::StageTextFiles(d.path(), {"a", "b\\c"}, settings);
     EXPECT_EQ(ReadAll(d / "mainlink"), "a\r\nb\\c\r\n");
     EXPECT_EQ(ReadAll(d / "homepage"), "guide\\intro.html\r\n");
     EXPECT_EQ(ReadAll(d / "about"), "line 1\r\n\r\nline 3\r\n");
     EXPECT_EQ(ReadAll(d / "target"), "never touched");
 
-    maker::StageTextFiles(d.path(), {}, nullptr, {});
+    // A homepage picked but not chosen, and no about text.
+    settings.Homepage.ChooseNone();
+    settings.AboutText.clear();
+    maker::StageTextFiles(d.path(), {}, settings);
     EXPECT_EQ(ReadAll(d / "mainlink"), "");
     EXPECT_FALSE(plat::FileExists(d / "homepage"));
     EXPECT_FALSE(plat::FileExists(d / "about"));
@@ -241,17 +246,17 @@ TEST(BuildStaging, TextListsEndEveryLineWithCrLfAndReplaceEarlierFiles) {
 TEST(BuildBook, SampleFolderEndToEnd) {
     TempDir d;
     maker::BuildJob job = JobFor(kSample, d);
-    job.Title = "Sample Book";
-    job.HomepageChoice = 3;
-    job.IndexChoice = 1;
+    job.Settings.Title = "Sample Book";
+    job.Settings.Homepage.Pick("index.html");
+    job.Settings.IndexOn = true;
     job.MakerFolder = BuiltConverterFolder();
     ASSERT_FALSE(maker::FindConverter("", job.MakerFolder).empty()) << "gif2png is built beside the maker";
 
     const std::vector<std::string> mainlink = {
         "guide", "guide\\details", "guide\\details\\checklist.txt", "guide\\details\\deep page.html",
         "guide\\intro.html", "images", "index.html", "notes.txt"};
-    const std::string home = "index.html";
-    maker::StageTextFiles(job.WorkFolder, mainlink, &home, {"Made for the tests."});
+    job.Settings.AboutText = {"Made for the tests."};
+    maker::StageTextFiles(job.WorkFolder, mainlink, job.Settings);
     WriteAll(job.WorkFolder + "tree", "tree stream");
     WriteAll(job.WorkFolder + "imagelist", "imagelist stream");
     maker::WriteTextListFile(job.WorkFolder + "index", {"start"});
@@ -317,17 +322,25 @@ TEST(BuildBook, ChoicesDecideWhichStagedFilesAreAdded) {
     WriteAll(d / "src/a.htm", "<p>a</p>");
     maker::BuildJob job = JobFor(d / "src", d);
     for (const char* staged : {"homepage", "index", "indexlinks", "title"}) WriteAll(job.WorkFolder + staged, "old\r\n");
-    maker::StageTextFiles(job.WorkFolder, {"a.htm"}, nullptr, {});
+    maker::StageTextFiles(job.WorkFolder, {"a.htm"}, job.Settings);
     WriteAll(job.WorkFolder + "homepage", "a.htm\r\n");  // left from an earlier choice
 
-    for (int homepage : {0, 1, 2}) {
-        job.HomepageChoice = homepage;
-        job.IndexChoice = 0;
+    // Links picked earlier and index rows kept while the index is off give
+    // no entries: only the chosen homepage and an index switched on do.
+    for (bool picked : {false, true}) {
+        job.Settings.Homepage.Clear();
+        if (picked) {
+            job.Settings.Homepage.Pick("a.htm");
+            job.Settings.Homepage.ChooseNone();
+        }
+        job.Settings.IndexOn = false;
+        job.Settings.IndexKeywords = {"a"};
+        job.Settings.IndexLinks = {"a.htm"};
         maker::BuildResult r = maker::WriteBook(job, {});
         ASSERT_TRUE(r.Ok) << r.ErrorMessage;
         EXPECT_EQ(EntryNames(ReadBook(job.BookPath)),
                   (std::vector<std::string>{"###INTERNAL\\mainlink", "user-data\\a.htm"}))
-            << "homepage choice " << homepage;
+            << "picked " << picked;
     }
 }
 
@@ -339,7 +352,7 @@ TEST(BuildBook, BookAndWorkFolderInsideTheSourceAreNotPacked) {
     WriteAll(job.WorkFolder + "gif/stale.gif", "left over");
     job.Files.clear();
     maker::ListFilesRecursive(job.Files, d.path(), "*");  // lists the work folder too
-    maker::StageTextFiles(job.WorkFolder, {"page.htm"}, nullptr, {});
+    maker::StageTextFiles(job.WorkFolder, {"page.htm"}, job.Settings);
     job.Files.push_back(d / "work/mainlink");
 
     maker::BuildResult r = maker::WriteBook(job, {});
@@ -420,7 +433,7 @@ TEST(BuildBook, EmptyFolderGivesACompleteBookWithOnlyInternalEntries) {
     ::mkdir((d / "src").c_str(), 0755);
     ::mkdir((d / "src/empty").c_str(), 0755);
     maker::BuildJob job = JobFor(d / "src/", d);
-    maker::StageTextFiles(job.WorkFolder, {"empty"}, nullptr, {});
+    maker::StageTextFiles(job.WorkFolder, {"empty"}, job.Settings);
     std::vector<int> progress;
     maker::BuildResult r = maker::WriteBook(job, [&](int p) { progress.push_back(p); });
     ASSERT_TRUE(r.Ok) << r.ErrorMessage;

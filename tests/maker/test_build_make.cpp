@@ -66,22 +66,19 @@ protected:
 TEST_F(MakeTest, SampleFolderBecomesABookThatReadsBack) {
     ScopedEnv path("PATH", ConverterFolder().c_str());
     ChooseFolder(kSample);
-    {
-        QSignalBlocker quiet(form->ComboBox2);
-        form->ComboBox2->addItem("guide\\intro.html");
-        form->ComboBox2->setCurrentIndex(3);
-    }
-    form->AboutText = {"About this book", "second line"};
+    PickHomepage("guide\\intro.html");
+    SaveAboutText("About this book\nsecond line");
+    const std::size_t mark = prompts.Boxes().size();
     const std::string book = out / "sample.hhf";
     Make(book);
-    EXPECT_EQ(prompts.Boxes(), std::vector<QString>{"OK"});
+    EXPECT_EQ(BoxesSince(mark), std::vector<QString>{"OK"});
     auto save = std::find_if(prompts.Shown.begin(), prompts.Shown.end(), [](const TShown& s) { return s.Kind == "SaveFile"; });
     ASSERT_NE(save, prompts.Shown.end());
     EXPECT_EQ(save->Caption.toStdString(), "Save file as");
     EXPECT_EQ(save->Dialog.DefaultExt.toStdString(), ".hhf");
-    EXPECT_EQ(form->ProgressBar1->value(), 0);
-    EXPECT_EQ(form->Label7->text(), "");
-    EXPECT_TRUE(form->Button1->isEnabled());
+    EXPECT_EQ(form->ProgressBar1()->value(), 0);
+    EXPECT_EQ(form->Label7()->text(), "");
+    EXPECT_TRUE(form->Button1()->isEnabled());
 
     hhfs::THHFSFileReader reader(book);
     std::vector<std::string> names;
@@ -144,14 +141,14 @@ TEST_F(MakeTest, SampleFolderBecomesABookThatReadsBack) {
 }
 
 TEST_F(MakeTest, InvalidDirectoryWithoutATreeOrWithoutTheFolder) {
-    form->Button1->click();
+    form->Button1()->click();
     EXPECT_EQ(prompts.Boxes(), std::vector<QString>{SInvalidDirectory});
 
     ChooseFolder(kSample);
-    form->Edit1SelDir->setText(out.path().c_str() + QString("missing"));
-    form->Button1->click();
-    form->Edit1SelDir->setText("");
-    form->Button1->click();
+    form->Edit1SelDir()->setText(out.path().c_str() + QString("missing"));
+    form->Button1()->click();
+    form->Edit1SelDir()->setText("");
+    form->Button1()->click();
     EXPECT_EQ(prompts.Boxes(), (std::vector<QString>{SInvalidDirectory, SInvalidDirectory, SInvalidDirectory}));
     for (const TShown& s : prompts.Shown) EXPECT_NE(s.Kind, "SaveFile");
     EXPECT_EQ(prompts.Unexpected, 0);
@@ -160,8 +157,8 @@ TEST_F(MakeTest, InvalidDirectoryWithoutATreeOrWithoutTheFolder) {
 TEST_F(MakeTest, CancelledSaveDialogBuildsNothing) {
     ChooseFolder(kSample);
     prompts.Answers.push_back("");
-    form->Button1->click();
-    EXPECT_EQ(form->Build, nullptr);
+    form->Button1()->click();
+    EXPECT_EQ(form->Build(), nullptr);
     EXPECT_TRUE(prompts.Boxes().empty());
     EXPECT_TRUE(buildtest::FolderNames(out.path()).empty());
 }
@@ -170,26 +167,26 @@ TEST_F(MakeTest, WhileBuildingTheControlsAreOffAndClosingIsRefused) {
     ScopedEnv path("PATH", ConverterFolder().c_str());
     ChooseFolder(kSample);
     prompts.Answers.push_back(QString::fromStdString(out / "b.hhf"));
-    form->Button1->click();
+    form->Button1()->click();
     // The worker waits on its first progress call until events run here.
-    ASSERT_NE(form->Build, nullptr);
-    for (QWidget* w : std::vector<QWidget*>{form->Button1, form->SpeedButton2, form->ComboBox1,
-                                                      form->ComboBox2, form->BitBtn6, form->BitBtn1, form->BitBtn3})
+    ASSERT_NE(form->Build(), nullptr);
+    for (QWidget* w : std::vector<QWidget*>{form->Button1(), form->SpeedButton2(), form->ComboBox1(),
+                                                      form->ComboBox2(), form->BitBtn6(), form->BitBtn1(), form->BitBtn3()})
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     EXPECT_FALSE(form->close());
     EXPECT_EQ(prompts.Boxes(), std::vector<QString>{SBuildRunning});
-    while (form->Build) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (form->Build()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(prompts.Boxes(), (std::vector<QString>{SBuildRunning, "OK"}));
-    EXPECT_TRUE(form->Button1->isEnabled());
-    EXPECT_TRUE(form->BitBtn1->isEnabled());
+    EXPECT_TRUE(form->Button1()->isEnabled());
+    EXPECT_TRUE(form->BitBtn1()->isEnabled());
 }
 
 TEST_F(MakeTest, DestroyingTheWindowWaitsForTheBuild) {
     ChooseFolder(kSample);
-    const QString work = form->WorkFolder;
+    const QString work = form->WorkFolder();
     prompts.Answers.push_back(QString::fromStdString(out / "b.hhf"));
-    form->Button1->click();
-    ASSERT_NE(form->Build, nullptr);
+    form->Button1()->click();
+    ASSERT_NE(form->Build(), nullptr);
     form.reset();
     EXPECT_FALSE(QDir(work).exists());
     EXPECT_EQ(buildtest::ReadBook(out / "b.hhf").complete, 1);
@@ -204,11 +201,11 @@ TEST_F(MakeTest, ASignalDuringABuildStopsItKeepingTheEarlierBookAndShowingNothin
     ASSERT_EQ(prompts.Boxes(), std::vector<QString>{"OK"});
     const std::string earlier = buildtest::ReadAll(book);
     buildtest::WriteAll(src / "p19.htm", "changed");
-    const QString work = form->WorkFolder;
+    const QString work = form->WorkFolder();
     prompts.Answers.push_back(QString::fromStdString(book));
-    form->Button1->click();
+    form->Button1()->click();
     // The worker waits on its first progress call until events run here.
-    ASSERT_NE(form->Build, nullptr);
+    ASSERT_NE(form->Build(), nullptr);
     form->EndBySignal();
     form.reset();
     EXPECT_EQ(prompts.Boxes(), std::vector<QString>{"OK"});
@@ -224,7 +221,7 @@ TEST_F(MakeTest, MissingConverterShowsOkThenTheNote) {
     ASSERT_EQ(prompts.Boxes().size(), 2u);
     EXPECT_EQ(prompts.Boxes()[0], "OK");
     EXPECT_EQ(prompts.Boxes()[1].toStdString(), ConverterNote(QCoreApplication::applicationDirPath().toStdString()));
-    EXPECT_TRUE(form->GifConverterMissing);
+    EXPECT_TRUE(form->GifConverterMissing());
     EXPECT_EQ(buildtest::ReadBook(out / "b.hhf").Find("user-data\\images\\logo.png"), nullptr);
 }
 
@@ -245,7 +242,7 @@ TEST_F(MakeTest, FailedBuildShowsTheErrorAndKeepsTheEarlierBook) {
               "Unable to open file \"" + (src / "b.htm") + "\"\r\nThe earlier book is kept.");
     EXPECT_EQ(buildtest::ReadAll(book), earlier);
     EXPECT_EQ(buildtest::FolderNames(out.path()), std::vector<std::string>{"b.hhf"});
-    EXPECT_TRUE(form->Button1->isEnabled());
+    EXPECT_TRUE(form->Button1()->isEnabled());
 }
 
 TEST_F(MakeTest, NameWithALineBreakIsPackedButLeftOutOfTreeAndLists) {

@@ -80,10 +80,11 @@ struct ParallelBuild {
         WriteScript(d / "bin/gif2png", "case \"$1\" in *broken*) exit 1;; *logo*) sleep 0.2;; esac\n"
                                        "cp \"$1\" \"${1%.*}.png\"\n");
         job = JobIn(d);
-        maker::StageTextFiles(job.WorkFolder, {"deep", "deep\\page0.html"}, nullptr, {"about"});
+        job.Settings.Title = "Parallel";
+        job.Settings.AboutText = {"about"};
+        maker::StageTextFiles(job.WorkFolder, {"deep", "deep\\page0.html"}, job.Settings);
         WriteAll(job.WorkFolder + "tree", "tree");
         WriteAll(job.WorkFolder + "imagelist", "images");
-        job.Title = "Parallel";
     }
 
     // The book's bytes after a build with threads, or the error.
@@ -210,7 +211,7 @@ TEST(BuildParallel, GifsAreConvertedAtOnceAndAddedInListOrder) {
                 "cp \"$1\" \"${1%.*}.png\"\n");
     maker::BuildJob job = JobIn(d);
     job.Threads = 4;
-    maker::StageTextFiles(job.WorkFolder, {"page.htm"}, nullptr, {});
+    maker::StageTextFiles(job.WorkFolder, {"page.htm"}, job.Settings);
     maker::BuildResult r = maker::WriteBook(job, {});
     ASSERT_TRUE(r.Ok) << r.ErrorMessage;
     EXPECT_EQ(ReadAll(d / "log"), "together\ntogether\ntogether\ntogether\n");

@@ -9,6 +9,7 @@
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QTreeWidget>
+#include <functional>
 #include <memory>
 
 #include "maker/ui/abouttext.h"
@@ -32,7 +33,7 @@ protected:
         WriteFile(source.path(), "help/intro.htm", "<p>intro</p>");
         WriteFile(source.path(), "index.htm", "<p>index</p>");
         ChooseFolder(source.path());
-        ASSERT_EQ(form->TreeView1->topLevelItemCount(), 2);
+        ASSERT_EQ(form->TreeView1()->topLevelItemCount(), 2);
     }
 
     // Presses Make and waits for the build; answers the book read back.
@@ -46,23 +47,44 @@ protected:
 };
 
 TEST_F(BookSettingsTest, HomepageEntryOnlyForAPickedLink) {
-    for (int fixed : {0, 1, 2}) {
-        QSignalBlocker quiet(form->ComboBox2);
-        form->ComboBox2->setCurrentIndex(fixed);
-        EXPECT_EQ(Make().Find("###INTERNAL\\homepage"), nullptr) << fixed;
+    auto choose = [this](int item) {
+        form->ComboBox2()->setCurrentIndex(item);
+        emit form->ComboBox2()->activated(item);
+    };
+    auto homepage = [this] {
+        const buildtest::Book book = Make();
+        const auto* entry = book.Find("###INTERNAL\\homepage");
+        return entry ? entry->data : std::string("none");
+    };
+    EXPECT_EQ(homepage(), "none");
+    PickHomepage("help\\intro.htm");
+    ASSERT_EQ(form->ComboBox2()->currentText(), "help\\intro.htm");
+    EXPECT_EQ(homepage(), "help\\intro.htm\r\n");
+
+    // Every way back to no homepage keeps the picked link in the box.
+    const struct {
+        const char* what;
+        std::function<void()> act;
+    } cases[] = {
+        {"Blank", [&] { choose(HomepageBlank); }},
+        {"Select cancelled", [&] {
+             prompts.Windows.push_back([](QDialog& w) { return static_cast<int>(w.result()); });
+             choose(HomepageSelect);
+         }},
+        {"start page generator", [&] {
+             prompts.Windows.push_back([](QDialog& w) { return static_cast<int>(w.result()); });
+             choose(HomepageMakeStartPage);
+         }},
+    };
+    for (const auto& c : cases) {
+        c.act();
+        EXPECT_EQ(form->ComboBox2()->currentIndex(), HomepageBlank) << c.what;
+        EXPECT_EQ(homepage(), "none") << c.what;
+        choose(HomepageFirstPicked);
+        EXPECT_EQ(homepage(), "help\\intro.htm\r\n") << c.what;
     }
-    prompts.Windows.push_back([](QDialog& w) {
-        auto& picker = dynamic_cast<TForm3SelStart&>(w);
-        PreOrderNodes(*picker.TreeView1).at(1)->setSelected(true);
-        picker.BitBtn1->click();
-        return picker.result();
-    });
-    form->ComboBox2->setCurrentIndex(1);
-    emit form->ComboBox2->activated(1);
-    ASSERT_EQ(form->ComboBox2->currentText(), "help\\intro.htm");
-    buildtest::Book book = Make();
-    ASSERT_NE(book.Find("###INTERNAL\\homepage"), nullptr);
-    EXPECT_EQ(book.Find("###INTERNAL\\homepage")->data, "help\\intro.htm\r\n");
+    EXPECT_EQ(form->ComboBox2()->count(), HomepageFirstPicked + 1);
+    EXPECT_EQ(prompts.Unexpected, 0);
 }
 
 TEST_F(BookSettingsTest, IndexEntriesAfterOkAndNoneAfterNoIndex) {
@@ -72,16 +94,16 @@ TEST_F(BookSettingsTest, IndexEntriesAfterOkAndNoneAfterNoIndex) {
         editor.BitBtn4->click();
         return editor.result();
     });
-    form->ComboBox1->setCurrentIndex(1);
-    emit form->ComboBox1->activated(1);
+    form->ComboBox1()->setCurrentIndex(1);
+    emit form->ComboBox1()->activated(1);
     buildtest::Book book = Make();
     ASSERT_NE(book.Find("###INTERNAL\\index"), nullptr);
     ASSERT_NE(book.Find("###INTERNAL\\indexlinks"), nullptr);
     EXPECT_EQ(book.Find("###INTERNAL\\index")->data, "Start here\r\nintro\r\n");
     EXPECT_EQ(book.Find("###INTERNAL\\indexlinks")->data, "index.htm\r\nhelp\\intro.htm\r\n");
 
-    form->ComboBox1->setCurrentIndex(0);
-    emit form->ComboBox1->activated(0);
+    form->ComboBox1()->setCurrentIndex(0);
+    emit form->ComboBox1()->activated(0);
     book = Make();
     EXPECT_EQ(book.Find("###INTERNAL\\index"), nullptr);
     EXPECT_EQ(book.Find("###INTERNAL\\indexlinks"), nullptr);
@@ -97,13 +119,13 @@ TEST_F(BookSettingsTest, AboutEntryOnlyForText) {
         };
     };
     prompts.Windows.push_back(type("Hello\nWorld"));
-    form->BitBtn6->click();
+    form->BitBtn6()->click();
     buildtest::Book book = Make();
     ASSERT_NE(book.Find("###INTERNAL\\about"), nullptr);
     EXPECT_EQ(book.Find("###INTERNAL\\about")->data, "Hello\r\nWorld\r\n");
 
     prompts.Windows.push_back(type(""));
-    form->BitBtn6->click();
+    form->BitBtn6()->click();
     EXPECT_EQ(Make().Find("###INTERNAL\\about"), nullptr);
 }
 

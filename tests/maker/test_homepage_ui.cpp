@@ -32,14 +32,14 @@ protected:
 
     void ChooseBook() {
         prompts.Answers.push_back(book.path());
-        form->BitBtn1->click();
-        ASSERT_EQ(form->TreeView1->topLevelItemCount(), 3);
+        form->BitBtn1()->click();
+        ASSERT_EQ(form->TreeView1()->topLevelItemCount(), 3);
     }
 
     // Picks the homepage box item the way the user does.
     void Choose(int index) {
-        form->ComboBox2->setCurrentIndex(index);
-        emit form->ComboBox2->activated(index);
+        form->ComboBox2()->setCurrentIndex(index);
+        emit form->ComboBox2()->activated(index);
     }
 
     // A picker script that selects the node at depth-first position k and presses Select.
@@ -55,7 +55,7 @@ protected:
 
     QStringList Items() const {
         QStringList out;
-        for (int i = 0; i < form->ComboBox2->count(); ++i) out << form->ComboBox2->itemText(i);
+        for (int i = 0; i < form->ComboBox2()->count(); ++i) out << form->ComboBox2()->itemText(i);
         return out;
     }
 
@@ -68,7 +68,7 @@ protected:
 TEST_F(HomepageTest, SelectAddsThePickedLinkByDepthFirstPosition) {
     ChooseBook();
     // The picker copies the tree; captions renamed in the main tree show there.
-    form->TreeView1->topLevelItem(0)->child(0)->setText(0, "Introduction");
+    form->TreeView1()->topLevelItem(0)->child(0)->setText(0, "Introduction");
     prompts.Windows.push_back([](QDialog& w) {
         auto& picker = dynamic_cast<TForm3SelStart&>(w);
         EXPECT_EQ(picker.windowTitle(), "Homepage");
@@ -82,8 +82,8 @@ TEST_F(HomepageTest, SelectAddsThePickedLinkByDepthFirstPosition) {
     });
     Choose(HomepageSelect);
     EXPECT_EQ(Items(), (QStringList{"Blank", "Select", "Make Index Like Start Page", "help\\intro.htm"}));
-    EXPECT_EQ(form->ComboBox2->currentIndex(), 3);
-    EXPECT_EQ(form->ComboBox2->toolTip(), "help\\intro.htm");
+    EXPECT_EQ(form->ComboBox2()->currentIndex(), 3);
+    EXPECT_EQ(form->ComboBox2()->toolTip(), "help\\intro.htm");
     EXPECT_TRUE(prompts.Boxes().empty());
     EXPECT_EQ(prompts.Unexpected, 0);
 }
@@ -97,12 +97,12 @@ TEST_F(HomepageTest, SamePageTwiceAndAFolderNode) {
     prompts.Windows.push_back(PickAt(0));
     Choose(HomepageSelect);
     EXPECT_EQ(Items().mid(3), (QStringList{"index.htm", "index.htm", "help"}));
-    EXPECT_EQ(form->ComboBox2->currentIndex(), 5);
+    EXPECT_EQ(form->ComboBox2()->currentIndex(), 5);
 
     // Choosing an earlier pick makes it the homepage again.
     Choose(3);
-    EXPECT_EQ(form->ComboBox2->currentText(), "index.htm");
-    EXPECT_EQ(form->ComboBox2->toolTip(), "index.htm");
+    EXPECT_EQ(form->ComboBox2()->currentText(), "index.htm");
+    EXPECT_EQ(form->ComboBox2()->toolTip(), "index.htm");
 }
 
 TEST_F(HomepageTest, NothingSelectedKeepsThePickerOpenAndCancelGoesBlank) {
@@ -120,18 +120,18 @@ TEST_F(HomepageTest, NothingSelectedKeepsThePickerOpenAndCancelGoesBlank) {
         return picker.result();
     });
     Choose(HomepageSelect);
-    EXPECT_EQ(form->ComboBox2->currentIndex(), HomepageBlank);
-    EXPECT_EQ(form->ComboBox2->toolTip(), "Blank");
+    EXPECT_EQ(form->ComboBox2()->currentIndex(), HomepageBlank);
+    EXPECT_EQ(form->ComboBox2()->toolTip(), "Blank");
     EXPECT_EQ(Items().mid(3), QStringList{"zeta.txt"});
     EXPECT_EQ(prompts.Windows.size(), 0u);
 }
 
 TEST_F(HomepageTest, EmptyTreeFallsBackToBlankWithoutAWindow) {
     Choose(HomepageSelect);
-    EXPECT_EQ(form->ComboBox2->currentIndex(), HomepageBlank);
-    EXPECT_EQ(form->ComboBox2->toolTip(), "");
+    EXPECT_EQ(form->ComboBox2()->currentIndex(), HomepageBlank);
+    EXPECT_EQ(form->ComboBox2()->toolTip(), "");
     Choose(HomepageMakeStartPage);
-    EXPECT_EQ(form->ComboBox2->currentIndex(), HomepageBlank);
+    EXPECT_EQ(form->ComboBox2()->currentIndex(), HomepageBlank);
     EXPECT_TRUE(prompts.Shown.empty());
     EXPECT_EQ(prompts.Unexpected, 0);
 }
@@ -156,9 +156,9 @@ TEST_F(HomepageTest, StartPageGeneratorThenTheFourLineMessage) {
               "keep the file in : \"" + folder + "\"\r\n"
               "Click on \"Reload\" button, and finally\r\n"
               "select the file for Start Page, from this combobox again.");
-    EXPECT_EQ(form->ComboBox2->currentIndex(), HomepageBlank);
-    EXPECT_EQ(form->ComboBox2->toolTip(), "");
-    EXPECT_EQ(form->ComboBox2->count(), 3);
+    EXPECT_EQ(form->ComboBox2()->currentIndex(), HomepageBlank);
+    EXPECT_EQ(form->ComboBox2()->toolTip(), "");
+    EXPECT_EQ(form->ComboBox2()->count(), 3);
 }
 
 }  // namespace

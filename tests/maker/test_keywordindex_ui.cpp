@@ -208,16 +208,16 @@ protected:
 
     void ChooseBook() {
         prompts.Answers.push_back(book.path());
-        form->BitBtn1->click();
-        ASSERT_EQ(form->TreeView1->topLevelItemCount(), 3);
+        form->BitBtn1()->click();
+        ASSERT_EQ(form->TreeView1()->topLevelItemCount(), 3);
     }
 
     void Choose(int index) {
-        form->ComboBox1->setCurrentIndex(index);
-        emit form->ComboBox1->activated(index);
+        form->ComboBox1()->setCurrentIndex(index);
+        emit form->ComboBox1()->activated(index);
     }
 
-    QString Staged(const char* name) const { return form->WorkFolder + name; }
+    QString Staged(const char* name) const { return form->WorkFolder() + name; }
 
     TempBase temp;
     QTemporaryDir book;
@@ -240,20 +240,20 @@ TEST_F(IndexChoiceTest, OkStagesTheRows) {
         return editor.result();
     });
     Choose(1);
-    EXPECT_EQ(form->IndexKeywords, (QStringList{"Alpha", "Beta pages", "Guide", ""}));
-    EXPECT_EQ(form->IndexLinks, (QStringList{"Alpha.txt", "beta.htm", "help\\Guide.htm", ""}));
+    EXPECT_EQ(form->Settings().IndexKeywords, (QStringList{"Alpha", "Beta pages", "Guide", ""}));
+    EXPECT_EQ(form->Settings().IndexLinks, (QStringList{"Alpha.txt", "beta.htm", "help\\Guide.htm", ""}));
     EXPECT_EQ(Read(Staged("index")), "Alpha\r\nBeta pages\r\nGuide\r\n\r\n");
     EXPECT_EQ(Read(Staged("indexlinks")), "Alpha.txt\r\nbeta.htm\r\nhelp\\Guide.htm\r\n\r\n");
     EXPECT_EQ(prompts.Boxes(), std::vector<QString>{"Index is set."});
-    EXPECT_EQ(form->ComboBox1->currentIndex(), 1);
-    EXPECT_EQ(form->ComboBox1->toolTip(), "Index is set.");
+    EXPECT_EQ(form->ComboBox1()->currentIndex(), 1);
+    EXPECT_EQ(form->ComboBox1()->toolTip(), "Index is set.");
 
     // "No Index" deletes the staged files and keeps the lists.
     Choose(0);
     EXPECT_FALSE(QFile::exists(Staged("index")));
     EXPECT_FALSE(QFile::exists(Staged("indexlinks")));
-    EXPECT_EQ(form->IndexKeywords.size(), 4);
-    EXPECT_EQ(form->ComboBox1->toolTip(), "No Index");
+    EXPECT_EQ(form->Settings().IndexKeywords.size(), 4);
+    EXPECT_EQ(form->ComboBox1()->toolTip(), "No Index");
 }
 
 TEST_F(IndexChoiceTest, CancelDiscardsTheEarlierIndex) {
@@ -271,18 +271,18 @@ TEST_F(IndexChoiceTest, CancelDiscardsTheEarlierIndex) {
     Choose(1);
     EXPECT_FALSE(QFile::exists(Staged("index")));
     EXPECT_FALSE(QFile::exists(Staged("indexlinks")));
-    EXPECT_TRUE(form->IndexKeywords.isEmpty());
-    EXPECT_TRUE(form->IndexLinks.isEmpty());
-    EXPECT_EQ(form->ComboBox1->currentIndex(), 0);
-    EXPECT_EQ(form->ComboBox1->toolTip(), "No Index");
+    EXPECT_TRUE(form->Settings().IndexKeywords.isEmpty());
+    EXPECT_TRUE(form->Settings().IndexLinks.isEmpty());
+    EXPECT_EQ(form->ComboBox1()->currentIndex(), 0);
+    EXPECT_EQ(form->ComboBox1()->toolTip(), "No Index");
 }
 
 TEST_F(IndexChoiceTest, AllFoldersGiveEmptyStagedFiles) {
     QTemporaryDir folders;
     MakeFolder(folders.path(), "a/b");
     prompts.Answers.push_back(folders.path());
-    form->BitBtn1->click();
-    ASSERT_EQ(form->TreeView1->topLevelItemCount(), 1);
+    form->BitBtn1()->click();
+    ASSERT_EQ(form->TreeView1()->topLevelItemCount(), 1);
     prompts.Windows.push_back([](QDialog& w) {
         auto& editor = dynamic_cast<TForm3Index&>(w);
         EXPECT_EQ(editor.StringGrid1->rowCount(), 0);
@@ -290,7 +290,7 @@ TEST_F(IndexChoiceTest, AllFoldersGiveEmptyStagedFiles) {
         return w.result();
     });
     Choose(1);
-    EXPECT_TRUE(form->IndexKeywords.isEmpty());
+    EXPECT_TRUE(form->Settings().IndexKeywords.isEmpty());
     EXPECT_TRUE(QFile::exists(Staged("index")));
     EXPECT_EQ(Read(Staged("index")), "");
     EXPECT_EQ(Read(Staged("indexlinks")), "");
@@ -298,7 +298,7 @@ TEST_F(IndexChoiceTest, AllFoldersGiveEmptyStagedFiles) {
 
 TEST_F(IndexChoiceTest, AFailedStagingShowsTheErrorNotIndexIsSet) {
     ChooseBook();
-    MakeFolder(form->WorkFolder, "indexlinks/busy");
+    MakeFolder(form->WorkFolder(), "indexlinks/busy");
     prompts.Windows.push_back([](QDialog& w) {
         dynamic_cast<TForm3Index&>(w).BitBtn4->click();
         return w.result();
@@ -307,14 +307,14 @@ TEST_F(IndexChoiceTest, AFailedStagingShowsTheErrorNotIndexIsSet) {
     ASSERT_EQ(prompts.Shown.back().Kind, "Error");
     EXPECT_TRUE(prompts.Shown.back().Text.contains("indexlinks"));
     for (const QString& box : prompts.Boxes()) EXPECT_NE(box, "Index is set.");
-    EXPECT_NE(form->ComboBox1->toolTip(), "Index is set.");
+    EXPECT_NE(form->ComboBox1()->toolTip(), "Index is set.");
     EXPECT_FALSE(QFile::exists(Staged("index")));
 }
 
 TEST_F(IndexChoiceTest, EmptyTreeFallsBackToNoIndex) {
     Choose(1);
-    EXPECT_EQ(form->ComboBox1->currentIndex(), 0);
-    EXPECT_EQ(form->ComboBox1->toolTip(), "No Index");
+    EXPECT_EQ(form->ComboBox1()->currentIndex(), 0);
+    EXPECT_EQ(form->ComboBox1()->toolTip(), "No Index");
     EXPECT_TRUE(prompts.Shown.empty());
     EXPECT_EQ(prompts.Unexpected, 0);
 }

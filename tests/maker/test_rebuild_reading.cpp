@@ -85,10 +85,10 @@ TEST_F(RebuildWhileReading, TheViewerNeverFindsTheBookInvalid) {
     int started = 0, rounds = 0;
     std::vector<std::string> wrong;
     std::size_t mark = prompts.Boxes().size();
-    while (started < kRebuilds || form->Build) {
-        if (!form->Build && started < kRebuilds) {
+    while (started < kRebuilds || form->Build()) {
+        if (!form->Build() && started < kRebuilds) {
             prompts.Answers.push_back(QString::fromStdString(book));
-            form->Button1->click();
+            form->Button1()->click();
             ++started;
         }
         for (const std::string& w : ReadRound(book)) wrong.push_back("round " + std::to_string(rounds) + ", " + w);

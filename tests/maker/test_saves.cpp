@@ -68,7 +68,7 @@ struct Source {
         for (int i = 0; i < 6; ++i) buildtest::WriteAll(dir / ("src/page" + std::to_string(i) + ".htm"), std::string(3000, 'a' + i));
         ::mkdir((dir / "work").c_str(), 0700);
         ::mkdir((dir / "work/gif").c_str(), 0700);
-        StageTextFiles(dir / "work/", {"page0.htm"}, nullptr, {});
+        StageTextFiles(dir / "work/", {"page0.htm"}, TBookSettings());
     }
     BuildJob Job(const std::string& bookPath) const {
         BuildJob job;
@@ -131,10 +131,10 @@ TEST(FullDisk, MakeWithAFullWorkFolderStagesNothingHalfAndStartsNoBuild) {
 
     ScriptedPrompts prompts;
     TForm1 form{prompts};
-    ASSERT_TRUE(form.WorkFolder.startsWith(QString::fromStdString(full.Path())));
+    ASSERT_TRUE(form.WorkFolder().startsWith(QString::fromStdString(full.Path())));
     prompts.Answers.push_back(QString::fromStdString(d / "src"));
-    form.BitBtn1->click();
-    ASSERT_GT(form.TreeView1->topLevelItemCount(), 0);
+    form.BitBtn1()->click();
+    ASSERT_GT(form.TreeView1()->topLevelItemCount(), 0);
 
     // The index editor's OK stages its two files there too.
     prompts.Windows.push_back([](QDialog& w) {
@@ -146,14 +146,14 @@ TEST(FullDisk, MakeWithAFullWorkFolderStagesNothingHalfAndStartsNoBuild) {
         return w.result();
     });
     full.Fill();
-    form.ComboBox1->setCurrentIndex(1);
-    emit form.ComboBox1->activated(1);
+    form.ComboBox1()->setCurrentIndex(1);
+    emit form.ComboBox1()->activated(1);
     EXPECT_EQ(prompts.Shown.back().Kind, "Error") << full.Kind();
     EXPECT_FALSE(HasBox(prompts, "Index is set.")) << full.Kind();
 
     prompts.Answers.push_back(QString::fromStdString(d / "book.hhf"));
-    form.Button1->click();
-    EXPECT_EQ(form.Build, nullptr) << full.Kind();
+    form.Button1()->click();
+    EXPECT_EQ(form.Build(), nullptr) << full.Kind();
     EXPECT_EQ(prompts.Shown.back().Kind, "Error") << full.Kind();
     full.Unfill();
     EXPECT_EQ(buildtest::ReadAll(d / "book.hhf"), "the earlier book");

@@ -31,7 +31,7 @@ TEST(XWindow, OpensAtItsInitialSizeWithEveryComponentLaidOut) {
     QTest::qWait(200);
 
     EXPECT_EQ(form.size(), QSize(462, 389));
-    EXPECT_EQ(form.focusWidget(), static_cast<QWidget*>(form.BitBtn1));
+    EXPECT_EQ(form.focusWidget(), static_cast<QWidget*>(form.BitBtn1()));
     QRect screen = form.screen()->availableGeometry();
     EXPECT_LE(std::abs(form.frameGeometry().center().x() - screen.center().x()), 20);
     QRect client = form.rect();
