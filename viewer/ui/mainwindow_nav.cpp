@@ -73,6 +73,8 @@ void TForm1::UpdateCommands() {
     // Home is possible exactly while the book has a homepage; Previous and
     // Next always are; the history knows whether Back and Forward are.
     MenuItem11_->setEnabled(!HomePage_.empty());
+    MenuItem29_->setEnabled(true);
+    MenuItem30_->setEnabled(true);
     MenuItem12_->setEnabled(PageHistory_.BackEnabled());
     MenuItem13_->setEnabled(PageHistory_.ForwardEnabled());
     MenuItem31_->setEnabled(PageHistory_.BackEnabled());
