@@ -15,12 +15,12 @@ constexpr TPixel kTransparent = 0x00ffffff;
 // went wrong only when the fault lies in the last piece it read.
 constexpr std::size_t kReadPiece = 4096;
 
+}  // namespace
+
 // One byte at a time, as the file arrives: the states, the shared hold
 // buffer and the order of every step are the Qt reader's, so that damaged
 // files come out the same as well (a short graphic control block, for one,
 // takes its transparent index from what the buffer last held).
-}  // namespace
-
 class TDecoder {
 public:
     explicit TDecoder(std::uint64_t size) : size_(size), faultAt_(size) {}

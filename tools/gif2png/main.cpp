@@ -5,6 +5,7 @@
 // The maker starts it once for every GIF of a book, so it links nothing it
 // must load and set up before its work: no Qt, only zlib beside the C++
 // runtime.
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -49,7 +50,7 @@ gif2png::TDecodeResult Decode(const std::string& path, gif2png::TImage& image) {
     plat::TFileStream in(path, plat::FileMode::OpenRead);
     const std::int64_t size = in.Size();
     gif2png::TFirstFrameReader reader(static_cast<std::uint64_t>(size));
-    std::vector<std::uint8_t> piece(64 * 1024);
+    std::vector<std::uint8_t> piece(static_cast<std::size_t>(std::clamp<std::int64_t>(size, 1, 64 * 1024)));
     for (std::int64_t done = 0; done < size;) {
         const std::int32_t n = in.Read(piece.data(), static_cast<std::int32_t>(piece.size()));
         if (n <= 0) break;  // the file shrank as we read it

@@ -2,7 +2,7 @@
 
 #include <zlib.h>
 
-#include <array>
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 #include <string_view>
@@ -27,43 +27,61 @@ void Chunk(std::string& out, const char (&type)[5], std::string_view data) {
     PutU32(out, static_cast<std::uint32_t>(crc));
 }
 
-std::string Deflate(const std::string& raw) {
-    z_stream z{};
-    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
-    std::string out(deflateBound(&z, static_cast<uLong>(raw.size())), '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.data()));
-    z.avail_in = static_cast<uInt>(raw.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    int rc = deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    if (rc != Z_STREAM_END) throw std::runtime_error("deflate failed");
-    return out;
-}
+// Deflates the rows as they are made, so that no copy of the whole image is
+// kept: the converter's cost is mostly the memory it touches.
+class TDeflater {
+public:
+    explicit TDeflater(std::size_t total) {
+        // A window larger than the data finds nothing more.
+        int bits = 9;
+        while (bits < 15 && (std::size_t{1} << bits) < total) ++bits;
+        if (deflateInit2(&z_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, bits, std::min(8, bits - 6), Z_DEFAULT_STRATEGY) != Z_OK)
+            throw std::bad_alloc();
+    }
+    ~TDeflater() { deflateEnd(&z_); }
+    TDeflater(const TDeflater&) = delete;
+    TDeflater& operator=(const TDeflater&) = delete;
 
-// The image's colours in order of first use, and each pixel's index; false
-// when there are more than 256.
-bool Palette(const TImage& image, std::vector<TPixel>& colours, std::vector<std::uint8_t>& indexes) {
-    std::unordered_map<TPixel, std::uint8_t> index;
-    indexes.resize(image.Pixels.size());
-    TPixel last = 0;
-    std::uint8_t lastIndex = 0;
-    bool haveLast = false;
-    for (std::size_t i = 0; i < image.Pixels.size(); ++i) {
-        const TPixel p = image.Pixels[i];
-        if (!haveLast || p != last) {
-            auto it = index.find(p);
-            if (it == index.end()) {
-                if (colours.size() == 256) return false;
-                it = index.emplace(p, static_cast<std::uint8_t>(colours.size())).first;
-                colours.push_back(p);
-            }
-            last = p;
-            lastIndex = it->second;
-            haveLast = true;
+    void Add(const unsigned char* data, std::size_t n) { Run(data, n, Z_NO_FLUSH); }
+    std::string Finish() {
+        Run(nullptr, 0, Z_FINISH);
+        out_.resize(z_.total_out);
+        return std::move(out_);
+    }
+
+private:
+    void Run(const unsigned char* data, std::size_t n, int flush) {
+        z_.next_in = const_cast<Bytef*>(data);
+        z_.avail_in = static_cast<uInt>(n);
+        while (true) {
+            if (out_.size() - z_.total_out < 4096) out_.resize(std::max<std::size_t>(out_.size() * 2, 16384));
+            z_.next_out = reinterpret_cast<Bytef*>(out_.data()) + z_.total_out;
+            z_.avail_out = static_cast<uInt>(out_.size() - z_.total_out);
+            const int rc = deflate(&z_, flush);
+            if (rc == Z_STREAM_END) return;
+            if (rc != Z_OK && rc != Z_BUF_ERROR) throw std::runtime_error("deflate failed");
+            if (flush == Z_NO_FLUSH && z_.avail_in == 0) return;
         }
-        indexes[i] = lastIndex;
+    }
+
+    z_stream z_{};
+    std::string out_;
+};
+
+// The image's colours in order of first use; false when there are more
+// than 256.
+bool Palette(const TImage& image, std::vector<TPixel>& colours) {
+    std::unordered_map<TPixel, int> seen;
+    bool haveLast = false;
+    TPixel last = 0;
+    for (TPixel p : image.Pixels) {
+        if (haveLast && p == last) continue;
+        if (seen.emplace(p, static_cast<int>(colours.size())).second) {
+            if (colours.size() == 256) return false;
+            colours.push_back(p);
+        }
+        last = p;
+        haveLast = true;
     }
     return true;
 }
@@ -73,43 +91,42 @@ bool Palette(const TImage& image, std::vector<TPixel>& colours, std::vector<std:
 std::string EncodePng(const TImage& image) {
     const std::size_t w = static_cast<std::size_t>(image.Width), h = static_cast<std::size_t>(image.Height);
     std::vector<TPixel> colours;
-    std::vector<std::uint8_t> indexes;
-    const bool paletted = Palette(image, colours, indexes);
+    const bool paletted = Palette(image, colours);
+    const int depth = !paletted ? 8 : colours.size() <= 2 ? 1 : colours.size() <= 4 ? 2 : colours.size() <= 16 ? 4 : 8;
+    const int colourType = paletted ? 3 : image.HasAlpha ? 6 : 2;
+    const std::size_t channels = paletted ? 1 : image.HasAlpha ? 4 : 3;
+    const std::size_t rowBytes = (w * channels * static_cast<std::size_t>(depth) + 7) / 8;
 
-    int depth = 8, colourType;
-    std::string raw;  // the rows, each after its filter byte (none)
-    if (paletted) {
-        colourType = 3;
-        depth = colours.size() <= 2 ? 1 : colours.size() <= 4 ? 2 : colours.size() <= 16 ? 4 : 8;
-        const std::size_t rowBytes = (w * static_cast<std::size_t>(depth) + 7) / 8;
-        raw.assign(h * (rowBytes + 1), '\0');
-        const int perByte = 8 / depth;
-        for (std::size_t y = 0; y < h; ++y) {
-            unsigned char* row = reinterpret_cast<unsigned char*>(raw.data()) + y * (rowBytes + 1) + 1;
-            const std::uint8_t* in = indexes.data() + y * w;
-            if (depth == 8) {
-                std::copy(in, in + w, row);
+    // Each row after its filter byte (none).
+    TDeflater deflater(h * (rowBytes + 1));
+    std::vector<unsigned char> row(rowBytes + 1);
+    std::unordered_map<TPixel, std::uint8_t> index;
+    for (std::size_t i = 0; i < colours.size(); ++i) index.emplace(colours[i], static_cast<std::uint8_t>(i));
+    TPixel last = 0;
+    std::uint8_t lastIndex = 0;
+    bool haveLast = false;
+    for (std::size_t y = 0; y < h; ++y) {
+        std::fill(row.begin(), row.end(), 0);
+        unsigned char* out = row.data() + 1;
+        const TPixel* in = image.Pixels.data() + y * w;
+        for (std::size_t x = 0; x < w; ++x) {
+            const TPixel p = in[x];
+            if (!paletted) {
+                *out++ = static_cast<unsigned char>(p >> 16);
+                *out++ = static_cast<unsigned char>(p >> 8);
+                *out++ = static_cast<unsigned char>(p);
+                if (channels == 4) *out++ = static_cast<unsigned char>(p >> 24);
                 continue;
             }
-            for (std::size_t x = 0; x < w; ++x) {
-                const int shift = 8 - depth * (1 + static_cast<int>(x % static_cast<std::size_t>(perByte)));
-                row[x / static_cast<std::size_t>(perByte)] |= static_cast<unsigned char>(in[x] << shift);
+            if (!haveLast || p != last) {
+                last = p;
+                lastIndex = index.at(p);
+                haveLast = true;
             }
+            const std::size_t bit = x * static_cast<std::size_t>(depth);
+            out[bit / 8] |= static_cast<unsigned char>(lastIndex << (8 - depth - static_cast<int>(bit % 8)));
         }
-    } else {
-        colourType = image.HasAlpha ? 6 : 2;
-        const std::size_t bpp = image.HasAlpha ? 4 : 3;
-        raw.reserve(h * (w * bpp + 1));
-        for (std::size_t y = 0; y < h; ++y) {
-            raw.push_back('\0');
-            for (std::size_t x = 0; x < w; ++x) {
-                const TPixel p = image.Pixels[y * w + x];
-                raw.push_back(static_cast<char>(p >> 16));
-                raw.push_back(static_cast<char>(p >> 8));
-                raw.push_back(static_cast<char>(p));
-                if (bpp == 4) raw.push_back(static_cast<char>(p >> 24));
-            }
-        }
+        deflater.Add(row.data(), row.size());
     }
 
     std::string png("\x89PNG\r\n\x1a\n", 8);
@@ -134,7 +151,7 @@ std::string EncodePng(const TImage& image) {
         Chunk(png, "PLTE", plte);
         if (lastTranslucent) Chunk(png, "tRNS", std::string_view(trns).substr(0, lastTranslucent));
     }
-    Chunk(png, "IDAT", Deflate(raw));
+    Chunk(png, "IDAT", deflater.Finish());
     Chunk(png, "IEND", {});
     return png;
 }
