@@ -166,6 +166,7 @@ struct Survey {
         int parent = -1, previous = -1, position = 1;
         int children = 0, lastChild = -1;
         bool empty = true;
+        bool blank = false;  // a blank or a reference in its own text
         bool kept = true;  // written as it stands, a style attribute with it
     };
     struct Sheet {
@@ -341,8 +342,11 @@ private:
 
     void Text() {
         const QChar c = in_[i_];
-        if (survey_ && !stack_.empty() && stack_.back().element >= 0)
-            survey_->elements[static_cast<std::size_t>(stack_.back().element)].empty = false;
+        if (survey_ && !stack_.empty() && stack_.back().element >= 0) {
+            Survey::Element& r = survey_->elements[static_cast<std::size_t>(stack_.back().element)];
+            r.empty = false;
+            if (IsBlank(c) || c == u'&') r.blank = true;
+        }
         if (Invisible()) {
             if (invisibleFrom_ < 0) invisibleFrom_ = i_;
             SkipCharacter();
@@ -902,6 +906,8 @@ std::vector<TStyleElement> StyleElements(const QString& html, const Survey& surv
         x.position = r.position;
         x.count = r.parent >= 0 ? survey.elements[static_cast<std::size_t>(r.parent)].children : survey.rootChildren;
         x.empty = r.empty;
+        x.childless = r.children == 0;
+        x.blank = r.blank;
         x.kept = r.kept;
         qsizetype p = r.start + 1;
         const qsizetype end = r.end;
