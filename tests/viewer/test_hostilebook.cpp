@@ -287,7 +287,7 @@ TEST_F(LongLists, PagesTooLargeForTheViewAreOfferedForSaving) {
     const std::string home = Path("home.htm"), notes = Path("notes.txt");
     auto openNotes = [](TForm1& form, ScriptedPrompts&) {
         form.TreeView1()->setCurrentItem(form.TreeItemAt(1));
-        form.TreeView1DblClick();
+        QTest::keyClick(form.TreeView1(), Qt::Key_Return);
     };
     EXPECT_EQ(ShownInWindow(book, openNotes, {QString::fromStdString(home), QString::fromStdString(notes)}),
               "save: Save the file : home.htm on disk? home.htm\n"
