@@ -163,6 +163,14 @@ TEST(PageStyle, TheEngineBuildsTheSameDocumentWithoutTheSheets) {
         {"what the engine ignores", Styled("* { box-sizing: border-box } p { border-radius: 3px; transition: all 1s; color: red }",
                                            "<p>a</p>"),
          {}},
+        {"what the engine reads on some elements only",
+         Styled(".n { white-space: nowrap } .w { white-space: normal } em { font-size: larger }"
+                " .s { font-size: 90%; padding: 4px; border-width: 2px; border-style: dotted }",
+                "<p class=\"n\">a b</p><div class=\"n\">ab</div><p>c <span class=\"n\">d</span> <span class=\"n\">e f</span> <span class=\"n\"><b>g h</b></span>"
+                " <span class=\"n\">i&#32;j</span></p><pre>k <span class=\"w\">l  m</span> <span class=\"w\">no</span></pre>"
+                "<p class=\"s\">p <em>q</em></p><table class=\"s\"><tr><td class=\"s\">r</td><th class=\"s\">s</th></tr></table>"
+                "<ul class=\"s\"><li class=\"s\">t</li></ul>"),
+         {}},
     };
     for (const OracleCase& c : cases) ExpectSameAsTheEngine(c);
 }

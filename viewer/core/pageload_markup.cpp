@@ -159,22 +159,20 @@ constexpr int kEndTagReach = 64;
 constexpr int kMaxPendingAnchors = 64;
 
 // What the first pass over a page finds for the second: its elements, and
-// the style sheets it gives in the order it gives them.
+// the rules of the style sheets it gives, read in the order it gives them.
 struct Survey {
     struct Element {
         qsizetype start = 0, end = 0;  // the start tag
         int parent = -1, previous = -1, position = 1;
         int children = 0, lastChild = -1;
         bool empty = true;
+        bool blank = false;  // a blank or a reference in its own text
         bool kept = true;  // written as it stands, a style attribute with it
-    };
-    struct Sheet {
-        QString href;             // a <link>'s, as written
-        qsizetype from = 0, to = 0;  // else a <style>'s content
     };
     std::vector<Element> elements;
     int rootChildren = 0, rootLast = -1;
-    std::vector<Sheet> sheets;
+    TStyleSheets sheets;
+    StyleSheetSource source;
     bool pictures = false;
 };
 
@@ -274,6 +272,7 @@ public:
             for (const TElementStyle& s : *styles_)
                 if (s.rewrite) written += s.declarations.size() + 10;
         out_.reserve(n_ + n_ / 64 + 64 + written);
+        if (survey_) survey_->elements.reserve(static_cast<std::size_t>(html.count(u'<')));
     }
 
     TPreparedPage Run() {
@@ -299,14 +298,14 @@ private:
     bool Skipping() const { return skipping_ >= 0; }
 
     void Flush(qsizetype upTo) {
-        if (upTo > copied_ && !Skipping()) out_.append(QStringView(in_).mid(copied_, upTo - copied_));
+        if (upTo > copied_ && !Skipping() && !surveying_) out_.append(QStringView(in_).mid(copied_, upTo - copied_));
         copied_ = std::max(copied_, upTo);
     }
     // Replaces in_[from, to) by text.
     void Replace(qsizetype from, qsizetype to, QStringView text) {
         Q_ASSERT(from >= copied_);
         Flush(from);
-        if (!Skipping()) out_.append(text);
+        if (!Skipping() && !surveying_) out_.append(text);
         copied_ = to;
         changed_ = true;
     }
@@ -341,8 +340,11 @@ private:
 
     void Text() {
         const QChar c = in_[i_];
-        if (survey_ && !stack_.empty() && stack_.back().element >= 0)
-            survey_->elements[static_cast<std::size_t>(stack_.back().element)].empty = false;
+        if (survey_ && !stack_.empty() && stack_.back().element >= 0) {
+            Survey::Element& r = survey_->elements[static_cast<std::size_t>(stack_.back().element)];
+            r.empty = false;
+            if (IsBlank(c) || c == u'&') r.blank = true;
+        }
         if (Invisible()) {
             if (invisibleFrom_ < 0) invisibleFrom_ = i_;
             SkipCharacter();
@@ -522,6 +524,14 @@ private:
         if (survey_ && !kept) survey_->elements[static_cast<std::size_t>(element)].kept = false;
     }
 
+    // A sheet of the page, in the page's order. Once one gives a rule, the
+    // page is written by the pass that knows the styles: this one only surveys.
+    void AddSheet(const QString& css) {
+        if (css.isEmpty()) return;
+        survey_->sheets.Add(css, survey_->source);
+        surveying_ = !survey_->sheets.Empty();
+    }
+
     static bool SheetLink(const Attributes& attrs) {
         return HasToken(attrs.rel, u"stylesheet") && !HasToken(attrs.rel, u"alternate");
     }
@@ -540,7 +550,7 @@ private:
         close = close < 0 ? n_ : close + 1;
         if (survey_ && MediaListHolds(DecodeReferences(attrs.media)) &&
             (attrs.type.isEmpty() || attrs.type.compare(u"text/css", Qt::CaseInsensitive) == 0))
-            survey_->sheets.push_back({QString(), i_, contentEnd});
+            AddSheet(in_.mid(i_, contentEnd - i_));
         i_ = close;
         Replace(start, close, u"");
     }
@@ -642,9 +652,9 @@ private:
         if (!styles_ && attrs.styleHides) own = OwnVisibility(DecodeReferences(attrs.style), parentInvisible);
         const TElementStyle* style = styles_ ? StyleOf(element) : &own;
         if (name == u"link"_s && SheetLink(attrs)) {
-            if (survey_ && MediaListHolds(DecodeReferences(attrs.media)) && !attrs.href.isEmpty() &&
+            if (survey_ && survey_->source && MediaListHolds(DecodeReferences(attrs.media)) && !attrs.href.isEmpty() &&
                 (attrs.type.isEmpty() || attrs.type.compare(u"text/css", Qt::CaseInsensitive) == 0))
-                survey_->sheets.push_back({DecodeReferences(attrs.href), 0, 0});
+                AddSheet(survey_->source(DecodeReferences(attrs.href)));
             Cut(start);
             return;
         }
@@ -830,6 +840,7 @@ private:
     qsizetype i_ = 0;
     qsizetype copied_ = 0;
     QString out_;
+    bool surveying_ = false;  // nothing more is written
     bool changed_ = false;
     bool simplified_ = false;
 
@@ -902,6 +913,8 @@ std::vector<TStyleElement> StyleElements(const QString& html, const Survey& surv
         x.position = r.position;
         x.count = r.parent >= 0 ? survey.elements[static_cast<std::size_t>(r.parent)].children : survey.rootChildren;
         x.empty = r.empty;
+        x.childless = r.children == 0;
+        x.blank = r.blank;
         x.kept = r.kept;
         qsizetype p = r.start + 1;
         const qsizetype end = r.end;
@@ -979,27 +992,21 @@ std::vector<TStyleElement> StyleElements(const QString& html, const Survey& surv
 
 TPreparedPage PreparePageHtml(const QString& html, const StyleSheetSource& source) {
     Survey survey;
+    survey.source = source;
     Preparer first(html, &survey, nullptr);
     TPreparedPage page = first.Run();
-    if (survey.sheets.empty()) return Finish(std::move(page), first, html);
+    if (survey.sheets.Empty()) return Finish(std::move(page), first, html);
 
-    TStyleSheets sheets;
-    for (const Survey::Sheet& s : survey.sheets) {
-        if (s.href.isEmpty()) {
-            sheets.Add(html.mid(s.from, s.to - s.from), source);
-        } else if (source) {
-            const QString css = source(s.href);
-            if (!css.isEmpty()) sheets.Add(css, source);
-        }
-    }
-    if (sheets.Empty()) return Finish(std::move(page), first, html);
+    const TStyleSheets& sheets = survey.sheets;
     const std::vector<TElementStyle> styles = sheets.Cascade(StyleElements(html, survey, sheets.TestedAttributes()));
     Preparer second(html, nullptr, &styles);
     TPreparedPage styled = second.Run();
+    if (second.Elements() == static_cast<int>(survey.elements.size())) return Finish(std::move(styled), second, html);
     // Both passes meet the same elements; should they not, the page is shown
-    // as the first pass left it.
-    if (second.Elements() != static_cast<int>(survey.elements.size())) return Finish(std::move(page), first, html);
-    return Finish(std::move(styled), second, html);
+    // without its sheets.
+    Preparer plain(html, nullptr, nullptr);
+    TPreparedPage unstyled = plain.Run();
+    return Finish(std::move(unstyled), plain, html);
 }
 
 namespace {

@@ -129,18 +129,28 @@ int PropertyId(const QString& name) {
     return EngineProperties().value(name, -1);
 }
 
+// Declarations the engine reads only on some elements, or never.
+enum class Unread : std::uint8_t {
+    No,
+    OutsideCells,      // padding: a table cell's alone
+    OutsideTables,     // borders: tables' and their cells'
+    Always,            // a font size relative to the parent's
+    WithoutBlanks,     // white-space: normal or nowrap, which changes only blanks
+};
+
 struct Declaration {
     int property;
     QString name;
     QString value;
     bool important;
     // Worked out once: the property's place among those passed on (-1 for
-    // none), among the inherited block ones (-1), and whether it is the
-    // font shorthand or a picture's float.
+    // none), among the inherited block ones (-1), whether it is the font
+    // shorthand or a picture's float, and what the engine leaves unread.
     int passed = -1;
     int block = -1;
     bool font = false;
     bool floats = false;
+    Unread unread = Unread::No;
 };
 
 // ------------------------------------------------------------ text
@@ -275,6 +285,12 @@ std::vector<Declaration> ParseDeclarations(QStringView block) {
         d.block = InheritedBlockProperty(d.name);
         d.font = d.name == u"font"_s;
         d.floats = d.name == u"float"_s;
+        if (d.name.startsWith(u"padding"_s)) d.unread = Unread::OutsideCells;
+        else if (d.name.startsWith(u"border"_s)) d.unread = Unread::OutsideTables;
+        else if (d.name == u"font-size"_s && Relative(d.value)) d.unread = Unread::Always;
+        else if (d.name == u"white-space"_s &&
+                 (d.value.compare(u"normal", Qt::CaseInsensitive) == 0 || d.value.compare(u"nowrap", Qt::CaseInsensitive) == 0))
+            d.unread = Unread::WithoutBlanks;
         out.push_back(std::move(d));
     }
     return out;
@@ -930,12 +946,18 @@ std::vector<TElementStyle> TStyleSheets::Cascade(const std::vector<TStyleElement
     std::vector<int> candidates;
     std::vector<std::pair<std::uint64_t, int>> matched;
     std::vector<const Declaration*> winners;
-    // What each element passes on, as indexes into values; -1 for nothing.
-    std::vector<std::pair<QString, QString>> values;
-    std::vector<std::array<int, kInheritedBlockProperties>> inherited(n);
-    // What each element's format holds of the passed properties from what
-    // was written on it or above it, as indexes into values; -1 for unknown.
-    std::vector<std::array<int, kPassedProperties>> holds(n);
+    // What an open element passes on and holds, one frame for each level of
+    // the open elements: a child needs only its parent's. Its own
+    // declarations stay in its frame while what it passes on may point at them.
+    struct Frame {
+        // The inherited block declarations it passes on; null for none.
+        std::array<const Declaration*, kInheritedBlockProperties> passed{};
+        // What its format holds of the passed properties from what was
+        // written on it or above it; null for unknown.
+        std::array<const Declaration*, kPassedProperties> held{};
+        std::vector<Declaration> own;
+    };
+    std::vector<Frame> frames;
     // Elements that look alike get the same text, shared.
     QHash<QString, QString> texts;
     QString text;
@@ -948,6 +970,10 @@ std::vector<TElementStyle> TStyleSheets::Cascade(const std::vector<TStyleElement
             ancestors.pop_back();
         }
         const bool parentInvisible = x.parent >= 0 && out[static_cast<std::size_t>(x.parent)].invisible;
+        const std::size_t depth = ancestors.size();
+        if (frames.size() <= depth) frames.resize(depth + 1);
+        Frame& frame = frames[depth];
+        const Frame* parentFrame = x.parent >= 0 && depth > 0 ? &frames[depth - 1] : nullptr;
 
         candidates.clear();
         if (budget > 0 && !d.selectors.empty()) {
@@ -970,8 +996,9 @@ std::vector<TElementStyle> TStyleSheets::Cascade(const std::vector<TStyleElement
         // Specificity, then source order; a rule two of its selectors match
         // is applied again at the later place, which settles the same.
         std::sort(matched.begin(), matched.end());
-        std::vector<Declaration> own;
+        std::vector<Declaration>& own = frame.own;
         if (x.hasStyle) own = ParseDeclarations(x.style);
+        else own.clear();
 
         // The winner of each property, in the order the engine is to apply them.
         winners.clear();
@@ -979,8 +1006,25 @@ std::vector<TElementStyle> TStyleSheets::Cascade(const std::vector<TStyleElement
         // Box properties change nothing on an element the engine makes no
         // block of, but a picture's float.
         const bool picture = x.name == u"img"_s;
+        const bool cell = x.name == u"td"_s || x.name == u"th"_s;
+        const bool table = x.name == u"table"_s;
         auto writes = [&](const Declaration& decl) {
-            return decl.property > kVisibility && (!IsBoxProperty(decl.property) || x.block || (picture && decl.floats));
+            if (decl.property <= kVisibility) return false;
+            switch (decl.unread) {
+            case Unread::No: break;
+            case Unread::OutsideCells:
+                if (!cell) return false;
+                break;
+            case Unread::OutsideTables:
+                if (!cell && !table) return false;
+                break;
+            case Unread::Always: return false;
+            case Unread::WithoutBlanks:
+                // Inline text without a blank and nothing inside: no line it could keep from breaking.
+                if (!x.block && x.childless && !x.blank) return false;
+                break;
+            }
+            return !IsBoxProperty(decl.property) || x.block || (picture && decl.floats);
         };
         auto put = [&](const Declaration& decl, bool sheet) {
             for (std::size_t k = 0; k < winners.size(); ++k)
@@ -1002,17 +1046,16 @@ std::vector<TElementStyle> TStyleSheets::Cascade(const std::vector<TStyleElement
 
         TElementStyle& style = out[e];
         style.invisible = parentInvisible;
-        auto& passed = inherited[e];
-        if (x.parent >= 0) passed = inherited[static_cast<std::size_t>(x.parent)];
-        else passed.fill(-1);
+        auto& passed = frame.passed;
+        if (parentFrame) passed = parentFrame->passed;
+        else passed.fill(nullptr);
         std::array<bool, kInheritedBlockProperties> sets{};
         bool shorthand = false;
         for (const Declaration* w : winners) {
             if (SettleVisibility(style, w->property, w->value)) continue;
             shorthand = shorthand || w->font;
             if (w->block < 0) continue;
-            passed[static_cast<std::size_t>(w->block)] = static_cast<int>(values.size());
-            values.emplace_back(w->name, w->value);
+            passed[static_cast<std::size_t>(w->block)] = w;
             sets[static_cast<std::size_t>(w->block)] = true;
         }
         // A block takes what its ancestors' rules pass on and it does not
@@ -1021,19 +1064,19 @@ std::vector<TElementStyle> TStyleSheets::Cascade(const std::vector<TStyleElement
         for (std::size_t k = 0; k < passed.size(); ++k)
             if (!x.block || (list && k == 2)) sets[k] = true;
         bool passes = false;
-        for (std::size_t k = 0; k < passed.size(); ++k) passes = passes || (!sets[k] && passed[k] >= 0);
+        for (std::size_t k = 0; k < passed.size(); ++k) passes = passes || (!sets[k] && passed[k]);
 
         // What the element's format holds before its own style is applied.
-        auto& held = holds[e];
-        if (x.parent >= 0 && x.kept) held = holds[static_cast<std::size_t>(x.parent)];
-        else held.fill(-1);
+        auto& held = frame.held;
+        if (parentFrame && x.kept) held = parentFrame->held;
+        else held.fill(nullptr);
         const unsigned engineSets = EngineSets(x);
         for (int k = 0; k < kPassedProperties; ++k)
-            if (engineSets & Bit(k)) held[static_cast<std::size_t>(k)] = -1;
+            if (engineSets & Bit(k)) held[static_cast<std::size_t>(k)] = nullptr;
         auto unknown = [&](const Declaration& decl) {
-            if (decl.passed >= 0) held[static_cast<std::size_t>(decl.passed)] = -1;
+            if (decl.passed >= 0) held[static_cast<std::size_t>(decl.passed)] = nullptr;
             if (decl.font)
-                for (int f = 1; f <= 5; ++f) held[static_cast<std::size_t>(f)] = -1;
+                for (int f = 1; f <= 5; ++f) held[static_cast<std::size_t>(f)] = nullptr;
         };
         if (!(fromSheet || passes) || written >= kMaxStyleText || !x.kept) {
             // Its own style attribute stays as the page wrote it.
@@ -1049,20 +1092,18 @@ std::vector<TElementStyle> TStyleSheets::Cascade(const std::vector<TStyleElement
             for (const Declaration* w : winners) {
                 if (!writes(*w)) continue;
                 if (w->passed >= 0) {
-                    int& h = held[static_cast<std::size_t>(w->passed)];
-                    const bool same = h >= 0 && values[static_cast<std::size_t>(h)].second == w->value && !Relative(w->value) &&
+                    const Declaration*& h = held[static_cast<std::size_t>(w->passed)];
+                    const bool same = h && h->value == w->value && !Relative(w->value) &&
                                       !(shorthand && (kFontBits & Bit(w->passed)));
                     if (same) continue;
-                    h = static_cast<int>(values.size());
-                    values.emplace_back(w->name, w->value);
+                    h = w;
                 } else {
                     unknown(*w);
                 }
                 append(w->name, w->value);
             }
             for (std::size_t k = 0; k < passed.size(); ++k)
-                if (!sets[k] && passed[k] >= 0)
-                    append(values[static_cast<std::size_t>(passed[k])].first, values[static_cast<std::size_t>(passed[k])].second);
+                if (!sets[k] && passed[k]) append(passed[k]->name, passed[k]->value);
             // All it would say, it may already hold; its own style goes even so.
             if (!text.isEmpty() || x.hasStyle) {
                 auto it = texts.constFind(text);

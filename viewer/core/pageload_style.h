@@ -31,6 +31,8 @@ struct TStyleElement {
     int position = 1;   // among its parent's elements, from 1
     int count = 1;      // how many elements its parent holds
     bool empty = true;  // neither elements nor text inside
+    bool childless = true;  // no element inside
+    bool blank = false;     // its own text holds a blank or a reference
     bool block = false;  // the engine makes it a block of its own
     bool kept = true;    // written as it stands, with its style attribute
     // Presentational attributes the engine reads, besides those of tables.
