@@ -661,7 +661,7 @@ void ExpandAsStored(QTreeWidgetItem* item, const TreeNodeData& node) {
 
 QTreeWidgetItem* TForm1::MakeTreeNode(const TreeNodeData& node) {
     const bool hasIcon = node.imageIndex >= 0 && static_cast<std::size_t>(node.imageIndex) < TreeIcons_.size();
-    auto* item = new TTreeNodeItem(Q(node.caption), node.imageIndex, node.selectedIndex,
+    auto* item = new TTreeNodeItem(node.caption, node.imageIndex, node.selectedIndex,
                                    hasIcon ? &TreeIcons_[static_cast<std::size_t>(node.imageIndex)] : nullptr);
     if (node.children.empty()) return item;
     QList<QTreeWidgetItem*> children;
