@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <cstdio>
 #include <memory>
@@ -93,7 +94,7 @@ struct Window {
     }
     void Load(const SearchBook& book) {
         viewer::TForm1Probe::BookFileName(*form) = book.path;
-        viewer::TForm1Probe::MainLinks(*form) = book.links;
+        viewer::TForm1Probe::SetMainLinks(*form, book.links);
         form->TreeView1()->clear();
         for (const std::string& l : book.links)
             new QTreeWidgetItem(form->TreeView1(), QStringList{QString::fromStdString(l)});
@@ -114,7 +115,7 @@ void SearchInWindow(benchmark::State& state, bool visible) {
     w.form->LabeledEdit2()->setText(QStringLiteral("needle"));
     QCoreApplication::processEvents();
     for (auto _ : state) {
-        w.form->SpeedButton7Click();
+        w.form->SpeedButton7()->click();
         QCoreApplication::processEvents();
         if (w.form->ListBox2()->count() != book.hits) state.SkipWithError("wrong number of results");
     }

@@ -76,11 +76,11 @@ TEST_F(SampleBook, ListsTheKeywordsOfItsExchangeFileAndOpensThem) {
     const auto rows = ExchangeRows(kSampleFolder + ".index");
     ASSERT_GE(rows.size(), 4);
     ASSERT_EQ(form->ListBox1()->count(), static_cast<int>(rows.size()));
-    ASSERT_EQ(form->IndexLinks().size(), rows.size());
+    ASSERT_EQ(form->IndexLinks().size(), static_cast<qsizetype>(rows.size()));
     int shared = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(form->ListBox1()->item(static_cast<int>(i))->text(), rows[i].first);
-        EXPECT_EQ(QString::fromStdString(form->IndexLinks()[i]), rows[i].second);
+        EXPECT_EQ(form->IndexLinks()[static_cast<qsizetype>(i)], rows[i].second);
         if (i > 0 && rows[i].first == rows[i - 1].first) ++shared;
     }
     EXPECT_GE(shared, 1) << "one keyword should lead to two pages";
@@ -88,7 +88,7 @@ TEST_F(SampleBook, ListsTheKeywordsOfItsExchangeFileAndOpensThem) {
     // Every keyword opens its own page from the Index tab.
     for (std::size_t i = 0; i < rows.size(); ++i) {
         form->ListBox1()->setCurrentRow(static_cast<int>(i));
-        form->SpeedButton5Click();
+        form->SpeedButton5()->click();
         EXPECT_EQ(QString::fromStdString(form->HtmlPanel1()->CurrentFile), rows[i].second) << rows[i].first.toStdString();
         EXPECT_FALSE(form->StatusText().startsWith("Can not find")) << form->StatusText().toStdString();
     }

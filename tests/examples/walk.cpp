@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "book/entries.h"
+#include "qtui/stdtext.h"
 #include "tests/support/scriptedprompts.h"
 #include "viewer/core/bookaccess.h"
 #include "viewer/core/charset.h"
@@ -24,10 +25,10 @@
 
 namespace examples {
 
-namespace {
+using qtui::Q;
+using qtui::S;
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
+namespace {
 
 bool IsNameChar(QChar c) { return !c.isSpace() && c != '=' && c != '>' && c != '/'; }
 
@@ -223,9 +224,9 @@ private:
         CheckHomepage();
         CheckIndex();
 
-        for (std::size_t k = 0; k < form_.MainLinks().size(); ++k) {
+        for (qsizetype k = 0; k < form_.MainLinks().size(); ++k) {
             QTreeWidgetItem* node = form_.TreeItemAt(static_cast<int>(k));
-            const std::string& link = form_.MainLinks()[k];
+            const std::string link = S(form_.MainLinks()[k]);
             if (!node || node->childCount() > 0 || node->data(0, Qt::UserRole).toInt() == 0) continue;
             const viewer::FoundLink found = viewer::FindPageLink(*reader_, viewer::PageLinkCandidates(link));
             if (!found.exists) {
@@ -249,7 +250,8 @@ private:
     }
 
     void CheckIndex() {
-        for (const std::string& link : form_.IndexLinks()) {
+        for (const QString& indexLink : form_.IndexLinks()) {
+            const std::string link = S(indexLink);
             const viewer::FoundLink found = viewer::FindPageLink(*reader_, viewer::PageLinkCandidates(link));
             if (!found.exists) {
                 Miss("index", "", link, "no entry " + viewer::ContentEntry(found.link));

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -55,12 +56,19 @@ TEST(Gif2Png, WritesThePngBesideTheGifWithTheSamePixels) {
 TEST(Gif2Png, FailuresExitNonZeroAndWriteNothing) {
     QByteArray gifBytes = ReadFile(kSampleGif);
     ASSERT_FALSE(gifBytes.isEmpty());
+    // A screen over the reader's limit of 128 MiB of pixels, and a 1x1 frame.
+    QByteArray huge("GIF89a\x00\x20\x01\x10\x80\x00\x00\x00\x00\x00\xff\xff\xff"
+                    ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+                    6 + 7 + 6 + 10 + 1 + 4 + 1);
     struct Case {
         const char* what;
         QByteArray content;
+        QByteArray says;
     };
-    for (const Case& c : {Case{"not an image", "plain text, no picture"}, Case{"empty file", ""},
-                          Case{"cut after the header", gifBytes.left(13)}}) {
+    for (const Case& c : {Case{"not an image", "plain text, no picture", "Unsupported image format"},
+                          Case{"empty file", "", "Unsupported image format"},
+                          Case{"cut after the header", gifBytes.left(13), "Unable to read image data"},
+                          Case{"too large", huge, "Image too large (more than 33554432 pixels)"}}) {
         QTemporaryDir dir;
         const QString gif = dir.filePath("broken.gif");
         QFile f(gif);
@@ -72,9 +80,31 @@ TEST(Gif2Png, FailuresExitNonZeroAndWriteNothing) {
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("earlier");
         old.close();
-        EXPECT_NE(RunConverter({gif}), 0) << c.what;
+        QByteArray said;
+        EXPECT_EQ(RunConverter({gif}, &said), 2) << c.what;
+        EXPECT_EQ(said, "gif2png: " + gif.toLocal8Bit() + ": " + c.says + "\n") << c.what;
         EXPECT_EQ(ReadFile(dir.filePath("broken.png")), QByteArray("earlier")) << c.what;
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2) << c.what;
+    }
+}
+
+// Each GIF of the SQLite documentation, converted by the program, reads as
+// Qt reads the GIF.
+TEST(Gif2Png, TheSqliteDocumentationGifsConvertAsQtReadsThem) {
+    QStringList gifs;
+    QDirIterator it(QStringLiteral("/usr/share/doc/sqlite3"), {QStringLiteral("*.gif")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) gifs << it.next();
+    if (gifs.isEmpty()) GTEST_SKIP() << "sqlite3-doc is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (int i = 0; i < gifs.size(); ++i) {
+        const QString copy = dir.filePath(QString::number(i) + ".gif");
+        ASSERT_TRUE(QFile::copy(gifs[i], copy));
+        ASSERT_EQ(RunConverter({copy}), 0) << gifs[i].toStdString();
+        QImage want = Argb(gifs[i]);
+        ASSERT_FALSE(want.isNull()) << gifs[i].toStdString();
+        EXPECT_EQ(Argb(dir.filePath(QString::number(i) + ".png")), want) << gifs[i].toStdString();
     }
 }
 

@@ -1,20 +1,25 @@
 // Window state that no command reaches the way a test needs it: the open
-// book's name pointed at another file, results without a search, a flag
-// left set between commands.
+// book's name pointed at another file, tree links or results without a book
+// or a search.
 #pragma once
 
+#include <QStringList>
 #include <string>
 #include <vector>
 
 #include "viewer/ui/mainwindow.h"
+#include "viewer/ui/panels.h"
 
 namespace viewer {
 
 struct TForm1Probe {
     static std::string& BookFileName(TForm1& form) { return form.BookFileName_; }
-    static std::vector<std::string>& MainLinks(TForm1& form) { return form.MainLinks_; }
-    static std::vector<std::string>& SearchLinks(TForm1& form) { return form.SearchLinks_; }
-    static bool& InNewTab(TForm1& form) { return form.InNewTab_; }
+    static void SetMainLinks(TForm1& form, const std::vector<std::string>& links) {
+        QStringList list;
+        for (const std::string& l : links) list << QString::fromStdString(l);
+        form.contents_->order_.SetMainLinks(list);
+    }
+    static QStringList& SearchLinks(TForm1& form) { return form.search_->links_; }
 };
 
 }  // namespace viewer

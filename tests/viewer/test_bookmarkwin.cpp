@@ -133,7 +133,9 @@ TEST_F(BookmarkWin, StoredLinesAreShownAndDisplayedAsWritten) {
     form->MenuItem42()->trigger();
     ASSERT_EQ(form->PageControlHtml()->count(), 2);
     EXPECT_EQ(form->ActivePanel()->CurrentFile, "c.htm");
-    EXPECT_FALSE(form->InNewTab());
+    // The new tab was for that one opening: Display opens in the active tab.
+    form->SpeedButton11()->click();
+    EXPECT_EQ(form->PageControlHtml()->count(), 2);
 }
 
 TEST_F(BookmarkWin, TheLinkKeepsTheLetterCaseOfThePageShown) {

@@ -163,10 +163,11 @@ void WriteBookWith(const std::string& path, const std::vector<BookText>& texts, 
 }
 
 // What the window shows after opening the book (and what more shows), run
-// in a child under a 1 GiB address space; its time and peak memory go to
-// the test's output.
+// in a child under an address-space cap (1 GiB unless given); its time and
+// peak memory go to the test's output.
 std::string ShownInWindow(const std::string& book, const std::function<void(TForm1&, ScriptedPrompts&)>& more = {},
-                          const std::deque<std::optional<QString>>& answers = {}) {
+                          const std::deque<std::optional<QString>>& answers = {},
+                          std::uint64_t addressLimit = testutil::kOneGiB) {
     return testutil::RunUnderAddressLimit([&] {
         const auto start = std::chrono::steady_clock::now();
         HhfsBookAccess access;
@@ -193,7 +194,7 @@ std::string ShownInWindow(const std::string& book, const std::function<void(TFor
                      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
                      static_cast<double>(u.ru_maxrss) / 1024);
         return shown;
-    });
+    }, addressLimit);
 }
 
 std::string TooManyLines(const char* entry, std::int64_t lines, std::int64_t most, const std::string& book) {
@@ -247,7 +248,9 @@ TEST_F(LongLists, AnIndexAsLongAsTheMakerMakesOpens) {
                          {bookfile::IndexLinksEntry, "chapter\\small.htm", bookfile::MaxListLines},
                          {bookfile::AboutEntry, "about the book", bookfile::MaxListLines},
                          {bookfile::TitleEntry, "A title", 1}});
-    EXPECT_EQ(ShownInWindow(book), "book: " + book + ", index: 1000000, tab: Blank, shows: ");
+    // Half a GiB resident; the cap counts address space, which the window's
+    // threads and their allocator arenas reserve far beyond that.
+    EXPECT_EQ(ShownInWindow(book, {}, {}, 2 * testutil::kOneGiB), "book: " + book + ", index: 1000000, tab: Blank, shows: ");
 }
 
 TEST(ViewKind, PagesAboveTheViewLimitAreOfferedForSaving) {
@@ -284,7 +287,7 @@ TEST_F(LongLists, PagesTooLargeForTheViewAreOfferedForSaving) {
     const std::string home = Path("home.htm"), notes = Path("notes.txt");
     auto openNotes = [](TForm1& form, ScriptedPrompts&) {
         form.TreeView1()->setCurrentItem(form.TreeItemAt(1));
-        form.TreeView1DblClick();
+        QTest::keyClick(form.TreeView1(), Qt::Key_Return);
     };
     EXPECT_EQ(ShownInWindow(book, openNotes, {QString::fromStdString(home), QString::fromStdString(notes)}),
               "save: Save the file : home.htm on disk? home.htm\n"

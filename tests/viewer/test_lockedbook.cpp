@@ -83,7 +83,7 @@ protected:
 
     void OpenNode(int node) {
         form->TreeView1()->setCurrentItem(form->TreeItemAt(node));
-        form->TreeView1DblClick();
+        QTest::keyClick(form->TreeView1(), Qt::Key_Return);
     }
     // The book open and showing a page other than the one the action shows;
     // the image reader of that page's layout is gone.

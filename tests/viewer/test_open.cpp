@@ -48,7 +48,7 @@ TEST_F(Open, BookArgumentShowsItsHomepage) {
     EXPECT_EQ(form->HomePage(), "intro.htm");
     EXPECT_TRUE(form->SpeedButton4()->isEnabled());
     EXPECT_EQ(form->MainLinks(),
-              (std::vector<std::string>{"intro.htm", "chapter", "chapter\\one.htm", "notes.txt"}));
+              (QStringList{"intro.htm", "chapter", "chapter\\one.htm", "notes.txt"}));
     EXPECT_TRUE(form->HtmlPanel1()->toPlainText().contains("Hello"));
 }
 
@@ -167,7 +167,7 @@ TEST_F(Open, OptionalEntriesFillTheirLists) {
     Start(QString::fromStdString(BookPath("book.hhf")));
     EXPECT_EQ(form->ListBox1()->count(), 2);
     EXPECT_EQ(form->ListBox1()->item(1)->text(), "Beta");
-    EXPECT_EQ(form->IndexLinks(), (std::vector<std::string>{"intro.htm", "chapter/one.htm"}));
+    EXPECT_EQ(form->IndexLinks(), (QStringList{"intro.htm", "chapter/one.htm"}));
     EXPECT_EQ(form->InfoList(), (std::vector<std::string>{"About line 1", "line 2"}));
     EXPECT_EQ(form->Caption(), "My Book\r\n");
     // Trimmed, and looked up without regard to case.

@@ -44,7 +44,7 @@ TEST_F(SearchWin, FindsPagesInTreeOrderUnderTheFirstNodesCaption) {
     EXPECT_TRUE(prompts.shown.empty()) << prompts.shown.front().text.toStdString();
     EXPECT_EQ(Results(), (QStringList{"Intro", "Child", "Intro", "Notes"}));
     EXPECT_EQ(form->SearchLinks(),
-              (std::vector<std::string>{"intro.htm", "v1.htm\\child.htm", "intro.htm", "notes.txt"}));
+              (QStringList{"intro.htm", "v1.htm\\child.htm", "intro.htm", "notes.txt"}));
     EXPECT_EQ(form->StatusText(), "File count : 4");
     // Six lines; the page-like links are lines 0 to 4.
     EXPECT_EQ(progress, (std::vector<int>{20, 40, 60, 80, 0}));
@@ -75,7 +75,7 @@ TEST_F(SearchWin, SearchInResultReadsOnlyTheLastResults) {
     form->MenuItem17()->trigger();
     SearchFor("text");
     EXPECT_EQ(Results(), QStringList{"Notes"});
-    EXPECT_EQ(form->SearchLinks(), std::vector<std::string>{"notes.txt"});
+    EXPECT_EQ(form->SearchLinks(), QStringList{"notes.txt"});
     SearchFor("nothing here");
     EXPECT_EQ(form->StatusText(), "No match found for - \"nothing here\". Searched in [approximately] : 1 files.");
     // Now the previous result is empty.
@@ -129,7 +129,7 @@ TEST_F(SearchWin, DisplayOpensTheSelectedResult) {
     EXPECT_EQ(form->StatusText(), "Child");
     QTest::keyClick(form->ListBox2(), Qt::Key_Return);
     EXPECT_EQ(form->HtmlPanel1()->CurrentFile, "v1.htm\\child.htm");
-    EXPECT_FALSE(form->InNewTab());
+    EXPECT_EQ(form->PageControlHtml()->count(), 1);
 }
 
 }  // namespace

@@ -169,12 +169,15 @@ TEST_F(Tabs, OpenInNewTabFromTheListsAndAHiddenPageArea) {
     form->MenuItem42()->trigger();
     EXPECT_EQ(form->PageControlHtml()->count(), 1);
     EXPECT_EQ(form->StatusText(), "Selected file \"manual.pdf\" is not *.htm* or *.txt file.");
-    EXPECT_FALSE(form->InNewTab());
     form->ListBox1()->setCurrentRow(1);
     form->MenuItem42()->trigger();
     ASSERT_EQ(form->PageControlHtml()->count(), 2);
     EXPECT_EQ(PanelOf(1)->CurrentFile, "c.htm");
-    EXPECT_FALSE(form->InNewTab());
+    // Display opens in the active tab again.
+    form->ListBox1()->setCurrentRow(0);
+    form->SpeedButton5()->click();
+    EXPECT_EQ(form->PageControlHtml()->count(), 2);
+    EXPECT_EQ(PanelOf(1)->CurrentFile, "a.htm");
 
     // History list, with the page area hidden first.
     form->MenuItem39()->trigger();
@@ -187,12 +190,14 @@ TEST_F(Tabs, OpenInNewTabFromTheListsAndAHiddenPageArea) {
     ASSERT_EQ(form->PageControlHtml()->count(), 3);
     EXPECT_EQ(PanelOf(2)->CurrentFile, "a.htm");
 
-    // Any other control only clears the flag.
+    // Any other control opens nothing, and leaves Display opening in the active tab.
     form->LabeledEdit1()->setFocus();
-    TForm1Probe::InNewTab(*form) = true;
     form->MenuItem42()->trigger();
-    EXPECT_FALSE(form->InNewTab());
     EXPECT_EQ(form->PageControlHtml()->count(), 3);
+    form->ListBox1()->setCurrentRow(1);
+    form->SpeedButton5()->click();
+    EXPECT_EQ(form->PageControlHtml()->count(), 3);
+    EXPECT_EQ(PanelOf(2)->CurrentFile, "c.htm");
 }
 
 TEST_F(Tabs, OpenInNewTabFromTheSearchResults) {
@@ -206,7 +211,8 @@ TEST_F(Tabs, OpenInNewTabFromTheSearchResults) {
     ASSERT_EQ(form->PageControlHtml()->count(), 2);
     EXPECT_EQ(PanelOf(1)->CurrentFile, "d.htm");
     EXPECT_EQ(form->HtmlPanel1()->CurrentFile, "a.htm");
-    EXPECT_FALSE(form->InNewTab());
+    form->SpeedButton6()->click();
+    EXPECT_EQ(form->PageControlHtml()->count(), 2);
 }
 
 TEST_F(Tabs, CloseFileFreesTheExtraTabs) {

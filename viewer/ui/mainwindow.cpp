@@ -30,6 +30,7 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "qtui/guard.h"
+#include "qtui/stdtext.h"
 #include "viewer/core/caption.h"
 #include "viewer/core/charset.h"
 #include "viewer/core/pageload_image.h"
@@ -39,12 +40,12 @@
 
 namespace viewer {
 
+using qtui::Q;
+using qtui::S;
+
 namespace {
 
 constexpr const char* kTempFolderPrefix = "internal";
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
 
 QAction* Action(QObject* owner, const char* name, const QString& caption,
                 const QKeySequence& shortcut = QKeySequence()) {
@@ -74,52 +75,6 @@ QWidget* Separator(QWidget* parent) {
     w->setFixedWidth(2);
     return w;
 }
-
-// A contents-tree item that keeps its caption, its two image indexes and its
-// icon in fields of its own: a book's tree can have hundreds of thousands of
-// nodes, and the base item's lists of role values cost several allocations
-// per node. What these roles hold, and the change signals, are as the base
-// gives them.
-class TTreeNodeItem final : public QTreeWidgetItem {
-public:
-    // A node made whole, before it joins a tree.
-    TTreeNodeItem(const QString& caption, int image, int selected, const QIcon* icon)
-        : QTreeWidgetItem(UserType), caption_(caption), image_(image), selected_(selected) {
-        if (icon) icon_ = *icon;
-    }
-
-    QVariant data(int column, int role) const override {
-        if (const QVariant* v = Field(column, role)) return *v;
-        return QTreeWidgetItem::data(column, role);
-    }
-
-    void setData(int column, int role, const QVariant& value) override {
-        QVariant* v = Field(column, role);
-        if (!v) {
-            QTreeWidgetItem::setData(column, role, value);
-            return;
-        }
-        if (v->isValid() == value.isValid() && *v == value) return;
-        *v = value;
-        if (treeWidget()) emitDataChanged();  // nobody hears an item outside a tree
-    }
-
-private:
-    QVariant* Field(int column, int role) {
-        if (column != 0) return nullptr;
-        switch (role) {
-        case Qt::DisplayRole:
-        case Qt::EditRole: return &caption_;
-        case Qt::UserRole: return &image_;
-        case Qt::UserRole + 1: return &selected_;
-        case Qt::DecorationRole: return &icon_;
-        default: return nullptr;
-        }
-    }
-    const QVariant* Field(int column, int role) const { return const_cast<TTreeNodeItem*>(this)->Field(column, role); }
-
-    QVariant caption_, image_, selected_, icon_;
-};
 
 }  // namespace
 
@@ -158,7 +113,7 @@ TForm1::TForm1(BookAccess& access, Prompts& prompts, QWidget* parent)
 
 TForm1::~TForm1() {
     // Its controls still get events while the base classes take them down.
-    delete NavFilter_;
+    for (TSideTab* tab : SideTabs()) tab->disconnect(this);
     // Tabs from the last to the first: panel, then sheet.
     while (PageControlHtml_->count() > 0) {
         int last = PageControlHtml_->count() - 1;
@@ -241,13 +196,6 @@ void TForm1::BuildMenus() {
     MenuItem22_ = Action(this, "MenuItem22", "About Lorvane Viewer");
     help->addAction(MenuItem22_);
 
-    PopupMenu1_ = Named(new QMenu(this), "PopupMenu1");
-    MenuItem16_ = Action(this, "MenuItem16", "Case Sensitive");
-    MenuItem17_ = Action(this, "MenuItem17", "Search In Result");
-    MenuItem16_->setCheckable(true);
-    MenuItem17_->setCheckable(true);
-    PopupMenu1_->addActions({MenuItem16_, MenuItem17_});
-
     PopupMenu2_ = Named(new QMenu(this), "PopupMenu2");
     MenuItem40_ = Action(this, "MenuItem40", "Close Tab");
     MenuItem41_ = Action(this, "MenuItem41", "Open Link In New Tab");
@@ -321,9 +269,6 @@ void TForm1::BuildLayout() {
     SpeedButton13_ = SpeedButton(Panel1_, "SpeedButton13", "Next", QStyle::SP_ArrowDown, "Next page in the bundle.");
     SpeedButton8_ = SpeedButton(Panel1_, "SpeedButton8", "Bookmark", QStyle::SP_DialogSaveButton);
     SpeedButton2_ = SpeedButton(Panel1_, "SpeedButton2", "About", QStyle::SP_MessageBoxInformation);
-    SpeedButton4_->setEnabled(false);
-    SpeedBack_->setEnabled(false);
-    SpeedForward_->setEnabled(false);
     Panel2_ = Named(new QWidget(Panel1_), "Panel2");
     Panel2_->setFixedWidth(18);
     auto* p2 = new QVBoxLayout(Panel2_);
@@ -363,11 +308,11 @@ void TForm1::BuildLayout() {
     PageControl1_->addTab(contents_, QStringLiteral("Content"));
     index_ = new TIndexTab;
     PageControl1_->addTab(index_, QStringLiteral("Index"));
-    search_ = new TSearchTab;
+    search_ = new TSearchTab(access_, BookFileName_, *contents_);
     PageControl1_->addTab(search_, QStringLiteral("Search"));
     bookmarks_ = new TBookmarksTab;
     PageControl1_->addTab(bookmarks_, QStringLiteral("Bookmark"));
-    history_ = new THistoryTab;
+    history_ = new THistoryTab(PageHistory_);
     PageControl1_->addTab(history_, QStringLiteral("History"));
 
     for (QWidget* w : std::initializer_list<QWidget*>{TreeView1(), ListBox1(), ListBox2(), ListBox3(), ListBox4()}) {
@@ -505,13 +450,7 @@ QString TForm1::TabCaption(HtmlPanel* panel) const {
 
 QImage TForm1::PlaceholderImage() const { return placeholder_; }
 
-QTreeWidgetItem* TForm1::TreeItemAt(int index) const {
-    if (index < 0) return nullptr;
-    int k = 0;
-    for (QTreeWidgetItemIterator it(TreeView1()); *it; ++it, ++k)
-        if (k == index) return *it;
-    return nullptr;
-}
+QTreeWidgetItem* TForm1::TreeItemAt(int index) const { return contents_->TreeItemAt(index); }
 
 TSimpleHtml* TForm1::NewDocument(const std::string& pageLink) {
     auto* doc = new TSimpleHtml;
@@ -550,27 +489,20 @@ void TForm1::CloseBook() {
     HtmlPanel1_->TabHistory().Reset();
     PageControlHtml_->setCurrentIndex(0);
     AboutBlankOrStream();
-    TreeView1()->clear();
     InfoList_.clear();
     HomePage_.clear();
-    SpeedBack_->setEnabled(false);
-    SpeedForward_->setEnabled(false);
-    SpeedButton4_->setEnabled(false);
-    LabeledEdit1()->clear();
-    LabeledEdit2()->clear();
+    contents_->CloseBook();
+    index_->CloseBook();
+    search_->CloseBook();
+    bookmarks_->CloseBook();
+    history_->CloseBook();
     LabeledEditFind()->clear();
-    ListBox1()->clear();
-    ListBox2()->clear();
-    ListBox3()->clear();
-    ListBox4()->clear();
-    MainLinks_.clear();
-    IndexLinks_.clear();
-    SearchLinks_.clear();
     CurrentLink_.clear();
     BookFileName_.clear();
     ItemSearch_.CloseBook();
     SetStatus(QStringLiteral("Open a file."));
-    CloseBookNav();
+    PageHistory_.Clear();
+    UpdateCommands();
 }
 
 void TForm1::OpenFN(const std::string& fileName) {
@@ -585,9 +517,6 @@ void TForm1::OpenFN(const std::string& fileName) {
         status = LoadBook(access_, fileName, model);
     } catch (...) {
         CloseBook();
-        TreeImages_.clear();
-        TreeIcons_.clear();
-        TreeStream_.clear();
         SetCaption(QString::fromLatin1(ApplicationTitle));
         throw;
     }
@@ -601,9 +530,6 @@ void TForm1::OpenFN(const std::string& fileName) {
     if (status != OpenStatus::Ok) {
         prompts_.ShowMessage(Q(OpenStatusText(status, fileName)));
         CloseBook();
-        TreeImages_.clear();
-        TreeIcons_.clear();
-        TreeStream_.clear();
         SetCaption(QString::fromLatin1(ApplicationTitle));
         return;
     }
@@ -612,91 +538,20 @@ void TForm1::OpenFN(const std::string& fileName) {
 
 void TForm1::ApplyBook(BookModel& model) {
     // What the previous book left in the window goes first.
-    if (!MainLinks_.empty() || TreeView1()->topLevelItemCount() > 0) CloseBook();
+    if (!contents_->MainLinks().empty() || TreeView1()->topLevelItemCount() > 0) CloseBook();
     SetCaption(model.caption ? Q(*model.caption) : QString::fromLatin1(ApplicationTitle));
-    ListBox1()->clear();
-    {
-        // In one insertion: a million keywords one by one take twice as long.
-        QStringList keywords;
-        keywords.reserve(static_cast<qsizetype>(model.indexItems.size()));
-        for (const auto& k : model.indexItems) keywords << Q(k);
-        std::vector<std::string>().swap(model.indexItems);
-        ListBox1()->addItems(keywords);
-    }
-    IndexLinks_ = std::move(model.indexLinks);
+    index_->OpenBook(model);
     HomePage_ = model.homePage;
-    SpeedButton4_->setEnabled(!HomePage_.empty());
     InfoList_ = std::move(model.about);
-
-    TreeImages_ = std::move(model.treeImages);
-    MakeTreeIcons();
-    TreeView1()->setUpdatesEnabled(false);
-    TreeView1()->clear();
-    AddTreeNodes(nullptr, model.tree);
-    TreeView1()->setUpdatesEnabled(true);
-    TreeStream_ = std::move(model.treeBytes);
-    MainLinks_ = std::move(model.mainLinks);
+    contents_->OpenBook(model);
     BookFileName_ = S(AbsoluteBookFileName(Q(model.fileName)));
     OpenBookNav();
     if (!HomePage_.empty()) OpenHTMLFile(HomePage_, true, nullptr);
-    if (!Bookmarks_.Notice().isEmpty()) SetStatus(Bookmarks_.Notice());
+    if (!Bookmarks().Notice().isEmpty()) SetStatus(Bookmarks().Notice());
     TempFolder_.Empty();
 }
 
-void TForm1::MakeTreeIcons() {
-    TreeIcons_.clear();
-    for (const QImage& image : TreeImages_) TreeIcons_.emplace_back(QPixmap::fromImage(image));
-}
-
-namespace {
-
-// Only an item in a tree can be expanded: children first, as they were made.
-void ExpandAsStored(QTreeWidgetItem* item, const TreeNodeData& node) {
-    for (std::size_t c = 0; c < node.children.size(); ++c)
-        ExpandAsStored(item->child(static_cast<int>(c)), node.children[c]);
-    if (node.expanded) item->setExpanded(true);
-}
-
-}  // namespace
-
-QTreeWidgetItem* TForm1::MakeTreeNode(const TreeNodeData& node) {
-    const bool hasIcon = node.imageIndex >= 0 && static_cast<std::size_t>(node.imageIndex) < TreeIcons_.size();
-    auto* item = new TTreeNodeItem(node.caption, node.imageIndex, node.selectedIndex,
-                                   hasIcon ? &TreeIcons_[static_cast<std::size_t>(node.imageIndex)] : nullptr);
-    if (node.children.empty()) return item;
-    QList<QTreeWidgetItem*> children;
-    children.reserve(static_cast<qsizetype>(node.children.size()));
-    for (const auto& c : node.children) children.append(MakeTreeNode(c));
-    item->addChildren(children);
-    return item;
-}
-
-void TForm1::AddTreeNodes(QTreeWidgetItem* parent, const std::vector<TreeNodeData>& nodes) {
-    // Each node is made whole before it joins the tree, which would announce
-    // every change to an item already in it; a whole level joins at once.
-    QList<QTreeWidgetItem*> items;
-    items.reserve(static_cast<qsizetype>(nodes.size()));
-    for (const auto& n : nodes) items.append(MakeTreeNode(n));
-    if (parent)
-        parent->addChildren(items);
-    else
-        TreeView1()->addTopLevelItems(items);
-    for (std::size_t i = 0; i < nodes.size(); ++i) ExpandAsStored(items[static_cast<qsizetype>(i)], nodes[i]);
-}
-
 void TForm1::MenuItem4Click() { close(); }
-
-void TForm1::MenuItem39Click() {
-    Guard([&] {
-        if (MenuItem39_->text() == QStringLiteral("Hide Viewer")) {
-            MenuItem39_->setText(QStringLiteral("Show Viewer"));
-            PageControlHtml_->hide();
-        } else {
-            MenuItem39_->setText(QStringLiteral("Hide Viewer"));
-            PageControlHtml_->show();
-        }
-    });
-}
 
 // ------------------------------------------------------------ page loading
 
@@ -938,5 +793,17 @@ QLabel* TForm1::Label3() const { return findBar_->Label3(); }
 QLineEdit* TForm1::LabeledEditFind() const { return findBar_->LabeledEditFind(); }
 QToolButton* TForm1::SpeedButton14() const { return findBar_->SpeedButton14(); }
 QCheckBox* TForm1::CheckBox1() const { return findBar_->CheckBox1(); }
+QMenu* TForm1::PopupMenu1() const { return search_->PopupMenu1(); }
+QAction* TForm1::MenuItem16() const { return search_->MenuItem16(); }
+QAction* TForm1::MenuItem17() const { return search_->MenuItem17(); }
+
+const std::vector<QImage>& TForm1::TreeImages() const { return contents_->TreeImages(); }
+const std::vector<QIcon>& TForm1::TreeIcons() const { return contents_->TreeIcons(); }
+const std::string& TForm1::TreeStream() const { return contents_->TreeStream(); }
+const QStringList& TForm1::MainLinks() const { return contents_->MainLinks(); }
+const QStringList& TForm1::IndexLinks() const { return index_->IndexLinks(); }
+const QStringList& TForm1::SearchLinks() const { return search_->SearchLinks(); }
+const TBookmarkStore& TForm1::Bookmarks() const { return bookmarks_->Bookmarks(); }
+TFullTextSearch* TForm1::Search() const { return search_->Search(); }
 
 }  // namespace viewer

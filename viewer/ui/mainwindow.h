@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QStringList>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -53,6 +54,7 @@ class TSearchTab;
 class TBookmarksTab;
 class THistoryTab;
 class TFindBar;
+class TSideTab;
 
 inline constexpr const char* ApplicationTitle = "Lorvane Viewer v1.1";
 inline constexpr const char* SPageSimplified =
@@ -123,7 +125,7 @@ public:
     QToolButton* SpeedButton14() const;
     QCheckBox* CheckBox1() const;
     QStatusBar* StatusBar1() const { return StatusBar1_; }
-    QMenu* PopupMenu1() const { return PopupMenu1_; }
+    QMenu* PopupMenu1() const;
     QMenu* PopupMenu2() const { return PopupMenu2_; }
     QMenu* PopupNewTab() const { return PopupNewTab_; }
     QAction* MenuItem3() const { return MenuItem3_; }
@@ -149,8 +151,8 @@ public:
     QAction* MenuItem30() const { return MenuItem30_; }
     QAction* MenuItem35() const { return MenuItem35_; }
     QAction* MenuItem22() const { return MenuItem22_; }
-    QAction* MenuItem16() const { return MenuItem16_; }
-    QAction* MenuItem17() const { return MenuItem17_; }
+    QAction* MenuItem16() const;
+    QAction* MenuItem17() const;
     QAction* MenuItem40() const { return MenuItem40_; }
     QAction* MenuItem41() const { return MenuItem41_; }
     QAction* MenuItem45() const { return MenuItem45_; }
@@ -177,14 +179,13 @@ public:
     const std::string& TempDir() const { return TempDir_; }
     const std::string& HomePage() const { return HomePage_; }
     const std::string& CurrentLink() const { return CurrentLink_; }
-    const std::vector<QImage>& TreeImages() const { return TreeImages_; }
-    const std::vector<QIcon>& TreeIcons() const { return TreeIcons_; }
-    const std::string& TreeStream() const { return TreeStream_; }
-    const std::vector<std::string>& MainLinks() const { return MainLinks_; }
+    const std::vector<QImage>& TreeImages() const;
+    const std::vector<QIcon>& TreeIcons() const;
+    const std::string& TreeStream() const;
+    const QStringList& MainLinks() const;
     const std::vector<std::string>& InfoList() const { return InfoList_; }
-    const std::vector<std::string>& IndexLinks() const { return IndexLinks_; }
-    const std::vector<std::string>& SearchLinks() const { return SearchLinks_; }
-    bool InNewTab() const { return InNewTab_; }
+    const QStringList& IndexLinks() const;
+    const QStringList& SearchLinks() const;
 
     // ------------------------------------------------------ operations
     HtmlPanel* ActivePanel() const;
@@ -221,46 +222,35 @@ public slots:
     // ------------------------------------------------------ navigation, page tabs, history, bookmarks
 public:
     const TPageHistory& PageHistory() const { return PageHistory_; }
-    const TBookmarkStore& Bookmarks() const { return Bookmarks_; }
-    // Absolute pre-order index of a tree item; -1 for none.
-    int TreeItemIndex(QTreeWidgetItem* item) const;
+    const TBookmarkStore& Bookmarks() const;
     void OpenInNewTab(const std::string& link);
     // An extra tab, made the active one, with nothing loaded yet.
     HtmlPanel* NewTab();
     void CloseCurrentTab();
     void UpdateBackForwardBtn();
 public slots:
-    void TreeView1DblClick();
-    void SpeedButton5Click();
-    void ListBox1SelectionChange();
     void SpeedButton4Click();
     void SpeedButton12Click();
     void SpeedButton13Click();
     void SpeedBackClick();
     void SpeedForwardClick();
-    void ListBox4DblClick();
-    void ListBox4SelectionChange();
     void MenuItem41Click();
     void MenuItem42Click();
     void PopupMenu2Popup();
     void PageControlHtmlChange();
     void SpeedButton10Click();
-    void SpeedButton9Click();
-    void SpeedButton11Click();
-    void ListBox3SelectionChange();
 
 private:
     void SetupNav();
-    // Book opened (after BookFileName and MainLinks are set) and closed.
+    // The side tabs, in their order on the panel.
+    std::array<TSideTab*, 5> SideTabs() const;
+    // Book opened (after BookFileName and the tabs are set) and closed.
     void OpenBookNav();
-    void CloseBookNav();
-    void SyncNavActions();
+    // The one place that sets which of Home, Back and Forward can run.
+    void UpdateCommands();
+    void StepHistory(QString (TPageHistory::*step)(TTabHistory&));
+    // The one place that carries out what a tab or a command picked.
     void ShowPageStep(const TPageStep& step);
-    void ShowBookmarkResult(const TBookmarkStore::TResult& result);
-    void ShowBookmarks();
-    bool NavKeyFilter(QObject* watched, QEvent* event);
-    // Calls back into this window: freed first when the window goes.
-    QObject* NavFilter_ = nullptr;
     // ---- full-text search, find in page, search in items, saving, extraction
 public:
     void SetupSearch();
@@ -275,10 +265,6 @@ public:
     // to an anchor: the hit's line at the top.
     void ScrollToFindHit(HtmlPanel* panel, int hit);
     void MenuItem8Click();
-    void SpeedButton7Click();
-    void SpeedButton6Click();
-    void Label1MouseUp(const QPoint& pos);
-    void ListBox2SelectionChange();
     void MenuItem58Click();
     void MenuItem59Click();
     std::string SaveThisFile(const std::string& entryName);
@@ -291,12 +277,11 @@ public:
     QListWidget* ItemList(int n) const;
     const TItemSearch& ItemSearch() const { return ItemSearch_; }
     // The running or last search; tests set its clock.
-    TFullTextSearch* Search() const { return Search_.get(); }
+    TFullTextSearch* Search() const;
     // Find in page: whether the next find builds a result page, and the hits.
     const TFindInPage& Finder() const { return finder_; }
 
 private:
-    std::unique_ptr<TFullTextSearch> Search_;
     // Where the page pop-up was asked for, in the viewport of the panel that
     // got it: its commands act on what was right-clicked, not on what lies
     // under the menu item when it is picked.
@@ -359,11 +344,6 @@ private:
     void WirePanel(HtmlPanel* panel);
     void CloseBook();
     void ApplyBook(BookModel& model);
-    void MakeTreeIcons();
-    // Tree items for nodes below parent (nil: top level), with the shared icons.
-    void AddTreeNodes(QTreeWidgetItem* parent, const std::vector<TreeNodeData>& nodes);
-    // The item of node and its children, not yet in a tree.
-    QTreeWidgetItem* MakeTreeNode(const TreeNodeData& node);
     void OpenCandidates(const LinkCandidates& candidates, const std::string& link, bool addToHistory,
                         HtmlPanel* targetPanel);
     bool ShowDocument(HtmlPanel* panel, std::string_view bytes, const std::string& pageLink);
@@ -408,7 +388,6 @@ private:
     QWidget* TabSheet5_ = nullptr;
     HtmlPanel* HtmlPanel1_ = nullptr;
     QStatusBar* StatusBar1_ = nullptr;
-    QMenu* PopupMenu1_ = nullptr;
     QMenu* PopupMenu2_ = nullptr;
     QMenu* PopupNewTab_ = nullptr;
     QAction* MenuItem3_ = nullptr;
@@ -434,8 +413,6 @@ private:
     QAction* MenuItem30_ = nullptr;
     QAction* MenuItem35_ = nullptr;
     QAction* MenuItem22_ = nullptr;
-    QAction* MenuItem16_ = nullptr;
-    QAction* MenuItem17_ = nullptr;
     QAction* MenuItem40_ = nullptr;
     QAction* MenuItem41_ = nullptr;
     QAction* MenuItem45_ = nullptr;
@@ -464,19 +441,8 @@ private:
     std::string HomePage_;
     std::string CurrentLink_;
     TItemSearch ItemSearch_;
-    std::vector<QImage> TreeImages_;
-    std::vector<QIcon> TreeIcons_;  // made once per book from TreeImages_; every node shares them
-    std::string TreeStream_;
-    std::vector<std::string> MainLinks_;
     std::vector<std::string> InfoList_;
-    std::vector<std::string> IndexLinks_;
-    std::vector<std::string> SearchLinks_;
-    QStringList ImageSources_;
     TPageHistory PageHistory_;
-    TPageOrder PageOrder_;
-    TIndexSearch IndexSearch_;
-    TBookmarkStore Bookmarks_;
-    bool InNewTab_ = false;
 
     BookAccess& access_;
     Prompts& prompts_;

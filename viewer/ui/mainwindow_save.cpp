@@ -8,6 +8,7 @@
 
 #include "viewer/core/savepage.h"
 #include "viewer/ui/mainwindow.h"
+#include "viewer/ui/panels.h"
 
 namespace viewer {
 
@@ -66,24 +67,20 @@ void TForm1::MenuItem44Click() {
             if (list->item(i)->isSelected()) rows.push_back(static_cast<std::size_t>(i));
         return rows;
     };
+    auto listed = [&links](const QStringList& lines, const std::vector<std::size_t>& rows) {
+        for (std::size_t i : rows)
+            if (i < static_cast<std::size_t>(lines.size())) links.push_back(lines.at(static_cast<qsizetype>(i)).toStdString());
+    };
     if (focused == TreeView1()) {
-        QTreeWidgetItem* current = TreeView1()->currentItem();
-        if (current && current->isSelected()) {
-            int k = 0;
-            for (QTreeWidgetItemIterator it(TreeView1()); *it; ++it, ++k)
-                if (*it == current) break;
-            if (static_cast<std::size_t>(k) < MainLinks_.size()) links.push_back(MainLinks_[static_cast<std::size_t>(k)]);
-        }
+        if (auto link = contents_->SelectedLink()) links.push_back(*link);
     } else if (focused == ListBox1()) {
-        for (std::size_t i : selectedRows(ListBox1()))
-            if (i < IndexLinks_.size()) links.push_back(IndexLinks_[i]);
+        listed(IndexLinks(), selectedRows(ListBox1()));
     } else if (focused == ListBox2()) {
-        for (std::size_t i : selectedRows(ListBox2()))
-            if (i < SearchLinks_.size()) links.push_back(SearchLinks_[i]);
+        listed(SearchLinks(), selectedRows(ListBox2()));
     } else if (focused == ListBox3()) {
         for (std::size_t i : selectedRows(ListBox3())) {
-            if (i >= static_cast<std::size_t>(Bookmarks_.Count())) continue;
-            links.push_back(Bookmarks_.SaveLinkAt(static_cast<int>(i)).toStdString());
+            if (i >= static_cast<std::size_t>(Bookmarks().Count())) continue;
+            links.push_back(Bookmarks().SaveLinkAt(static_cast<int>(i)).toStdString());
         }
     } else if (focused == ListBox4()) {
         for (std::size_t i : selectedRows(ListBox4())) {

@@ -1,4 +1,4 @@
-// The main window's find in page, full-text search and search in items.
+// The main window's find in page and search in items.
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -16,6 +16,7 @@
 #include "book/entries.h"
 #include "viewer/core/itemsearch.h"
 #include "viewer/ui/mainwindow.h"
+#include "viewer/ui/panels.h"
 
 namespace viewer {
 
@@ -65,8 +66,6 @@ private:
 }  // namespace
 
 void TForm1::SetupSearch() {
-    Search_ = std::make_unique<TFullTextSearch>(access_);
-
     // Find in page.
     connect(SpeedButton3_, &QToolButton::clicked, this, [this] { Guard([&] { SpeedButton3Click(); }); });
     connect(MenuItem6_, &QAction::triggered, this, [this] { Guard([&] { SpeedButton3Click(); }); });
@@ -85,33 +84,6 @@ void TForm1::SetupSearch() {
         return false;
     }));
 
-    // Full-text search.
-    connect(SpeedButton7(), &QToolButton::clicked, this, [this] { Guard([&] { SpeedButton7Click(); }); });
-    connect(SpeedButton6(), &QToolButton::clicked, this, [this] { Guard([&] { SpeedButton6Click(); }); });
-    connect(ListBox2(), &QListWidget::itemDoubleClicked, this, [this] { Guard([&] { SpeedButton6Click(); }); });
-    connect(ListBox2(), &QListWidget::itemSelectionChanged, this, [this] { ListBox2SelectionChange(); });
-    LabeledEdit2()->installEventFilter(new KeyHook(LabeledEdit2(), [this](QKeyEvent* key) {
-        if (!IsEnter(key)) return false;
-        Guard([&] { SpeedButton7Click(); });
-        return true;
-    }));
-    ListBox2()->installEventFilter(new KeyHook(ListBox2(), [this](QKeyEvent* key) {
-        if (!IsEnter(key)) return false;
-        Guard([&] { SpeedButton6Click(); });
-        return true;
-    }));
-    struct MouseUp : QObject {
-        TForm1* form;
-        MouseUp(TForm1* f, QObject* parent) : QObject(parent), form(f) {}
-        bool eventFilter(QObject* watched, QEvent* event) override {
-            if (event->type() == QEvent::MouseButtonRelease)
-                form->Label1MouseUp(static_cast<QMouseEvent*>(event)->position().toPoint());
-            return QObject::eventFilter(watched, event);
-        }
-    };
-    Label1()->installEventFilter(new MouseUp(this, Label1()));
-    // The check marks toggle by themselves (checkable actions).
-
     // Search in items and the lists' draw handlers.
     connect(MenuItem58_, &QAction::triggered, this, [this] { Guard([&] { MenuItem58Click(); }); });
     connect(MenuItem59_, &QAction::triggered, this, [this] { Guard([&] { MenuItem59Click(); }); });
@@ -125,9 +97,7 @@ void TForm1::SetupSearch() {
         ItemList(n)->setItemDelegate(new HighlightDelegate(ItemList(n), ItemSearch_, n));
 }
 
-void TForm1::StopSearch() {
-    if (Search_) Search_->Stop();
-}
+void TForm1::StopSearch() { search_->Stop(); }
 
 // ------------------------------------------------------------ find in page
 
@@ -217,59 +187,6 @@ void TForm1::MenuItem8Click() {
     OpenHTMLFile(entry.toStdString(), false, p);
 }
 
-// ------------------------------------------------------------ full-text search
-
-void TForm1::SpeedButton7Click() {
-    if (Search_->Running()) return;
-    TSearchRequest request;
-    request.Text = LabeledEdit2()->text();
-    request.BookFileName = BookFileName_;
-    for (const auto& l : MainLinks_) request.MainLinks << QString::fromStdString(l);
-    for (QTreeWidgetItemIterator it(TreeView1()); *it; ++it) request.MainCaptions << (*it)->text(0);
-    for (const auto& l : SearchLinks_) request.SearchLinks << QString::fromStdString(l);
-    request.CaseSensitive = MenuItem16_->isChecked();
-    request.SearchInResult = MenuItem17_->isChecked();
-
-    TSearchView view;
-    view.SetStatus = [this](const QString& t) { SetStatus(t); };
-    view.SetProgress = [this](int v) { ProgressBar1()->setValue(v); };
-    view.ProcessMessages = [] { QCoreApplication::processEvents(); };
-    view.ClearResults = [this] {
-        SearchLinks_.clear();
-        ListBox2()->clear();
-    };
-    view.AddResult = [this](const QString& caption, const QString& link) {
-        ListBox2()->addItem(caption);
-        SearchLinks_.push_back(link.toStdString());
-    };
-    view.SelectSearchText = [this] { LabeledEdit2()->selectAll(); };
-    TSearchOutcome outcome = Search_->Run(request, view);
-    if (outcome.Kind == TSearchOutcome::Failed) prompts_.ExceptionBox(outcome.ErrorMessage);
-}
-
-void TForm1::SpeedButton6Click() {
-    int selected = -1;
-    for (int i = 0; i < ListBox2()->count() && selected < 0; ++i)
-        if (ListBox2()->item(i)->isSelected()) selected = i;
-    const bool newTab = InNewTab_;
-    InNewTab_ = false;
-    if (selected < 0 || static_cast<std::size_t>(selected) >= SearchLinks_.size()) return;
-    const std::string link = SearchLinks_[static_cast<std::size_t>(selected)];
-    if (newTab) OpenInNewTab(link);
-    else OpenHTMLFile(link, true, ActivePanel());
-}
-
-void TForm1::Label1MouseUp(const QPoint& pos) { PopupMenu1_->popup(Label1()->mapToGlobal(pos)); }
-
-void TForm1::ListBox2SelectionChange() {
-    if (focusWidget() == LabeledEdit2()) return;
-    for (int i = 0; i < ListBox2()->count(); ++i)
-        if (ListBox2()->item(i)->isSelected()) {
-            SetStatus(ListBox2()->item(i)->text());
-            return;
-        }
-}
-
 // ------------------------------------------------------------ search in items
 
 QListWidget* TForm1::ItemList(int n) const {
@@ -302,27 +219,8 @@ void TForm1::MenuItem58Click() {
     if (target) target->setFocus();
     MenuItem59Click();
     if (tree) {
-        if (TreeView1()->topLevelItemCount() == 0) return;
-        QStringList captions;
-        std::vector<QTreeWidgetItem*> items;
-        for (QTreeWidgetItemIterator it(TreeView1()); *it; ++it) {
-            captions << (*it)->text(0);
-            items.push_back(*it);
-        }
-        TTreeSearchOutcome outcome = SearchTreeCaptions(captions, *text);
-        TreeView1()->clearSelection();
-        for (int hit : outcome.Hits) {
-            QTreeWidgetItem* item = items[static_cast<std::size_t>(hit)];
-            item->setData(0, Qt::UserRole, bookfile::MarkImageIndex);
-            item->setData(0, Qt::UserRole + 1, bookfile::MarkImageIndex);
-            if (static_cast<std::size_t>(bookfile::MarkImageIndex) < TreeIcons_.size())
-                item->setIcon(0, TreeIcons_[bookfile::MarkImageIndex]);
-            for (QTreeWidgetItem* up = item->parent(); up; up = up->parent()) up->setExpanded(true);
-            item->setSelected(true);
-            TreeView1()->setCurrentItem(item, 0, QItemSelectionModel::Select);
-            TreeView1()->scrollToItem(item);
-        }
-        if (!outcome.Message.isEmpty()) prompts_.ShowMessage(outcome.Message);
+        const QString message = contents_->SearchItems(*text);
+        if (!message.isEmpty()) prompts_.ShowMessage(message);
         return;
     }
     QListWidget* list = ItemList(n);
@@ -342,13 +240,7 @@ void TForm1::MenuItem59Click() {
     QWidget* target = focusWidget();
     if (target == TreeView1()) {
         if (BookFileName_.empty()) return;
-        // The stored tree comes back from the book's bytes, as when it was opened.
-        const std::vector<TreeNodeData> nodes = DecodeTreeEntry(TreeStream_);
-        TreeView1()->setUpdatesEnabled(false);
-        TreeView1()->clear();
-        AddTreeNodes(nullptr, nodes);
-        TreeView1()->setUpdatesEnabled(true);
-        TreeView1()->viewport()->update();
+        contents_->RestoreTree();
         QCoreApplication::processEvents();
         return;
     }

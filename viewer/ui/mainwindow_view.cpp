@@ -13,6 +13,7 @@
 #include "viewer/core/caption.h"
 #include "viewer/ui/aboutbox.h"
 #include "viewer/ui/mainwindow.h"
+#include "viewer/ui/panels.h"
 
 namespace viewer {
 
@@ -25,6 +26,24 @@ QStringList QLines(const std::vector<std::string>& lines) {
     out.reserve(static_cast<int>(lines.size()));
     for (const auto& l : lines) out << QString::fromStdString(l);
     return out;
+}
+
+// A control whose caption names what it does next: the hide text while the
+// widget it governs is shown, the show text while it is hidden.
+struct TToggleCaption {
+    QObject* control;  // a QAction or a button: both have a "text"
+    const char* hide;
+    const char* show;
+};
+
+// Shows or hides widget as the first caption says, and gives every caption
+// the text of the widget's new state.
+void ToggleByCaption(QWidget* widget, std::initializer_list<TToggleCaption> captions) {
+    const TToggleCaption& first = *captions.begin();
+    const bool show = first.control->property("text").toString() != QLatin1String(first.hide);
+    for (const TToggleCaption& c : captions)
+        c.control->setProperty("text", QString::fromLatin1(show ? c.hide : c.show));
+    widget->setVisible(show);
 }
 
 }  // namespace
@@ -55,40 +74,22 @@ void TForm1::SetupView() {
 
 void TForm1::SpeedButton1Click() {
     Guard([&] {
-        if (SpeedButton1_->text() == QStringLiteral("Hide")) {
-            PageControl1_->hide();
-            SpeedButton1_->setText(QStringLiteral("Show"));
-            MenuItem23_->setText(QStringLiteral("Show Content Panel"));
-        } else {
-            PageControl1_->show();
-            SpeedButton1_->setText(QStringLiteral("Hide"));
-            MenuItem23_->setText(QStringLiteral("Hide Content Panel"));
-        }
+        ToggleByCaption(PageControl1_,
+                        {{SpeedButton1_, "Hide", "Show"}, {MenuItem23_, "Hide Content Panel", "Show Content Panel"}});
     });
 }
 
-void TForm1::MenuItem23Click() {
-    Guard([&] {
-        MenuItem23_->setText(MenuItem23_->text() == QStringLiteral("Hide Content Panel")
-                                ? QStringLiteral("Show Content Panel")
-                                : QStringLiteral("Hide Content Panel"));
-        // The button's handler sets the caption from the panel's state.
-        SpeedButton1Click();
-    });
-}
+// The button's caption decides: the item's own caption follows the panel.
+void TForm1::MenuItem23Click() { SpeedButton1Click(); }
 
 void TForm1::MenuItem57Click() { MenuItem23Click(); }
 
 void TForm1::MenuItem15Click() {
-    Guard([&] {
-        if (MenuItem15_->text() == QStringLiteral("Show Buttonbar")) {
-            MenuItem15_->setText(QStringLiteral("Hide Buttonbar"));
-            Panel1_->show();
-        } else {
-            MenuItem15_->setText(QStringLiteral("Show Buttonbar"));
-            Panel1_->hide();
-        }
-    });
+    Guard([&] { ToggleByCaption(Panel1_, {{MenuItem15_, "Hide Buttonbar", "Show Buttonbar"}}); });
+}
+
+void TForm1::MenuItem39Click() {
+    Guard([&] { ToggleByCaption(PageControlHtml_, {{MenuItem39_, "Hide Viewer", "Show Viewer"}}); });
 }
 
 void TForm1::Arrow2Click() {
@@ -141,12 +142,7 @@ void TForm1::MenuItem53Click() {
 void TForm1::MenuItem52Click() {
     Guard([&] {
         if (TreeView1()->topLevelItemCount() == 0) return;
-        for (QTreeWidgetItemIterator it(TreeView1()); *it; ++it) {
-            (*it)->setIcon(0, QIcon());
-            (*it)->setData(0, Qt::UserRole, -1);
-            (*it)->setData(0, Qt::UserRole + 1, -1);
-        }
-        TreeView1()->viewport()->update();
+        contents_->HideImages();
         LetMessagesRun();
     });
 }

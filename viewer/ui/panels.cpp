@@ -3,16 +3,29 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QProgressBar>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
+#include "book/entries.h"
+#include "qtui/stdtext.h"
+#include "viewer/core/history.h"
+#include "viewer/core/itemsearch.h"
+
 namespace viewer {
+
+using qtui::Q;
+using qtui::S;
 
 namespace {
 
@@ -35,6 +48,84 @@ QVBoxLayout* TabLayout(QWidget* tab) {
     return l;
 }
 
+int FirstSelected(const QListWidget* list) {
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->isSelected()) return i;
+    return -1;
+}
+
+bool IsEnter(const QKeyEvent* key) { return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter; }
+
+// A key press that the tabs' Enter and Space handling looks at: one
+// without Ctrl, Alt or Meta.
+const QKeyEvent* PlainKeyPress(QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return nullptr;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return nullptr;
+    return key;
+}
+
+QStringList ToList(std::vector<std::string>& lines) {
+    QStringList out;
+    out.reserve(static_cast<qsizetype>(lines.size()));
+    for (const auto& s : lines) out.append(Q(s));
+    std::vector<std::string>().swap(lines);
+    return out;
+}
+
+// A contents-tree item that keeps its caption, its two image indexes and its
+// icon in fields of its own: a book's tree can have hundreds of thousands of
+// nodes, and the base item's lists of role values cost several allocations
+// per node. What these roles hold, and the change signals, are as the base
+// gives them.
+class TTreeNodeItem final : public QTreeWidgetItem {
+public:
+    // A node made whole, before it joins a tree.
+    TTreeNodeItem(const QString& caption, int image, int selected, const QIcon* icon)
+        : QTreeWidgetItem(UserType), caption_(caption), image_(image), selected_(selected) {
+        if (icon) icon_ = *icon;
+    }
+
+    QVariant data(int column, int role) const override {
+        if (const QVariant* v = Field(column, role)) return *v;
+        return QTreeWidgetItem::data(column, role);
+    }
+
+    void setData(int column, int role, const QVariant& value) override {
+        QVariant* v = Field(column, role);
+        if (!v) {
+            QTreeWidgetItem::setData(column, role, value);
+            return;
+        }
+        if (v->isValid() == value.isValid() && *v == value) return;
+        *v = value;
+        if (treeWidget()) emitDataChanged();  // nobody hears an item outside a tree
+    }
+
+private:
+    QVariant* Field(int column, int role) {
+        if (column != 0) return nullptr;
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole: return &caption_;
+        case Qt::UserRole: return &image_;
+        case Qt::UserRole + 1: return &selected_;
+        case Qt::DecorationRole: return &icon_;
+        default: return nullptr;
+        }
+    }
+    const QVariant* Field(int column, int role) const { return const_cast<TTreeNodeItem*>(this)->Field(column, role); }
+
+    QVariant caption_, image_, selected_, icon_;
+};
+
+// Only an item in a tree can be expanded: children first, as they were made.
+void ExpandAsStored(QTreeWidgetItem* item, const TreeNodeData& node) {
+    for (std::size_t c = 0; c < node.children.size(); ++c)
+        ExpandAsStored(item->child(static_cast<int>(c)), node.children[c]);
+    if (node.expanded) item->setExpanded(true);
+}
+
 }  // namespace
 
 QFont PixelFont(int pixels) {
@@ -43,17 +134,168 @@ QFont PixelFont(int pixels) {
     return f;
 }
 
-TContentsTab::TContentsTab(QWidget* parent) : QWidget(parent), tree_(Named(new QTreeWidget(this), "TreeView1")) {
+TSideTab::~TSideTab() {
+    for (QObject* child : findChildren<QObject*>()) {
+        child->removeEventFilter(this);
+        child->disconnect(this);
+    }
+}
+
+// ------------------------------------------------------------ contents
+
+TContentsTab::TContentsTab(QWidget* parent) : TSideTab(parent), tree_(Named(new QTreeWidget(this), "TreeView1")) {
     setObjectName(QStringLiteral("TabSheet1"));
     tree_->setHeaderHidden(true);
     tree_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     tree_->setRootIsDecorated(true);
     tree_->setContextMenuPolicy(Qt::CustomContextMenu);
     TabLayout(this)->addWidget(tree_);
+    connect(tree_, &QTreeWidget::itemDoubleClicked, this, [this] { OpenSelected(false); });
+    tree_->installEventFilter(this);
 }
 
+void TContentsTab::OpenBook(BookModel& model) {
+    images_ = std::move(model.treeImages);
+    icons_.clear();
+    for (const QImage& image : images_) icons_.emplace_back(QPixmap::fromImage(image));
+    ShowNodes(model.tree);
+    stream_ = std::move(model.treeBytes);
+    order_.SetMainLinks(ToList(model.mainLinks));
+}
+
+void TContentsTab::CloseBook() {
+    tree_->clear();
+    order_.SetMainLinks({});
+    images_.clear();
+    icons_.clear();
+    stream_.clear();
+}
+
+QTreeWidgetItem* TContentsTab::MakeTreeNode(const TreeNodeData& node) const {
+    const bool hasIcon = node.imageIndex >= 0 && static_cast<std::size_t>(node.imageIndex) < icons_.size();
+    auto* item = new TTreeNodeItem(node.caption, node.imageIndex, node.selectedIndex,
+                                   hasIcon ? &icons_[static_cast<std::size_t>(node.imageIndex)] : nullptr);
+    if (node.children.empty()) return item;
+    QList<QTreeWidgetItem*> children;
+    children.reserve(static_cast<qsizetype>(node.children.size()));
+    for (const auto& c : node.children) children.append(MakeTreeNode(c));
+    item->addChildren(children);
+    return item;
+}
+
+void TContentsTab::ShowNodes(const std::vector<TreeNodeData>& nodes) {
+    // Each node is made whole before it joins the tree, which would announce
+    // every change to an item already in it; a whole level joins at once.
+    tree_->setUpdatesEnabled(false);
+    tree_->clear();
+    QList<QTreeWidgetItem*> items;
+    items.reserve(static_cast<qsizetype>(nodes.size()));
+    for (const auto& n : nodes) items.append(MakeTreeNode(n));
+    tree_->addTopLevelItems(items);
+    for (std::size_t i = 0; i < nodes.size(); ++i) ExpandAsStored(items[static_cast<qsizetype>(i)], nodes[i]);
+    tree_->setUpdatesEnabled(true);
+}
+
+QTreeWidgetItem* TContentsTab::TreeItemAt(int index) const {
+    if (index < 0) return nullptr;
+    int k = 0;
+    for (QTreeWidgetItemIterator it(tree_); *it; ++it, ++k)
+        if (k == index) return *it;
+    return nullptr;
+}
+
+int TContentsTab::TreeItemIndex(QTreeWidgetItem* item) const {
+    if (!item) return -1;
+    int k = 0;
+    for (QTreeWidgetItemIterator it(tree_); *it; ++it, ++k)
+        if (*it == item) return k;
+    return -1;
+}
+
+QStringList TContentsTab::Captions() const {
+    QStringList captions;
+    for (QTreeWidgetItemIterator it(tree_); *it; ++it) captions << (*it)->text(0);
+    return captions;
+}
+
+std::optional<std::string> TContentsTab::SelectedLink() const {
+    QTreeWidgetItem* current = tree_->currentItem();
+    if (!current || !current->isSelected()) return std::nullopt;
+    const int k = TreeItemIndex(current);
+    if (k < 0 || k >= MainLinks().size()) return std::nullopt;
+    return S(MainLinks().at(k));
+}
+
+QTreeWidgetItem* TContentsTab::SelectedNode() const {
+    QTreeWidgetItem* item = tree_->currentItem();
+    if (item && item->isSelected()) return item;
+    const auto selected = tree_->selectedItems();
+    return selected.isEmpty() ? nullptr : selected.first();
+}
+
+QWidget* TContentsTab::ItemControl() const { return tree_; }
+
+void TContentsTab::OpenSelected(bool newTab) {
+    TPageStep step = order_.OpenNode(TreeItemIndex(SelectedNode()));
+    if (newTab) {
+        // A folder opens no tab.
+        if (step.kind != TPageStep::Open) return;
+        step.kind = TPageStep::OpenInNewTab;
+    }
+    emit Step(step);
+}
+
+void TContentsTab::TabShown() { tree_->setFocus(); }
+
+bool TContentsTab::eventFilter(QObject* watched, QEvent* event) {
+    const QKeyEvent* key = watched == tree_ ? PlainKeyPress(event) : nullptr;
+    if (!key || (!IsEnter(key) && key->key() != Qt::Key_Space)) return false;
+    // Consumed on folders too; without a selected node the tree gets the key.
+    if (!SelectedNode()) return false;
+    OpenSelected(false);
+    return true;
+}
+
+QString TContentsTab::SearchItems(const QString& text) {
+    if (tree_->topLevelItemCount() == 0) return {};
+    std::vector<QTreeWidgetItem*> items;
+    for (QTreeWidgetItemIterator it(tree_); *it; ++it) items.push_back(*it);
+    TTreeSearchOutcome outcome = SearchTreeCaptions(Captions(), text);
+    tree_->clearSelection();
+    for (int hit : outcome.Hits) {
+        QTreeWidgetItem* item = items[static_cast<std::size_t>(hit)];
+        item->setData(0, Qt::UserRole, bookfile::MarkImageIndex);
+        item->setData(0, Qt::UserRole + 1, bookfile::MarkImageIndex);
+        if (static_cast<std::size_t>(bookfile::MarkImageIndex) < icons_.size())
+            item->setIcon(0, icons_[bookfile::MarkImageIndex]);
+        for (QTreeWidgetItem* up = item->parent(); up; up = up->parent()) up->setExpanded(true);
+        item->setSelected(true);
+        tree_->setCurrentItem(item, 0, QItemSelectionModel::Select);
+        tree_->scrollToItem(item);
+    }
+    return outcome.Message;
+}
+
+void TContentsTab::RestoreTree() {
+    // The stored tree comes back from the book's bytes, as when it was opened.
+    ShowNodes(DecodeTreeEntry(stream_));
+    tree_->viewport()->update();
+}
+
+void TContentsTab::HideImages() {
+    if (tree_->topLevelItemCount() == 0) return;
+    for (QTreeWidgetItemIterator it(tree_); *it; ++it) {
+        (*it)->setIcon(0, QIcon());
+        (*it)->setData(0, Qt::UserRole, -1);
+        (*it)->setData(0, Qt::UserRole + 1, -1);
+    }
+    tree_->viewport()->update();
+}
+
+// ------------------------------------------------------------ index
+
 TIndexTab::TIndexTab(QWidget* parent)
-    : QWidget(parent),
+    : TSideTab(parent),
       keyword_(Named(new QLineEdit(this), "LabeledEdit1")),
       list_(OwnerDrawnList(this, "ListBox1")),
       display_(TextButton(this, "SpeedButton5", QStringLiteral("Display"))) {
@@ -63,16 +305,80 @@ TIndexTab::TIndexTab(QWidget* parent)
     l->addWidget(keyword_);
     l->addWidget(list_);
     l->addWidget(display_, 0, Qt::AlignRight);
+    connect(display_, &QToolButton::clicked, this, [this] { OpenSelected(false); });
+    connect(list_, &QListWidget::itemDoubleClicked, this, [this] { OpenSelected(false); });
+    connect(list_, &QListWidget::itemSelectionChanged, this, &TIndexTab::SelectionChanged);
+    keyword_->installEventFilter(this);
+    list_->installEventFilter(this);
 }
 
-TSearchTab::TSearchTab(QWidget* parent)
-    : QWidget(parent),
+void TIndexTab::OpenBook(BookModel& model) {
+    // In one insertion: a million keywords one by one take twice as long.
+    const QStringList keywords = ToList(model.indexItems);
+    list_->clear();
+    list_->addItems(keywords);
+    search_.SetItems(keywords);
+    links_ = ToList(model.indexLinks);
+}
+
+void TIndexTab::CloseBook() {
+    keyword_->clear();
+    list_->clear();
+    links_.clear();
+    search_.Clear();
+}
+
+QWidget* TIndexTab::ItemControl() const { return list_; }
+
+void TIndexTab::OpenSelected(bool newTab) {
+    emit Step(IndexDisplayStep(links_, FirstSelected(list_), newTab));
+    // Typing replaces the keyword, whatever the step did.
+    keyword_->selectAll();
+}
+
+void TIndexTab::TabShown() { keyword_->setFocus(); }
+
+void TIndexTab::SelectionChanged() {
+    // While the user types, the incremental selection leaves the typed text alone.
+    if (window()->focusWidget() == keyword_) return;
+    const int i = FirstSelected(list_);
+    if (i < 0) return;
+    const QString text = list_->item(i)->text();
+    keyword_->setText(text);
+    ShowStatus(text);
+}
+
+bool TIndexTab::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == keyword_ && event->type() == QEvent::KeyRelease) {
+        // Every key release, whatever the key: select the first keyword that
+        // begins with the text; without a match the selection stays.
+        const int i = search_.Find(keyword_->text());
+        if (i >= 0 && i < list_->count()) list_->setCurrentRow(i);
+        return false;
+    }
+    const QKeyEvent* key = watched == keyword_ || watched == list_ ? PlainKeyPress(event) : nullptr;
+    if (!key || !IsEnter(key)) return false;
+    OpenSelected(false);
+    return true;
+}
+
+// ------------------------------------------------------------ full-text search
+
+TSearchTab::TSearchTab(BookAccess& access, const std::string& bookFileName, const TContentsTab& contents,
+                       QWidget* parent)
+    : TSideTab(parent),
+      bookFileName_(bookFileName),
+      contents_(contents),
+      Search_(std::make_unique<TFullTextSearch>(access)),
       keyword_(Named(new QLineEdit(this), "LabeledEdit2")),
       search_(Named(new QToolButton(this), "SpeedButton7")),
       options_(Named(new QLabel(QStringLiteral("Option"), this), "Label1")),
       results_(OwnerDrawnList(this, "ListBox2")),
       display_(TextButton(this, "SpeedButton6", QStringLiteral("Display"))),
-      progress_(Named(new QProgressBar(this), "ProgressBar1")) {
+      progress_(Named(new QProgressBar(this), "ProgressBar1")),
+      PopupMenu1_(Named(new QMenu(this), "PopupMenu1")),
+      MenuItem16_(Named(new QAction(QStringLiteral("Case Sensitive"), this), "MenuItem16")),
+      MenuItem17_(Named(new QAction(QStringLiteral("Search In Result"), this), "MenuItem17")) {
     setObjectName(QStringLiteral("TabSheet3"));
     QVBoxLayout* l = TabLayout(this);
     l->addWidget(new QLabel(QStringLiteral("Enter Keyword"), this));
@@ -92,10 +398,87 @@ TSearchTab::TSearchTab(QWidget* parent)
     progress_->setRange(0, 100);
     progress_->setValue(0);
     l->addWidget(progress_);
+    // The check marks toggle by themselves.
+    MenuItem16_->setCheckable(true);
+    MenuItem17_->setCheckable(true);
+    PopupMenu1_->addActions({MenuItem16_, MenuItem17_});
+
+    connect(search_, &QToolButton::clicked, this, [this] { Guarded([&] { Run(); }); });
+    connect(display_, &QToolButton::clicked, this, [this] { OpenSelected(false); });
+    connect(results_, &QListWidget::itemDoubleClicked, this, [this] { OpenSelected(false); });
+    connect(results_, &QListWidget::itemSelectionChanged, this, [this] {
+        if (window()->focusWidget() == keyword_) return;
+        const int i = FirstSelected(results_);
+        if (i >= 0) ShowStatus(results_->item(i)->text());
+    });
+    keyword_->installEventFilter(this);
+    results_->installEventFilter(this);
+    options_->installEventFilter(this);
 }
 
+bool TSearchTab::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == options_) {
+        if (event->type() == QEvent::MouseButtonRelease)
+            PopupMenu1_->popup(options_->mapToGlobal(static_cast<QMouseEvent*>(event)->position().toPoint()));
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress || !IsEnter(static_cast<QKeyEvent*>(event))) return false;
+    if (watched == keyword_) Guarded([&] { Run(); });
+    else if (watched == results_) OpenSelected(false);
+    else return false;
+    return true;
+}
+
+void TSearchTab::Run() {
+    if (Search_->Running()) return;
+    TSearchRequest request;
+    request.Text = keyword_->text();
+    request.BookFileName = bookFileName_;
+    request.MainLinks = contents_.MainLinks();
+    request.MainCaptions = contents_.Captions();
+    request.SearchLinks = links_;
+    request.CaseSensitive = MenuItem16_->isChecked();
+    request.SearchInResult = MenuItem17_->isChecked();
+
+    TSearchView view;
+    view.SetStatus = [this](const QString& t) { ShowStatus(t); };
+    view.SetProgress = [this](int v) { progress_->setValue(v); };
+    view.ProcessMessages = [] { QCoreApplication::processEvents(); };
+    view.ClearResults = [this] {
+        links_.clear();
+        results_->clear();
+    };
+    view.AddResult = [this](const QString& caption, const QString& link) {
+        results_->addItem(caption);
+        links_.append(link);
+    };
+    view.SelectSearchText = [this] { keyword_->selectAll(); };
+    TSearchOutcome outcome = Search_->Run(request, view);
+    if (outcome.Kind == TSearchOutcome::Failed) emit Failed(outcome.ErrorMessage);
+}
+
+void TSearchTab::Stop() { Search_->Stop(); }
+
+void TSearchTab::CloseBook() {
+    keyword_->clear();
+    results_->clear();
+    links_.clear();
+}
+
+QWidget* TSearchTab::ItemControl() const { return results_; }
+
+void TSearchTab::OpenSelected(bool newTab) {
+    const int i = FirstSelected(results_);
+    if (i < 0 || i >= links_.size()) return;
+    OpenLink(links_.at(i), newTab);
+}
+
+void TSearchTab::TabShown() { keyword_->setFocus(); }
+
+// ------------------------------------------------------------ bookmarks
+
 TBookmarksTab::TBookmarksTab(QWidget* parent)
-    : QWidget(parent),
+    : TSideTab(parent),
       add_(TextButton(this, "SpeedButton10", QStringLiteral("Add"))),
       remove_(TextButton(this, "SpeedButton9", QStringLiteral("Remove"))),
       list_(OwnerDrawnList(this, "ListBox3")),
@@ -109,13 +492,126 @@ TBookmarksTab::TBookmarksTab(QWidget* parent)
     l->addLayout(row);
     l->addWidget(list_);
     l->addWidget(display_, 0, Qt::AlignRight);
+    connect(remove_, &QToolButton::clicked, this, [this] { Guarded([&] { Remove(); }); });
+    connect(display_, &QToolButton::clicked, this, [this] { OpenSelected(false); });
+    connect(list_, &QListWidget::itemDoubleClicked, this, [this] { OpenSelected(false); });
+    connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
+        const int i = FirstSelected(list_);
+        if (i >= 0) ShowStatus(list_->item(i)->text());
+    });
+    list_->installEventFilter(this);
 }
 
-THistoryTab::THistoryTab(QWidget* parent) : QWidget(parent), list_(OwnerDrawnList(this, "ListBox4")) {
+bool TBookmarksTab::eventFilter(QObject* watched, QEvent* event) {
+    const QKeyEvent* key = watched == list_ ? PlainKeyPress(event) : nullptr;
+    if (!key || !IsEnter(key)) return false;
+    OpenSelected(false);
+    return true;
+}
+
+void TBookmarksTab::OpenBook(const QString& bookFileName) {
+    store_.Open(bookFileName);
+    ShowBookmarks();
+}
+
+void TBookmarksTab::CloseBook() {
+    store_.Close();
+    list_->clear();
+}
+
+// The list shows the store's captions; an added bookmark is appended, anything
+// else refills the list.
+void TBookmarksTab::ShowBookmarks() {
+    const QStringList& captions = store_.Captions();
+    if (list_->count() + 1 == captions.size()) {
+        list_->addItem(captions.last());
+        return;
+    }
+    list_->clear();
+    list_->addItems(captions);
+}
+
+void TBookmarksTab::ShowResult(const TBookmarkStore::TResult& result) {
+    if (!result.message.isEmpty()) emit Step({TPageStep::Message, {}, result.message});
+    if (!result.status.isEmpty()) ShowStatus(result.status);
+}
+
+void TBookmarksTab::AddPage(const QString& currentFile, const TContentsTab& contents) {
+    TBookmarkStore::TResult r;
+    {
+        // A failed write keeps the bookmark in memory: the list shows it.
+        struct Sync {
+            TBookmarksTab& tab;
+            ~Sync() { tab.ShowBookmarks(); }
+        } sync{*this};
+        r = store_.AddPage(currentFile, contents.MainLinks(), [&contents](int i) {
+            QTreeWidgetItem* item = contents.TreeItemAt(i);
+            return item ? item->text(0) : QString();
+        });
+    }
+    ShowResult(r);
+}
+
+void TBookmarksTab::Remove() {
+    if (list_->count() == 0) return;
+    TBookmarkStore::TResult r;
+    {
+        struct Sync {
+            TBookmarksTab& tab;
+            ~Sync() {
+                tab.ShowBookmarks();
+                if (tab.list_->count() > 0) tab.list_->setCurrentRow(0);
+                tab.list_->setFocus();
+            }
+        } sync{*this};
+        store_.RemoveSelected(FirstSelected(list_), &r);
+    }
+    ShowResult(r);
+}
+
+QWidget* TBookmarksTab::ItemControl() const { return list_; }
+
+void TBookmarksTab::OpenSelected(bool newTab) {
+    const int i = FirstSelected(list_);
+    if (i >= 0) OpenLink(store_.LinkAt(i), newTab);
+}
+
+void TBookmarksTab::TabShown() { list_->setFocus(); }
+
+// ------------------------------------------------------------ history
+
+THistoryTab::THistoryTab(const TPageHistory& history, QWidget* parent)
+    : TSideTab(parent), history_(history), list_(OwnerDrawnList(this, "ListBox4")) {
     setObjectName(QStringLiteral("TabSheet6"));
     list_->setFont(PixelFont(10));
     TabLayout(this)->addWidget(list_);
+    connect(list_, &QListWidget::itemDoubleClicked, this, [this] { OpenSelected(false); });
+    connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
+        const int i = FirstSelected(list_);
+        if (i >= 0) ShowStatus(list_->item(i)->text());
+    });
 }
+
+void THistoryTab::Recorded() {
+    if (history_.Items().size() <= list_->count()) return;
+    // The new row moves the selected one down, which the list reports as a
+    // change of selection: the status bar keeps the page's title.
+    const QSignalBlocker quiet(list_);
+    list_->insertItem(0, history_.Items().first());
+}
+
+void THistoryTab::CloseBook() { list_->clear(); }
+
+QWidget* THistoryTab::ItemControl() const { return list_; }
+
+void THistoryTab::OpenSelected(bool newTab) {
+    const int i = FirstSelected(list_);
+    if (i < 0) return;
+    // The item shows "/"; the loader takes it as it is, a new tab as a book link.
+    OpenLink(newTab ? history_.ItemLink(i) : list_->item(i)->text(), newTab);
+}
+
+// ------------------------------------------------------------ find bar
 
 TFindBar::TFindBar(QWidget* parent)
     : QWidget(parent),
