@@ -263,12 +263,32 @@ public:
     // A nil stream raises EHHFSNilSourceStream.
     THHFSCustomSource(TStream* sourceStream, std::int64_t offset);
 
-    std::string FileName;
-    TGUID FormatID{};
-    std::int64_t BaseOffset = 0;
-    TStream* SourceStream = nullptr;
-    std::uint8_t TableFormat = 0;
-    TMD5Digest TableMD5{};
+    // Empty for a container on a plain stream.
+    const std::string& FileName() const { return fileName_; }
+    // A writer's: the one in its header. A reader's: the one it was told to
+    // expect (all zero when none was), not the header's.
+    const TGUID& FormatID() const { return formatID_; }
+    std::int64_t BaseOffset() const { return baseOffset_; }
+    TStream* SourceStream() const { return sourceStream_; }
+    // A writer's table; a reader leaves both at zero.
+    std::uint8_t TableFormat() const { return tableFormat_; }
+    const TMD5Digest& TableMD5() const { return tableMD5_; }
+
+protected:
+    void SetFileName(const std::string& name) { fileName_ = name; }
+    void SetFormatID(const TGUID& id) { formatID_ = id; }
+    void SetBaseOffset(std::int64_t offset) { baseOffset_ = offset; }
+    // A writer derived from THHFSCustomWriter may choose its table's format before Close.
+    void SetTableFormat(std::uint8_t format) { tableFormat_ = format; }
+    void SetTableMD5(const TMD5Digest& digest) { tableMD5_ = digest; }
+
+private:
+    std::string fileName_;
+    TGUID formatID_{};
+    std::int64_t baseOffset_ = 0;
+    TStream* sourceStream_ = nullptr;
+    std::uint8_t tableFormat_ = 0;
+    TMD5Digest tableMD5_{};
 };
 
 // Every reader alive in the process; readers add and remove themselves.
@@ -424,6 +444,101 @@ private:
     std::vector<THHFSFileExtraInfoField> fields_;
 };
 
+// ----------------------------------------------------------------- header
+
+// The container's header: the fixed fields at its start and the texts and
+// numbers that open the metadata block (the extra-info list follows them and
+// is its own). Encoded and decoded here alone. A writer is given one with
+// the format ID and the metadata and fills in the rest as it opens and
+// closes the container; the parser decodes one from a file.
+class THHFSFileHeader {
+public:
+    // The first thing found wrong by Decode and DecodeOpening, in field order.
+    enum class Fault : std::uint8_t {
+        None,
+        Short,          // the bytes end before the field that was reached
+        NotValid,       // signature or marker
+        FormatRefused,  // AcceptFormat said no
+        Incomplete,     // the complete flag is 0
+    };
+    // Asked of every format ID read; nil takes every one.
+    using AcceptFormatID = std::function<bool(const TGUID&)>;
+
+    // What a writer is given; the rest of the header is the writer's to fill.
+    THHFSFileHeader& SetFormatID(const TGUID& ID) { return Set(formatID_, ID); }
+    THHFSFileHeader& SetHeaderText1(const std::string& Text) { return Set(texts_[0], Text); }
+    THHFSFileHeader& SetHeaderText2(const std::string& Text) { return Set(texts_[1], Text); }
+    THHFSFileHeader& SetHeaderText3(const std::string& Text) { return Set(texts_[2], Text); }
+    THHFSFileHeader& SetHeaderText4(const std::string& Text) { return Set(texts_[3], Text); }
+    THHFSFileHeader& SetHeaderText5(const std::string& Text) { return Set(texts_[4], Text); }
+    THHFSFileHeader& SetHeaderText6(const std::string& Text) { return Set(texts_[5], Text); }
+    THHFSFileHeader& SetHeaderNumber1(std::int32_t Value) { return Set(number1_, Value); }
+    THHFSFileHeader& SetHeaderNumber2(std::int32_t Value) { return Set(number2_, Value); }
+
+    const TGUID& FormatID() const { return formatID_; }
+    bool Complete() const { return complete_ != 0; }
+    std::int32_t EntryCount() const { return entryCount_; }
+    std::int64_t TableStart() const { return tableStart_; }
+    std::int64_t TableEnd() const { return tableEnd_; }
+    std::uint8_t TableFormat() const { return tableFormat_; }
+    const TMD5Digest& TableMD5() const { return tableMD5_; }
+    double CreationTime() const { return creationTime_; }
+    std::int64_t MetadataOffset() const { return metadataOffset_; }
+    const std::string& HeaderText1() const { return texts_[0]; }
+    const std::string& HeaderText2() const { return texts_[1]; }
+    const std::string& HeaderText3() const { return texts_[2]; }
+    const std::string& HeaderText4() const { return texts_[3]; }
+    const std::string& HeaderText5() const { return texts_[4]; }
+    const std::string& HeaderText6() const { return texts_[5]; }
+    std::int32_t HeaderNumber1() const { return number1_; }
+    std::int32_t HeaderNumber2() const { return number2_; }
+
+    // Writing. Open: the state a container is created in (incomplete, no
+    // entries, no table, the metadata right after the fixed fields). Close:
+    // the state once its table stands.
+    void Open(double CreationTime);
+    void Close(std::int32_t EntryCount, std::int64_t TableStart, std::int64_t TableEnd, std::uint8_t TableFormat,
+               const TMD5Digest& TableMD5);
+    // The fixed fields as one write.
+    void WriteFixed(TStream& Stream) const;
+    // Over the header written at BaseOffset: the fields Close sets, one
+    // write each in field order, then the complete flag by itself.
+    void WritePatch(TStream& Stream, std::int64_t BaseOffset) const;
+    // The eight metadata values, in their order.
+    void WriteMetadata(TStream& Stream) const;
+
+    // Reading. DecodeOpening takes the fields up to the complete flag from
+    // Count bytes, each checked as it is reached; Decode all the fixed
+    // fields. Neither raises.
+    Fault DecodeOpening(const std::uint8_t* Bytes, std::size_t Count, const AcceptFormatID& AcceptFormat);
+    Fault Decode(const std::uint8_t* Bytes, std::size_t Count, const AcceptFormatID& AcceptFormat);
+    // The tagged-value reading errors of HHFS_ReadString and HHFS_ReadInteger.
+    void ReadMetadata(TStream& Stream);
+    // Where the metadata and the table lie in a stream whose container
+    // starts at BaseOffset; false when a sum wraps or the table is no range.
+    bool MetadataAt(std::int64_t BaseOffset, std::int64_t& At) const;
+    bool TableAt(std::int64_t BaseOffset, std::int64_t& At, std::int64_t& End) const;
+
+private:
+    template <typename T>
+    THHFSFileHeader& Set(T& field, const T& value) {
+        field = value;
+        return *this;
+    }
+    void Encode(std::uint8_t* bytes) const;
+
+    TGUID formatID_{};
+    std::uint8_t complete_ = 0;
+    std::int32_t entryCount_ = 0;
+    std::int64_t tableStart_ = 0, tableEnd_ = 0;
+    std::uint8_t tableFormat_ = 0;
+    TMD5Digest tableMD5_{};
+    double creationTime_ = 0;
+    std::int64_t metadataOffset_ = 0;
+    std::array<std::string, 6> texts_;
+    std::int32_t number1_ = 0, number2_ = 0;
+};
+
 // ----------------------------------------------------------------- writer
 
 // One entry's bytes as they will be stored, made away from any writer (a
@@ -499,12 +614,10 @@ class TZPieceJoin;
 // otherwise completes it as Close would (errors are then swallowed).
 class THHFSCustomWriter : public THHFSCustomSource {
 public:
+    // Header gives the format ID and the metadata values; the writer keeps
+    // no reference to it or to ExtraInfo.
     THHFSCustomWriter(TStream* target, bool Append = false, std::uint8_t LocatorMode = 0,
-                      const TGUID* FormatID = nullptr, const std::string& HeaderText1 = {},
-                      const std::string& HeaderText2 = {}, const std::string& HeaderText3 = {},
-                      std::int32_t HeaderNumber1 = 0, const std::string& HeaderText4 = {},
-                      std::int32_t HeaderNumber2 = 0, const std::string& HeaderText5 = {},
-                      const std::string& HeaderText6 = {}, const THHFSFileExtraInfoList* ExtraInfo = nullptr);
+                      const THHFSFileHeader& Header = {}, const THHFSFileExtraInfoList* ExtraInfo = nullptr);
     ~THHFSCustomWriter() override;
 
     void BeginStream(const std::string& Name, std::int32_t UserNumber1 = 0, std::uint8_t CompressionFormat = 0,
@@ -552,6 +665,8 @@ public:
     const THHFS_FileEntrys& Entries() const { return entries_; }
     bool Closed() const { return closed_; }
     std::uint8_t LocatorMode() const { return locatorMode_; }
+    // The name messages give for a container on a stream that has one.
+    using THHFSCustomSource::SetFileName;
 
 private:
     void DiscardStream();
@@ -569,6 +684,7 @@ private:
     std::unique_ptr<THHFSCompressor> compressor_;
     std::unique_ptr<TZPieceJoin> pieces_;  // the open entry's, when it comes in pieces
     std::uint8_t locatorMode_ = 0;
+    THHFSFileHeader header_;
     int uncaught_ = 0;
 };
 
@@ -586,11 +702,7 @@ struct FileWriterHolder {
 class THHFSFileWriter : private detail::FileWriterHolder, public THHFSCustomWriter {
 public:
     explicit THHFSFileWriter(const std::string& FileName, bool Append = false, std::uint8_t LocatorMode = 0,
-                             const TGUID* FormatID = nullptr, const std::string& HeaderText1 = {},
-                             const std::string& HeaderText2 = {}, const std::string& HeaderText3 = {},
-                             std::int32_t HeaderNumber1 = 0, const std::string& HeaderText4 = {},
-                             std::int32_t HeaderNumber2 = 0, const std::string& HeaderText5 = {},
-                             const std::string& HeaderText6 = {}, const THHFSFileExtraInfoList* ExtraInfo = nullptr);
+                             const THHFSFileHeader& Header = {}, const THHFSFileExtraInfoList* ExtraInfo = nullptr);
     ~THHFSFileWriter() override;
     // Flushes the file to the disk (after Close, before renaming it into place).
     void Flush();
@@ -669,7 +781,7 @@ public:
         return CreateDataStream(Kind, Start, End);
     }
 
-    std::int32_t GetStreamCount() const { return Entries.Count(); }
+    std::int32_t GetStreamCount() const { return entries_.Count(); }
     // The entry's uncompressed bytes from position 0, as a stream that owns its
     // whole chain and outlives the reader. Raise hhfsfileentrynotfound for a
     // missing entry, EHHFSDecompressionError for an unregistered format.
@@ -693,30 +805,37 @@ public:
                               bool VerifyOnly = false, const THHFSProgressEvent& OnProgress = {},
                               bool RaiseErrors = false);
 
-    THHFS_FileEntrys Entries;
-    std::int32_t HeaderNumber2 = 0, HeaderNumber1 = 0;
-    std::string HeaderText4, HeaderText3, HeaderText6, HeaderText1, HeaderText2, HeaderText5;
-    std::int32_t EntryCount = 0;
-    std::int64_t TotalSize = 0;
-    std::int64_t TableStart = 0, TableEnd = 0, MetadataOffset = 0;
-    THHFSFormatIDCheck FormatIDCheck = nullptr;
-    THHFSEntryEvent OnEntry;
-    double CreationTime = 0;
-    THHFSFileExtraInfoList ExtraInfo;
-    bool UniqueNames = false;
-    std::uint8_t NameMode = 0;
-    // Set only while the constructor parses: where a table of the same file
-    // may be taken from and is kept, and the file's identity.
-    THHFSTableCache* TableCache = nullptr;
-    const THHFSFileIdentity* SourceIdentity = nullptr;
+    // What the constructor read; none of it changes afterwards.
+    const THHFS_FileEntrys& Entries() const { return entries_; }
+    const THHFSFileExtraInfoList& ExtraInfo() const { return extraInfo_; }
+    std::int32_t HeaderNumber1() const { return header_.HeaderNumber1(); }
+    std::int32_t HeaderNumber2() const { return header_.HeaderNumber2(); }
+    const std::string& HeaderText1() const { return header_.HeaderText1(); }
+    const std::string& HeaderText2() const { return header_.HeaderText2(); }
+    const std::string& HeaderText3() const { return header_.HeaderText3(); }
+    const std::string& HeaderText4() const { return header_.HeaderText4(); }
+    const std::string& HeaderText5() const { return header_.HeaderText5(); }
+    const std::string& HeaderText6() const { return header_.HeaderText6(); }
+    // As the header announces it; GetStreamCount is what the table held.
+    std::int32_t EntryCount() const { return header_.EntryCount(); }
+    std::int64_t TotalSize() const { return totalSize_; }
+    std::int64_t TableStart() const { return header_.TableStart(); }
+    std::int64_t TableEnd() const { return header_.TableEnd(); }
+    std::int64_t MetadataOffset() const { return header_.MetadataOffset(); }
+    double CreationTime() const { return header_.CreationTime(); }
+    // The constructor's options; FormatIDCheck is never nil.
+    THHFSFormatIDCheck FormatIDCheck() const { return formatIDCheck_; }
+    const THHFSEntryEvent& OnEntry() const { return onEntry_; }
+    bool UniqueNames() const { return uniqueNames_; }
+    std::uint8_t NameMode() const { return nameMode_; }
 
 protected:
     // For descendants that know their file name before the parse names it.
+    // Cache and Identity are used only while the constructor parses.
     THHFSCustomReader(const std::string& fileName, TStream* SourceStream, std::int64_t Offset, const TGUID* FormatID,
                       THHFSFormatIDCheck FormatIDCheck, const THHFSEntryEvent& OnEntry, bool UniqueNames,
                       std::uint8_t NameMode, THHFSTableCache* Cache = nullptr,
                       const THHFSFileIdentity* Identity = nullptr);
-    void ReadHeader();
 
 private:
     friend void HHFS_ScanEntryUnchecked(THHFSCustomReader&, std::int32_t, std::int64_t,
@@ -725,7 +844,18 @@ private:
     std::unique_ptr<TStream> OpenRawEntryStream(const HHFS_FileEntryRecord* Entry, std::int64_t& Size,
                                                 bool OutlivesReader);
     void Construct(std::int64_t Offset, const TGUID* FormatID_, THHFSFormatIDCheck FormatIDCheck_,
-                   const THHFSEntryEvent& OnEntry_, bool UniqueNames_, std::uint8_t NameMode_);
+                   const THHFSEntryEvent& OnEntry_, bool UniqueNames_, std::uint8_t NameMode_,
+                   THHFSTableCache* Cache, const THHFSFileIdentity* Identity);
+    void ReadHeader(THHFSTableCache* Cache, const THHFSFileIdentity* Identity);
+
+    THHFSFileHeader header_;
+    THHFS_FileEntrys entries_;
+    THHFSFileExtraInfoList extraInfo_;
+    std::int64_t totalSize_ = 0;
+    THHFSFormatIDCheck formatIDCheck_ = nullptr;
+    THHFSEntryEvent onEntry_;
+    bool uniqueNames_ = false;
+    std::uint8_t nameMode_ = 0;
 };
 
 namespace detail {

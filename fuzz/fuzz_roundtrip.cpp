@@ -58,6 +58,7 @@ void RecordID(THHFSCustomSource*, const TGUID& id, bool& accept) {
 
 struct TableWriter : THHFSCustomWriter {
     using THHFSCustomWriter::THHFSCustomWriter;
+    using THHFSCustomSource::SetTableFormat;
 };
 
 // A memory target that fails once, at its failAt-th write: it takes half the
@@ -175,20 +176,20 @@ void ReadBack(const std::vector<std::uint8_t>& file, std::int64_t base, const st
     seenID = {};
     MemoryReader r(&s, file, base, false, RecordID);
     Check(seenID == id, "format ID seen by the reader");
-    Check(r.HeaderText1 == plat::ToUtf8(texts[0]) && r.HeaderText2 == plat::ToUtf8(texts[1]) &&
-              r.HeaderText3 == plat::ToUtf8(texts[2]) && r.HeaderText4 == plat::ToUtf8(texts[3]) &&
-              r.HeaderText5 == plat::ToUtf8(texts[4]) && r.HeaderText6 == plat::ToUtf8(texts[5]),
+    Check(r.HeaderText1() == plat::ToUtf8(texts[0]) && r.HeaderText2() == plat::ToUtf8(texts[1]) &&
+              r.HeaderText3() == plat::ToUtf8(texts[2]) && r.HeaderText4() == plat::ToUtf8(texts[3]) &&
+              r.HeaderText5() == plat::ToUtf8(texts[4]) && r.HeaderText6() == plat::ToUtf8(texts[5]),
           "header texts");
-    Check(r.HeaderNumber1 == number1 && r.HeaderNumber2 == number2, "header numbers");
-    Check(r.CreationTime == 46000.25, "creation time");
+    Check(r.HeaderNumber1() == number1 && r.HeaderNumber2() == number2, "header numbers");
+    Check(r.CreationTime() == 46000.25, "creation time");
     Check(file[static_cast<std::size_t>(base) + 50] == tableFormat, "table format");
-    CheckExtraInfo(r.ExtraInfo, extra);
+    CheckExtraInfo(r.ExtraInfo(), extra);
 
     Check(r.GetStreamCount() == static_cast<std::int32_t>(entries.size()), "entry count");
-    std::int64_t dataEnd = r.MetadataOffset;
+    std::int64_t dataEnd = r.MetadataOffset();
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const Expected& w = entries[i];
-        const HHFS_FileEntryRecord& e = r.Entries[static_cast<std::int32_t>(i)];
+        const HHFS_FileEntryRecord& e = r.Entries()[static_cast<std::int32_t>(i)];
         Check(e.FileName == plat::ToUtf8(w.name) && e.StoredFileName == e.FileName, "entry name");
         Check(e.UserText == plat::ToUtf8(w.userText), "user text");
         Check(e.UserNumber1 == w.userNumber1 && e.UserNumber2 == w.userNumber2, "user numbers");
@@ -196,7 +197,7 @@ void ReadBack(const std::vector<std::uint8_t>& file, std::int64_t base, const st
         Check(e.Size == static_cast<std::int64_t>(w.data.size()), "entry size");
         Check(e.DataMD5 == plat::MD5Of(w.data.data(), w.data.size()), "entry MD5");
         // Entries lie back to back behind the metadata, in the order written.
-        Check(e.DataStart >= dataEnd && e.DataEnd >= e.DataStart && e.DataEnd <= r.TableStart, "entry place");
+        Check(e.DataStart >= dataEnd && e.DataEnd >= e.DataStart && e.DataEnd <= r.TableStart(), "entry place");
         dataEnd = e.DataEnd;
 
         std::int64_t size = -1;
@@ -205,7 +206,7 @@ void ReadBack(const std::vector<std::uint8_t>& file, std::int64_t base, const st
         Check(r.ExtractEntry(static_cast<std::int32_t>(i), "", nullptr, true, true) == hhfsOK, "entry verify");
 
         std::size_t first = FirstOfName(entries, e.FileName);
-        Check(r.Entries.IndexOfEntry(e.FileName) == static_cast<std::int32_t>(first), "lookup by name");
+        Check(r.Entries().IndexOfEntry(e.FileName) == static_cast<std::int32_t>(first), "lookup by name");
         size = -1;
         auto byName = r.OpenStream(e.FileName, size);
         Check(ReadAll(*byName) == entries[first].data, "entry bytes by name");
@@ -216,7 +217,7 @@ void ReadBack(const std::vector<std::uint8_t>& file, std::int64_t base, const st
     MemoryReader unique(&u, file, base, true, nullptr);
     Check(unique.GetStreamCount() == r.GetStreamCount(), "entry count with unique names");
     for (std::int32_t i = 0; i < unique.GetStreamCount(); ++i)
-        Check(unique.Entries.IndexOfEntry(unique.Entries[i].FileName) == i, "unique names collide");
+        Check(unique.Entries().IndexOfEntry(unique.Entries()[i].FileName) == i, "unique names collide");
 }
 
 // One writer session as the input describes it, and the entries it must list.
@@ -448,8 +449,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::optional<TableWriter> writer;
     try {
-        writer.emplace(&target, append, locatorMode, withID ? &id : nullptr, texts[0], texts[1], texts[2], number1,
-                       texts[3], number2, texts[4], texts[5], (flags & 0x40) ? &extraList : nullptr);
+        THHFSFileHeader header;
+        header.SetHeaderText1(texts[0])
+            .SetHeaderText2(texts[1])
+            .SetHeaderText3(texts[2])
+            .SetHeaderNumber1(number1)
+            .SetHeaderText4(texts[3])
+            .SetHeaderNumber2(number2)
+            .SetHeaderText5(texts[4])
+            .SetHeaderText6(texts[5]);
+        if (withID) header.SetFormatID(id);
+        writer.emplace(&target, append, locatorMode, header, (flags & 0x40) ? &extraList : nullptr);
     } catch (const plat::Exception&) {
         Check(target.fired, "writer not made without a fault");
         return 0;
@@ -458,7 +468,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Session session(in, target, w);
     session.Run();
     const std::vector<Expected>& entries = session.entries;
-    w.TableFormat = tableFormat;
+    w.SetTableFormat(tableFormat);
     const bool firedBefore = target.fired;
     bool complete = true;
     try {

@@ -46,8 +46,8 @@ void ReadAt(const std::uint8_t* data, std::size_t size, std::int64_t offset) {
             } catch (const plat::Exception&) {
             }
             (void)r.ExtractEntry(i, "", nullptr, true, true);
-            (void)hhfs::HHFS_MatchesMaskList(r.Entries[i].FileName, "*.htm;a?*b*;");
-            (void)r.Entries.FindEntry(r.Entries[i].StoredFileName);
+            (void)hhfs::HHFS_MatchesMaskList(r.Entries()[i].FileName, "*.htm;a?*b*;");
+            (void)r.Entries().FindEntry(r.Entries()[i].StoredFileName);
         }
     } catch (const plat::Exception&) {
     }

@@ -17,6 +17,7 @@ std::string Text(int n, int seed) {
 
 struct TableWriter : THHFSCustomWriter {
     using THHFSCustomWriter::THHFSCustomWriter;
+    using THHFSCustomSource::SetTableFormat;
 };
 
 }  // namespace
@@ -30,7 +31,7 @@ int main(int argc, char** argv) {
 
     { THHFSFileWriter w(path("empty.hhf")); }
     {
-        THHFSFileWriter w(path("stored-and-zlib.hhf"), false, 0, nullptr, "Title", "", "", 3);
+        THHFSFileWriter w(path("stored-and-zlib.hhf"), false, 0, THHFSFileHeader().SetHeaderText1("Title").SetHeaderNumber1(3));
         w.BeginStream("user-data\\index.htm");
         std::string a = Text(300, 1);
         w.WriteBuffer(a.data(), static_cast<std::int64_t>(a.size()));
@@ -49,13 +50,13 @@ int main(int argc, char** argv) {
         f.Kind = eikText;
         f.ValueBuffer = {'h', 'i'};
         extra.SetField(f);
-        TableWriter w(&m, false, 0, nullptr, "", "", "", 0, "", 0, "", "", &extra);
+        TableWriter w(&m, false, 0, {}, &extra);
         for (int i = 0; i < 20; ++i) {
             w.BeginStream("p" + std::to_string(i) + ".htm", i, static_cast<std::uint8_t>(i % 2));
             std::string t = Text(i * 10, i);
             w.WriteBuffer(t.data(), static_cast<std::int64_t>(t.size()));
         }
-        w.TableFormat = hhfs::hhfsFormatZLib;
+        w.SetTableFormat(hhfs::hhfsFormatZLib);
         w.Close();
         std::ofstream(path("compressed-table.hhf"), std::ios::binary)
             .write(reinterpret_cast<const char*>(m.Data().data()), static_cast<std::streamsize>(m.Data().size()));

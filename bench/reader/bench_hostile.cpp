@@ -132,7 +132,7 @@ void OpenExtraInfoFields(benchmark::State& state) {
     for (auto _ : state) {
         meter.Start();
         hhfs::THHFSFileReader r(path);
-        if (r.ExtraInfo.Count() != fields) state.SkipWithError("fields lost");
+        if (r.ExtraInfo().Count() != fields) state.SkipWithError("fields lost");
         meter.Stop();
     }
     meter.Report(state);
@@ -141,6 +141,7 @@ void OpenExtraInfoFields(benchmark::State& state) {
 
 struct TableWriter : hhfs::THHFSFileWriter {
     using hhfs::THHFSFileWriter::THHFSFileWriter;
+    using hhfs::THHFSCustomSource::SetTableFormat;
 };
 
 std::string EntryName(std::int64_t i) {
@@ -163,7 +164,7 @@ void OpenEntries(benchmark::State& state) {
     {
         TableWriter w(path);
         for (std::int64_t i = 0; i < count; ++i) w.BeginStream(EntryName(i));
-        if (compressed) w.TableFormat = hhfs::hhfsFormatZLib;
+        if (compressed) w.SetTableFormat(hhfs::hhfsFormatZLib);
         w.Close();
         plat::TMemoryStream records;
         for (const auto& e : w.Entries().Items()) hhfs::HHFS_WriteEntryRecord(records, e);
@@ -174,9 +175,9 @@ void OpenEntries(benchmark::State& state) {
     for (auto _ : state) {
         meter.Start();
         hhfs::THHFSFileReader r(path);
-        benchmark::DoNotOptimize(r.Entries.IndexOfEntry(EntryName(count - 1)));
-        stored = r.TableEnd - r.TableStart;
-        held = r.Entries.MemoryUsed();
+        benchmark::DoNotOptimize(r.Entries().IndexOfEntry(EntryName(count - 1)));
+        stored = r.TableEnd() - r.TableStart();
+        held = r.Entries().MemoryUsed();
         meter.Stop();
     }
     meter.Report(state);

@@ -65,7 +65,7 @@ void OpenManyEntries(benchmark::State& state) {
         std::int64_t offset;
         if (!hhfs::HHFS_CheckFile(path, offset)) state.SkipWithError("not a book");
         hhfs::THHFSFileReader r(path, offset, nullptr, nullptr, {}, state.range(0) != 0, 0);
-        benchmark::DoNotOptimize(r.Entries.FindEntry("user-data\\pages\\P49999.HTM"));
+        benchmark::DoNotOptimize(r.Entries().FindEntry("user-data\\pages\\P49999.HTM"));
     }
     state.SetItemsProcessed(state.iterations() * 50000);
 }
@@ -75,7 +75,7 @@ void OpenIdenticalNames(benchmark::State& state) {
     const std::string& path = TheBooks().same;
     for (auto _ : state) {
         hhfs::THHFSFileReader r(path, 0, nullptr, nullptr, {}, true, 0);
-        if (r.Entries[99999].FileName != "x.99999") state.SkipWithError("wrong unique name");
+        if (r.Entries()[99999].FileName != "x.99999") state.SkipWithError("wrong unique name");
     }
     state.SetItemsProcessed(state.iterations() * 100000);
 }

@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
         hhfs::THHFSFileReader reader(argv[1], offset);
         std::printf("%12s %12s  %s\n", "Length", "Stored", "Name");
         std::int64_t total = 0;
-        for (const hhfs::HHFS_FileEntryRecord& e : reader.Entries.Items()) {
+        for (const hhfs::HHFS_FileEntryRecord& e : reader.Entries().Items()) {
             std::printf("%12" PRId64 " %12" PRId64 "  %s\n", e.Size, e.DataEnd - e.DataStart, e.FileName.c_str());
             total += e.Size;
         }

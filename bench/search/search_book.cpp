@@ -16,11 +16,11 @@ namespace {
 // internal entries) is searched over every content entry in table order.
 QStringList MainLinks(const std::string& book) {
     hhfs::THHFSFileReader reader(book);
-    if (!reader.Entries.EntryExists(bookfile::MainLinkEntry)) {
+    if (!reader.Entries().EntryExists(bookfile::MainLinkEntry)) {
         const std::string_view prefix = bookfile::UserDataPrefix;
         QStringList links;
         for (std::int32_t i = 0; i < reader.GetStreamCount(); ++i) {
-            const std::string& name = reader.Entries.GetEntry(i).FileName;
+            const std::string& name = reader.Entries().GetEntry(i).FileName;
             if (name.rfind(prefix, 0) == 0) links << QString::fromStdString(name.substr(prefix.size()));
         }
         return links;

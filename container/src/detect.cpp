@@ -1,7 +1,6 @@
 // Container detection: a complete header at the stream's position, at 0, or
 // where a locator points. Looks at the header up to its complete flag and at
 // the locator, nothing else.
-#include <cstring>
 
 #include "container/hhfs.h"
 #include "layout.h"
@@ -18,10 +17,11 @@ bool HeaderAt(TStream& s, std::int64_t at, TGUID& formatID) {
     if (at < 0 || s.Seek(at, SeekOrigin::Beginning) != at) return false;
     std::uint8_t h[header::Complete.End()];
     if (!ReadExactly(s, h, sizeof h)) return false;
-    if (!SameAsciiFolded(h + header::Signature.At, header::kSignatureText, header::Signature.Size)) return false;
-    if (plat::GetLE<std::uint32_t>(h + header::Marker.At) != HHFS_Marker) return false;
-    std::memcpy(formatID.data(), h + header::FormatID.At, header::FormatID.Size);
-    return h[header::Complete.At] != 0;
+    THHFSFileHeader found;
+    const THHFSFileHeader::Fault fault = found.DecodeOpening(h, sizeof h, {});
+    if (fault == THHFSFileHeader::Fault::NotValid) return false;
+    formatID = found.FormatID();
+    return fault == THHFSFileHeader::Fault::None;
 }
 
 std::int64_t LocatorAt(TStream& s, std::int64_t at) {

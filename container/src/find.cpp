@@ -27,8 +27,8 @@ bool ScanReader(THHFS_FindInfo& info, THHFSCustomReader& r, const std::string& c
     while (info.EntryIndex < r.GetStreamCount()) {
         auto index = static_cast<std::int32_t>(info.EntryIndex);
         ++info.EntryIndex;
-        if (HHFS_MatchesMaskList(std::string(r.Entries.FileNameOf(index)), info.Mask)) {
-            Data.Entry = r.Entries.GetEntry(index);
+        if (HHFS_MatchesMaskList(std::string(r.Entries().FileNameOf(index)), info.Mask)) {
+            Data.Entry = r.Entries().GetEntry(index);
             Data.ContainerFileName = container;
             return true;
         }
@@ -64,7 +64,7 @@ THHFSCustomReader* HHFS_FindActiveReader(const std::string& FileName) {
     std::string name = AbsoluteName(FileName);
     for (std::int32_t i = 0; i < HHFS_ActiveReaderList->Count(); ++i) {
         auto* r = dynamic_cast<THHFSCustomReader*>(HHFS_ActiveReaderList->GetReader(i));
-        if (r && r->FileName == name) return r;
+        if (r && r->FileName() == name) return r;
     }
     return nullptr;
 }
@@ -100,7 +100,7 @@ std::int32_t HHFS_FindNext(THHFSFindHandle Handle, THHFSFileData& Data) {
                 }
                 return 2;
             }
-            if (ScanReader(info, *r, r->FileName, Data)) return 0;
+            if (ScanReader(info, *r, r->FileName(), Data)) return 0;
             info.EntryIndex = 0;
             ++info.ReaderIndex;
         }

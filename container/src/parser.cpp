@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "layout.h"
@@ -92,16 +93,15 @@ constexpr std::int64_t kTableInflateFloor = std::int64_t{16} << 20;
 }  // namespace
 
 THHFSCustomStreamParser::THHFSCustomStreamParser(TStream* source, std::int64_t baseOffset, bool ownsStream,
-                                                 THHFSCustomReader* owner)
-    : OwnsStream(ownsStream), SourceStream(source), BaseOffset(baseOffset), Owner(owner) {}
+                                                 THHFSParseOptions options)
+    : source_(source), baseOffset_(baseOffset), ownsStream_(ownsStream), options_(std::move(options)) {}
 
 THHFSCustomStreamParser::~THHFSCustomStreamParser() {
-    Owner = nullptr;
-    if (OwnsStream) delete SourceStream;
+    if (ownsStream_) delete source_;
 }
 
 std::string THHFSCustomStreamParser::ContainerName() const {
-    return Owner ? Owner->FileName : hhfs_consts::Text(hhfs_consts::hhfsstreamparser);
+    return options_.ContainerName ? *options_.ContainerName : hhfs_consts::Text(hhfs_consts::hhfsstreamparser);
 }
 
 void THHFSCustomStreamParser::Fail(hhfs_consts::Id id) const {
@@ -172,118 +172,103 @@ void THHFSCustomStreamParser::ReadRecord(TStream& table, HHFS_FileEntryRecord& e
     // The data must lie inside the file, and a stored entry is exactly its bytes.
     std::int64_t absEnd;
     bool bad = e.Size < 0 || e.DataStart < 0 || e.DataEnd < e.DataStart ||
-               __builtin_add_overflow(BaseOffset, e.DataEnd, &absEnd) || absEnd > fileSize ||
+               __builtin_add_overflow(baseOffset_, e.DataEnd, &absEnd) || absEnd > fileSize ||
                (e.CompressionFormat == 0 && e.Size != e.DataEnd - e.DataStart);
     if (bad) Fail(hhfs_consts::hhfsentryinvalid);
 }
 
+void THHFSCustomStreamParser::ReadFixedHeader(TStream& s) {
+    // Read whole, then taken field by field, each checked as it is reached:
+    // a header cut short fails at the first field it lacks.
+    std::uint8_t bytes[header::kSize];
+    const std::int32_t got = s.Read(bytes, sizeof bytes);
+    switch (header_.Decode(bytes, got > 0 ? static_cast<std::size_t>(got) : 0, options_.AcceptFormat)) {
+    case THHFSFileHeader::Fault::None:
+        return;
+    case THHFSFileHeader::Fault::Short:
+        throw plat::EReadError(plat::SReadError);
+    case THHFSFileHeader::Fault::NotValid:
+        Fail(hhfs_consts::hhfsnotvalid);
+    case THHFSFileHeader::Fault::FormatRefused:
+        Fail(hhfs_consts::hhfsformatnotsupported);
+    case THHFSFileHeader::Fault::Incomplete:
+        Fail(hhfs_consts::hhfsincomplete);
+    }
+}
+
 void THHFSCustomStreamParser::Parse(THHFSFileExtraInfoList* ExtraInfo, THHFS_FileEntrys* Entries, bool UniqueNames,
                                     std::uint8_t NameMode) {
-    TStream& s = *SourceStream;
-    if (BaseOffset < 0) Fail(hhfs_consts::hhfsnotvalid);
+    TStream& s = *source_;
+    if (baseOffset_ < 0) Fail(hhfs_consts::hhfsnotvalid);
     const std::int64_t fileSize = s.Size();
-    s.Seek(BaseOffset, SeekOrigin::Beginning);
-
-    // The header is read whole and its fields taken in order, each checked
-    // as it is reached: a header cut short fails at the first field it lacks.
-    std::uint8_t bytes[header::kSize];
-    plat::TByteCursor h(bytes, static_cast<std::size_t>(s.Read(bytes, sizeof bytes)), plat::SReadError);
-    std::uint8_t sig[header::Signature.Size];
-    h.Copy(sig, sizeof sig);
-    if (!SameAsciiFolded(sig, header::kSignatureText, sizeof sig)) Fail(hhfs_consts::hhfsnotvalid);
-    if (h.LE<std::uint32_t>() != HHFS_Marker) Fail(hhfs_consts::hhfsnotvalid);
-
-    h.Copy(FormatID.data(), header::FormatID.Size);
-    if (Owner && FormatID != Owner->FormatID) {
-        bool accept = true;
-        if (Owner->FormatIDCheck) Owner->FormatIDCheck(Owner, FormatID, accept);
-        if (!accept) Fail(hhfs_consts::hhfsformatnotsupported);
-    }
-
-    if (h.U8() == 0) Fail(hhfs_consts::hhfsincomplete);
-
-    EntryCount = h.LE<std::int32_t>();
-    (void)h.LE<std::int32_t>();  // reserved
-    TableStart = h.LE<std::int64_t>();
-    TableEnd = h.LE<std::int64_t>();
-    TableFormat = h.U8();
-    h.Copy(TableMD5.data(), header::TableMD5.Size);
-    h.Copy(&CreationTime, header::CreationTime.Size);
-    MetadataOffset = h.LE<std::int64_t>();
+    s.Seek(baseOffset_, SeekOrigin::Beginning);
+    ReadFixedHeader(s);
 
     // Metadata that cannot be reached reads as a file that ends early.
     std::int64_t metaAt;
-    if (MetadataOffset < 0 || __builtin_add_overflow(BaseOffset, MetadataOffset, &metaAt))
-        throw plat::EReadError(plat::SReadError);
+    if (!header_.MetadataAt(baseOffset_, metaAt)) throw plat::EReadError(plat::SReadError);
     s.Seek(metaAt, SeekOrigin::Beginning);
     {
         // Buffered like the table: a long extra-info list is many small values.
         TTableReader m(s, INT64_MAX, [] {});
-        HeaderText1 = HHFS_ReadString(m);
-        HeaderText2 = HHFS_ReadString(m);
-        HeaderText3 = HHFS_ReadString(m);
-        HeaderNumber1 = HHFS_ReadInteger(m);
-        HeaderText4 = HHFS_ReadString(m);
-        HeaderNumber2 = HHFS_ReadInteger(m);
-        HeaderText5 = HHFS_ReadString(m);
-        HeaderText6 = HHFS_ReadString(m);
+        header_.ReadMetadata(m);
         if (ExtraInfo) ExtraInfo->ReadFromStream(m);
     }
 
     std::int64_t tableAt, tableEndAt;
-    if (TableStart < 0 || TableEnd < TableStart || __builtin_add_overflow(BaseOffset, TableStart, &tableAt) ||
-        __builtin_add_overflow(BaseOffset, TableEnd, &tableEndAt))
-        Fail(hhfs_consts::hhfsincomplete);
+    if (!header_.TableAt(baseOffset_, tableAt, tableEndAt)) Fail(hhfs_consts::hhfsincomplete);
     if (s.Seek(tableAt, SeekOrigin::Beginning) != tableAt) Fail(hhfs_consts::hhfsincomplete);
 
+    const std::int32_t entryCount = header_.EntryCount();
+    const std::uint8_t tableFormat = header_.TableFormat();
     // A table parsed before from this very file is taken as it was; only
     // the header and the metadata above were read again.
     THHFSTableKey key;
-    THHFSTableCache* cache = Owner && Owner->TableCache && Owner->SourceIdentity && Entries && Entries->Count() == 0 &&
-                                     !Owner->OnEntry
-                                 ? Owner->TableCache
-                                 : nullptr;
+    THHFSTableCache* cache =
+        options_.Cache && options_.Identity && Entries && Entries->Count() == 0 && !options_.OnEntry
+            ? options_.Cache
+            : nullptr;
     if (cache) {
-        key.File = *Owner->SourceIdentity;
-        key.BaseOffset = BaseOffset;
-        key.TableStart = TableStart;
-        key.TableEnd = TableEnd;
-        key.EntryCount = EntryCount;
-        key.TableFormat = TableFormat;
-        key.TableMD5 = TableMD5;
+        key.File = *options_.Identity;
+        key.BaseOffset = baseOffset_;
+        key.TableStart = header_.TableStart();
+        key.TableEnd = header_.TableEnd();
+        key.EntryCount = entryCount;
+        key.TableFormat = tableFormat;
+        key.TableMD5 = header_.TableMD5();
         key.UniqueNames = UniqueNames;
         key.NameMode = NameMode;
-        if (cache->Find(key, *Entries, TotalSize)) return;
+        if (cache->Find(key, *Entries, totalSize_)) return;
     }
 
-    const std::int64_t stored = TableEnd - TableStart;
+    const std::int64_t stored = header_.TableEnd() - header_.TableStart();
     // Memory is sized by the table bytes the file really holds, never by
     // an end the header puts past the file.
     const std::int64_t held = std::clamp<std::int64_t>(fileSize - tableAt, 0, stored);
     std::int64_t limit = held;
-    std::unique_ptr<TStream> table = std::make_unique<TSelectiveStream>(SourceStream, tableAt, tableEndAt, false);
-    if (TableFormat != 0) {
-        const HHFS_CompressionFormatItem* fmt = HHFS_FindCompressionFormat(TableFormat);
+    std::unique_ptr<TStream> table = std::make_unique<TSelectiveStream>(source_, tableAt, tableEndAt, false);
+    if (tableFormat != 0) {
+        const HHFS_CompressionFormatItem* fmt = HHFS_FindCompressionFormat(tableFormat);
         if (!fmt || !fmt->DecompressorClass) {
             table.reset();
-            RaiseUnknownFormat(TableFormat);
+            RaiseUnknownFormat(tableFormat);
         }
         limit = held > (INT64_MAX / kTableInflateRatio) ? INT64_MAX : held * kTableInflateRatio;
         limit = std::max(limit, kTableInflateFloor);
         // Records that cannot fit in what the table may inflate to: refused
         // before anything is inflated.
-        if (EntryCount > 0 && EntryCount > limit / kMinRecordBytes) Fail(hhfs_consts::hhfsentryinvalid);
+        if (entryCount > 0 && entryCount > limit / kMinRecordBytes) Fail(hhfs_consts::hhfsentryinvalid);
         table = fmt->DecompressorClass(std::move(table), stored);
     }
 
-    const bool wanted = Entries || (Owner && Owner->OnEntry);
+    const bool wanted = Entries || options_.OnEntry;
     // Without a list of the caller's, the event's records are gathered here
     // and handed out only once the whole table proved intact.
     THHFS_FileEntrys gathered;
     THHFS_FileEntrys* list = Entries ? Entries : &gathered;
     const std::int32_t first = list->Count();
     TTableReader records(*table, limit, [this] { Fail(hhfs_consts::hhfsentryinvalid); });
-    if (wanted && EntryCount > 0) list->Reserve(first + std::min<std::int64_t>(EntryCount, limit / kMinRecordBytes));
+    if (wanted && entryCount > 0) list->Reserve(first + std::min<std::int64_t>(entryCount, limit / kMinRecordBytes));
 
     // One pass reads the records and digests the table; a record's fault
     // counts only when the digest holds, so a damaged table still reports
@@ -292,9 +277,9 @@ void THHFSCustomStreamParser::Parse(THHFSFileExtraInfoList* ExtraInfo, THHFS_Fil
     if (wanted) {
         try {
             HHFS_FileEntryRecord e;  // AddEntry copies; its buffers serve every record
-            for (std::int32_t i = 1; i <= EntryCount; ++i) {
+            for (std::int32_t i = 1; i <= entryCount; ++i) {
                 ReadRecord(records, e, Entries, UniqueNames, NameMode, fileSize);
-                if (__builtin_add_overflow(TotalSize, e.Size, &TotalSize)) Fail(hhfs_consts::hhfsentryinvalid);
+                if (__builtin_add_overflow(totalSize_, e.Size, &totalSize_)) Fail(hhfs_consts::hhfsentryinvalid);
                 list->AddEntry(e);
             }
         } catch (const EZLibError&) {
@@ -304,14 +289,13 @@ void THHFSCustomStreamParser::Parse(THHFSFileExtraInfoList* ExtraInfo, THHFS_Fil
         }
     }
     TMD5Digest digest = records.Finish();
-    if (digest != TableMD5) Fail(hhfs_consts::hhfsentrycorrupted);
+    if (digest != header_.TableMD5()) Fail(hhfs_consts::hhfsentrycorrupted);
     if (recordFault) std::rethrow_exception(recordFault);
     list->ShrinkToFit();
-    if (cache) cache->Store(key, *Entries, TotalSize);
+    if (cache) cache->Store(key, *Entries, totalSize_);
 
-    if (Owner && Owner->OnEntry) {
-        for (std::int32_t i = first; i < list->Count(); ++i)
-            Owner->OnEntry(Owner, list->GetEntry(i), i - first + 1, EntryCount);
+    if (options_.OnEntry) {
+        for (std::int32_t i = first; i < list->Count(); ++i) options_.OnEntry(list->GetEntry(i), i - first + 1, entryCount);
     }
 }
 

@@ -22,7 +22,7 @@ namespace {
 // those are not the entry's bytes.
 [[noreturn]] void RaiseDamaged(const THHFSCustomReader& reader, const HHFS_FileEntryRecord& entry) {
     HHFS_RaiseErrorFmt(hhfs_consts::Text(hhfs_consts::hhfsentrydamaged),
-                       {entry.FileName, std::to_string(entry.Size), reader.FileName});
+                       {entry.FileName, std::to_string(entry.Size), reader.FileName()});
 }
 
 [[noreturn]] void RaiseCreate(const std::string& name) {
@@ -65,7 +65,7 @@ THHFSCustomReader::THHFSCustomReader(TStream* source, std::int64_t offset, const
                                      THHFSFormatIDCheck formatIDCheck, const THHFSEntryEvent& onEntry,
                                      bool uniqueNames, std::uint8_t nameMode)
     : THHFSCustomSource(source, offset) {
-    Construct(offset, formatID, formatIDCheck, onEntry, uniqueNames, nameMode);
+    Construct(offset, formatID, formatIDCheck, onEntry, uniqueNames, nameMode, nullptr, nullptr);
 }
 
 THHFSCustomReader::THHFSCustomReader(const std::string& fileName, TStream* source, std::int64_t offset,
@@ -73,27 +73,24 @@ THHFSCustomReader::THHFSCustomReader(const std::string& fileName, TStream* sourc
                                      const THHFSEntryEvent& onEntry, bool uniqueNames, std::uint8_t nameMode,
                                      THHFSTableCache* cache, const THHFSFileIdentity* identity)
     : THHFSCustomSource(source, offset) {
-    FileName = fileName;
-    TableCache = cache;
-    SourceIdentity = identity;
-    Construct(offset, formatID, formatIDCheck, onEntry, uniqueNames, nameMode);
-    TableCache = nullptr;
-    SourceIdentity = nullptr;
+    SetFileName(fileName);
+    Construct(offset, formatID, formatIDCheck, onEntry, uniqueNames, nameMode, cache, identity);
 }
 
 void THHFSCustomReader::Construct(std::int64_t offset, const TGUID* formatID, THHFSFormatIDCheck formatIDCheck,
-                                  const THHFSEntryEvent& onEntry, bool uniqueNames, std::uint8_t nameMode) {
+                                  const THHFSEntryEvent& onEntry, bool uniqueNames, std::uint8_t nameMode,
+                                  THHFSTableCache* cache, const THHFSFileIdentity* identity) {
     if (HHFS_ActiveReaderList) HHFS_ActiveReaderList->AddReader(this);
     try {
-        BaseOffset = offset;
-        if (offset >= 0) SourceStream->Seek(offset, SeekOrigin::Beginning);
-        FormatIDCheck = formatIDCheck ? formatIDCheck : HHFS_DefaultFormatIDCheckProc;
-        OnEntry = onEntry;
-        UniqueNames = uniqueNames;
-        NameMode = nameMode;
-        TotalSize = 0;
-        FormatID = formatID ? *formatID : TGUID{};
-        ReadHeader();
+        SetBaseOffset(offset);
+        if (offset >= 0) SourceStream()->Seek(offset, SeekOrigin::Beginning);
+        formatIDCheck_ = formatIDCheck ? formatIDCheck : HHFS_DefaultFormatIDCheckProc;
+        onEntry_ = onEntry;
+        uniqueNames_ = uniqueNames;
+        nameMode_ = nameMode;
+        totalSize_ = 0;
+        SetFormatID(formatID ? *formatID : TGUID{});
+        ReadHeader(cache, identity);
     } catch (...) {
         if (HHFS_ActiveReaderList) HHFS_ActiveReaderList->RemoveReader(this);
         throw;
@@ -104,23 +101,26 @@ THHFSCustomReader::~THHFSCustomReader() {
     if (HHFS_ActiveReaderList) HHFS_ActiveReaderList->RemoveReader(this);
 }
 
-void THHFSCustomReader::ReadHeader() {
-    THHFSCustomStreamParser p(SourceStream, BaseOffset, false, this);
-    p.Parse(&ExtraInfo, &Entries, UniqueNames, NameMode);
-    CreationTime = p.CreationTime;
-    HeaderNumber1 = p.HeaderNumber1;
-    HeaderNumber2 = p.HeaderNumber2;
-    HeaderText1 = p.HeaderText1;
-    HeaderText2 = p.HeaderText2;
-    HeaderText3 = p.HeaderText3;
-    HeaderText4 = p.HeaderText4;
-    HeaderText5 = p.HeaderText5;
-    HeaderText6 = p.HeaderText6;
-    EntryCount = p.EntryCount;
-    TotalSize = p.TotalSize;
-    TableStart = p.TableStart;
-    TableEnd = p.TableEnd;
-    MetadataOffset = p.MetadataOffset;
+void THHFSCustomReader::ReadHeader(THHFSTableCache* cache, const THHFSFileIdentity* identity) {
+    THHFSParseOptions options;
+    options.ContainerName = FileName();
+    // The ID this reader expects passes unasked; any other is the check's to judge.
+    options.AcceptFormat = [this](const TGUID& id) {
+        bool accept = true;
+        if (id != FormatID() && formatIDCheck_) formatIDCheck_(this, id, accept);
+        return accept;
+    };
+    if (onEntry_) {
+        options.OnEntry = [this](const HHFS_FileEntryRecord& entry, std::int32_t index, std::int32_t count) {
+            onEntry_(this, entry, index, count);
+        };
+    }
+    options.Cache = cache;
+    options.Identity = identity;
+    THHFSCustomStreamParser p(SourceStream(), BaseOffset(), false, std::move(options));
+    p.Parse(&extraInfo_, &entries_, uniqueNames_, nameMode_);
+    header_ = p.Header();
+    totalSize_ = p.TotalSize();
 }
 
 std::int32_t THHFSCustomReader::Read(void*, std::int32_t) {
@@ -134,14 +134,14 @@ std::int32_t THHFSCustomReader::Write(const void*, std::int32_t) {
 std::int64_t THHFSCustomReader::Seek(std::int64_t, SeekOrigin) { return 0; }
 
 std::unique_ptr<TStream> THHFSCustomReader::OpenStream(const std::string& Name, std::int64_t& Size) {
-    std::int32_t i = Entries.IndexOfEntry(Name);
+    std::int32_t i = entries_.IndexOfEntry(Name);
     if (i < 0) RaiseNotFound();
     return OpenStreamByIndex(i, Size);
 }
 
 std::unique_ptr<TStream> THHFSCustomReader::OpenStreamByIndex(std::int32_t Index, std::int64_t& Size) {
-    if (Index < 0 || Index >= Entries.Count()) RaiseNotFound();
-    HHFS_FileEntryRecord e = Entries.GetEntry(Index);
+    if (Index < 0 || Index >= entries_.Count()) RaiseNotFound();
+    HHFS_FileEntryRecord e = entries_.GetEntry(Index);
     return OpenEntryStream(&e, Size);
 }
 
@@ -157,8 +157,8 @@ std::unique_ptr<TStream> THHFSCustomReader::OpenRawEntryStream(const HHFS_FileEn
     if (!Entry) RaiseNotFound();
     Size = Entry->Size;
     // The parser checked both ends against the file, so these sums cannot wrap.
-    std::int64_t start = BaseOffset + Entry->DataStart;
-    std::int64_t end = BaseOffset + Entry->DataEnd;
+    std::int64_t start = BaseOffset() + Entry->DataStart;
+    std::int64_t end = BaseOffset() + Entry->DataEnd;
     std::uint8_t kind = 0;
     std::unique_ptr<TStream> s =
         OutlivesReader ? CreateDataStream(kind, start, end) : CreateScopedDataStream(kind, start, end);
@@ -179,7 +179,7 @@ std::int32_t THHFSCustomReader::ExtractFile(const std::string& StreamName, const
 std::int32_t THHFSCustomReader::ExtractByName(const std::string& Name, const std::string& DestFileName,
                                               TStream* DestStream, bool ToFile, bool VerifyOnly,
                                               const THHFSProgressEvent& OnProgress, bool RaiseErrors) {
-    return ExtractEntry(Entries.IndexOfEntry(Name), DestFileName, DestStream, ToFile, VerifyOnly, OnProgress,
+    return ExtractEntry(entries_.IndexOfEntry(Name), DestFileName, DestStream, ToFile, VerifyOnly, OnProgress,
                         RaiseErrors);
 }
 
@@ -191,7 +191,7 @@ std::int32_t THHFSCustomReader::ExtractEntry(std::int32_t Index, const std::stri
         if (RaiseErrors) throw;
         return code;
     };
-    if (Index < 0 || Index >= Entries.Count()) {
+    if (Index < 0 || Index >= entries_.Count()) {
         if (RaiseErrors) RaiseNotFound();
         return hhfsErrNotFound;
     }
@@ -199,7 +199,7 @@ std::int32_t THHFSCustomReader::ExtractEntry(std::int32_t Index, const std::stri
         if (RaiseErrors) throw plat::EFOpenError(plat::Format(plat::SFOpenError, {DestFileName}));
         return hhfsErrOpen;
     }
-    const HHFS_FileEntryRecord entry = Entries.GetEntry(Index);
+    const HHFS_FileEntryRecord entry = entries_.GetEntry(Index);
     plat::TMD5 md5;
     std::int64_t size = 0;
     std::unique_ptr<TStream> source;
@@ -265,7 +265,7 @@ std::int32_t THHFSCustomReader::ExtractEntry(std::int32_t Index, const std::stri
         return hhfsErrMD5;
     }
     if (md5.Final() != entry.DataMD5) {
-        if (RaiseErrors) HHFS_RaiseErrorFmt(hhfs_consts::Text(hhfs_consts::hhfsmd5error), {FileName, entry.FileName});
+        if (RaiseErrors) HHFS_RaiseErrorFmt(hhfs_consts::Text(hhfs_consts::hhfsmd5error), {FileName(), entry.FileName});
         return hhfsErrMD5;
     }
     if (target) {
@@ -303,16 +303,16 @@ void HHFS_CheckEntrySize(const THHFSCustomReader& reader, const HHFS_FileEntryRe
     if (entry.Size <= limit) return;
     throw EHHFSEntryTooLarge(plat::Format(hhfs_consts::Text(hhfs_consts::hhfsentrytoolarge),
                                           {entry.FileName, std::to_string(entry.Size), std::to_string(limit),
-                                           reader.FileName}));
+                                           reader.FileName()}));
 }
 
 std::string HHFS_ReadEntryBytes(THHFSCustomReader& reader, const std::string& name, std::int64_t limit) {
-    std::int32_t index = reader.Entries.IndexOfEntry(name);
+    std::int32_t index = reader.Entries().IndexOfEntry(name);
     if (index < 0) RaiseNotFound();
-    HHFS_CheckEntrySize(reader, reader.Entries.GetEntry(index), limit);
+    HHFS_CheckEntrySize(reader, reader.Entries().GetEntry(index), limit);
     std::string bytes;
     // The declared size is only a claim: room grows with what really arrives.
-    bytes.reserve(static_cast<std::size_t>(std::min<std::int64_t>(reader.Entries.GetEntry(index).Size, 1 << 24)));
+    bytes.reserve(static_cast<std::size_t>(std::min<std::int64_t>(reader.Entries().GetEntry(index).Size, 1 << 24)));
     StringSink sink(bytes);
     reader.ExtractEntry(index, std::string(), &sink, false, false, {}, true);
     return bytes;
@@ -320,8 +320,8 @@ std::string HHFS_ReadEntryBytes(THHFSCustomReader& reader, const std::string& na
 
 void HHFS_ScanEntryUnchecked(THHFSCustomReader& reader, std::int32_t index, std::int64_t limit,
                              const std::function<void(char*, std::size_t)>& piece) {
-    if (index < 0 || index >= reader.Entries.Count()) RaiseNotFound();
-    const HHFS_FileEntryRecord entry = reader.Entries.GetEntry(index);
+    if (index < 0 || index >= reader.Entries().Count()) RaiseNotFound();
+    const HHFS_FileEntryRecord entry = reader.Entries().GetEntry(index);
     HHFS_CheckEntrySize(reader, entry, limit);
     std::int64_t size = 0;
     // Unbounded, so that data running past the declared size is seen.

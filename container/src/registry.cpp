@@ -15,8 +15,8 @@ void HHFS_DefaultFormatIDCheck(THHFSCustomSource*, const TGUID&, bool& Accept) {
 
 THHFSCustomSource::THHFSCustomSource(TStream* sourceStream, std::int64_t offset) {
     if (!sourceStream) throw EHHFSNilSourceStream(hhfs_consts::Text(hhfs_consts::hhfsnilstream));
-    SourceStream = sourceStream;
-    BaseOffset = offset;
+    sourceStream_ = sourceStream;
+    baseOffset_ = offset;
 }
 
 THHFS_ActiveReaders::~THHFS_ActiveReaders() { FreeReaders(); }
@@ -35,7 +35,7 @@ void THHFS_ActiveReaders::RemoveReader(THHFSCustomSource* reader) {
 THHFSCustomSource* THHFS_ActiveReaders::FindByFileName(const std::string& fileName) const {
     // Exact: on this system two names that differ by case are two files.
     for (auto* r : cells_)
-        if (r->FileName == fileName) return r;
+        if (r->FileName() == fileName) return r;
     return nullptr;
 }
 

@@ -89,45 +89,24 @@ void WriteMarkerAndOffset(TStream& s, std::int64_t baseOffset) {
 
 }  // namespace
 
-THHFSCustomWriter::THHFSCustomWriter(TStream* target, bool Append, std::uint8_t LocatorMode, const TGUID* FormatID_,
-                                     const std::string& HeaderText1, const std::string& HeaderText2,
-                                     const std::string& HeaderText3, std::int32_t HeaderNumber1,
-                                     const std::string& HeaderText4, std::int32_t HeaderNumber2,
-                                     const std::string& HeaderText5, const std::string& HeaderText6,
-                                     const THHFSFileExtraInfoList* ExtraInfo)
+THHFSCustomWriter::THHFSCustomWriter(TStream* target, bool Append, std::uint8_t LocatorMode,
+                                     const THHFSFileHeader& Header, const THHFSFileExtraInfoList* ExtraInfo)
     : THHFSCustomSource(target, 0),
-      out_(std::make_unique<TTrackedTarget>(SourceStream)),
+      out_(std::make_unique<TTrackedTarget>(SourceStream())),
+      header_(Header),
       uncaught_(std::uncaught_exceptions()) {
     TStream& t = *out_;
-    TableFormat = 0;
     // Without Append the container starts where the target stands, so its
     // offsets stay right even on a target that is not at 0.
-    BaseOffset = Append ? t.Seek(0, SeekOrigin::End) : t.Position();
-    locatorMode_ = (Append && BaseOffset > 0) ? LocatorMode : 0;
-    if (locatorMode_ == 1 && BaseOffset < locator::kMinBaseForFixed) locatorMode_ = 2;  // it would land inside our own header
-    if (FormatID_) FormatID = *FormatID_;
+    SetBaseOffset(Append ? t.Seek(0, SeekOrigin::End) : t.Position());
+    locatorMode_ = (Append && BaseOffset() > 0) ? LocatorMode : 0;
+    if (locatorMode_ == 1 && BaseOffset() < locator::kMinBaseForFixed) locatorMode_ = 2;  // it would land inside our own header
+    SetFormatID(header_.FormatID());
 
-    // Incomplete, no entries, no table yet; the metadata follows at once.
-    std::uint8_t h[header::kSize] = {};
-    std::memcpy(h + header::Signature.At, header::kSignatureText, header::Signature.Size);
-    plat::PutLE<std::uint32_t>(h + header::Marker.At, HHFS_Marker);
-    std::memcpy(h + header::FormatID.At, FormatID.data(), header::FormatID.Size);
-    plat::PutLE<std::int64_t>(h + header::TableStart.At, -1);
-    plat::PutLE<std::int64_t>(h + header::TableEnd.At, -1);
-    double created = plat::Now();
-    std::memcpy(h + header::CreationTime.At, &created, header::CreationTime.Size);
-    plat::PutLE<std::int64_t>(h + header::MetadataOffset.At, HHFS_HeaderSize);
-    t.WriteBuffer(h, sizeof h);
-
+    header_.Open(plat::Now());
+    header_.WriteFixed(t);
     plat::TMemoryStream meta;
-    HHFS_WriteString(meta, HeaderText1);
-    HHFS_WriteString(meta, HeaderText2);
-    HHFS_WriteString(meta, HeaderText3);
-    HHFS_WriteInteger(meta, HeaderNumber1);
-    HHFS_WriteString(meta, HeaderText4);
-    HHFS_WriteInteger(meta, HeaderNumber2);
-    HHFS_WriteString(meta, HeaderText5);
-    HHFS_WriteString(meta, HeaderText6);
+    header_.WriteMetadata(meta);
     if (ExtraInfo) {
         ExtraInfo->WriteToStream(meta);
     } else {
@@ -182,7 +161,7 @@ std::unique_ptr<HHFS_FileEntryRecord> THHFSCustomWriter::NewRecord(const std::st
     e->CompressionFormat = CompressionFormat;
     e->UserText = UserText;
     e->UserNumber2 = UserNumber2;
-    e->DataStart = out_->Seek(0, SeekOrigin::End) - BaseOffset;
+    e->DataStart = out_->Seek(0, SeekOrigin::End) - BaseOffset();
     return e;
 }
 
@@ -243,7 +222,7 @@ void THHFSCustomWriter::EndStream() {
     if (c) c->Finish();
     c.reset();
     if (pieces) pieces->Finish(*out_);
-    e->DataEnd = out_->Position() - BaseOffset;
+    e->DataEnd = out_->Position() - BaseOffset();
     e->DataMD5 = entryMD5_.Final();
     e->Size = entryBytesWritten_;
     entries_.AddEntry(*e);
@@ -301,51 +280,37 @@ void THHFSCustomWriter::Close() {
     TStream& t = *out_;
     // The end, not the position: a dropped entry may have left the target
     // short of its end, and the table must follow every byte written.
-    std::int64_t tableStart = t.Seek(0, SeekOrigin::End) - BaseOffset;
-    const HHFS_CompressionFormatItem* fmt = HHFS_FindCompressionFormat(TableFormat);
-    if (!fmt) TableFormat = 0;
-    if (fmt && !fmt->CompressorClass) RaiseUnknownFormat(TableFormat);
+    std::int64_t tableStart = t.Seek(0, SeekOrigin::End) - BaseOffset();
+    const HHFS_CompressionFormatItem* fmt = HHFS_FindCompressionFormat(TableFormat());
+    if (!fmt) SetTableFormat(0);
+    if (fmt && !fmt->CompressorClass) RaiseUnknownFormat(TableFormat());
 
     plat::TMemoryStream records;
     for (const auto& e : entries_.Items()) HHFS_WriteEntryRecord(records, e);
     const auto& bytes = records.Data();
-    if (TableFormat == 0) {
+    if (TableFormat() == 0) {
         THHFSCopyStream table(&t);
         table.InitMD5();
         table.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-        TableMD5 = table.FinalMD5();
+        SetTableMD5(table.FinalMD5());
     } else {
         THHFSGenericCompressionStream table(fmt->CompressorClass(&t, hhfsLevelBest, hhfsStrategyDefault));
         table.InitMD5();
         table.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-        TableMD5 = table.FinalMD5();
+        SetTableMD5(table.FinalMD5());
         table.Finish();
     }
-    std::int64_t tableEnd = t.Seek(0, SeekOrigin::End) - BaseOffset;
+    std::int64_t tableEnd = t.Seek(0, SeekOrigin::End) - BaseOffset();
 
-    // The header as it is once the table stands, of which only the patched
-    // fields are written, one write each, and then the complete flag last.
-    std::uint8_t h[header::kSize] = {};
-    plat::PutLE<std::int32_t>(h + header::EntryCount.At, entries_.Count());
-    plat::PutLE<std::int64_t>(h + header::TableStart.At, tableStart);
-    plat::PutLE<std::int64_t>(h + header::TableEnd.At, tableEnd);
-    h[header::TableFormat.At] = TableFormat;
-    std::memcpy(h + header::TableMD5.At, TableMD5.data(), header::TableMD5.Size);
-    t.Seek(BaseOffset + static_cast<std::int64_t>(header::EntryCount.At), SeekOrigin::Beginning);
-    for (const THHFSField& f : {header::EntryCount, header::Reserved, header::TableStart, header::TableEnd,
-                                header::TableFormat, header::TableMD5})
-        t.WriteBuffer(h + f.At, static_cast<std::int64_t>(f.Size));
-
-    t.Seek(BaseOffset + static_cast<std::int64_t>(header::Complete.At), SeekOrigin::Beginning);
-    std::uint8_t one = 1;
-    t.WriteBuffer(&one, 1);
+    header_.Close(entries_.Count(), tableStart, tableEnd, TableFormat(), TableMD5());
+    header_.WritePatch(t, BaseOffset());
 
     if (locatorMode_ == 1) {
         t.Seek(locator::kFixedAt, SeekOrigin::Beginning);
-        WriteMarkerAndOffset(t, BaseOffset);
+        WriteMarkerAndOffset(t, BaseOffset());
     } else if (locatorMode_ == 2) {
         t.Seek(0, SeekOrigin::End);
-        WriteMarkerAndOffset(t, BaseOffset);
+        WriteMarkerAndOffset(t, BaseOffset());
     }
 }
 
@@ -358,15 +323,9 @@ detail::FileWriterHolder::FileWriterHolder(const std::string& fileName, bool app
 }
 
 THHFSFileWriter::THHFSFileWriter(const std::string& FileName_, bool Append, std::uint8_t LocatorMode,
-                                 const TGUID* FormatID_, const std::string& HeaderText1,
-                                 const std::string& HeaderText2, const std::string& HeaderText3,
-                                 std::int32_t HeaderNumber1, const std::string& HeaderText4,
-                                 std::int32_t HeaderNumber2, const std::string& HeaderText5,
-                                 const std::string& HeaderText6, const THHFSFileExtraInfoList* ExtraInfo)
-    : FileWriterHolder(FileName_, Append),
-      THHFSCustomWriter(file.get(), Append, LocatorMode, FormatID_, HeaderText1, HeaderText2, HeaderText3,
-                        HeaderNumber1, HeaderText4, HeaderNumber2, HeaderText5, HeaderText6, ExtraInfo) {
-    FileName = FileName_;
+                                 const THHFSFileHeader& Header, const THHFSFileExtraInfoList* ExtraInfo)
+    : FileWriterHolder(FileName_, Append), THHFSCustomWriter(file.get(), Append, LocatorMode, Header, ExtraInfo) {
+    SetFileName(FileName_);
 }
 
 // The base destructor completes (or abandons) the container while the file,

@@ -303,7 +303,7 @@ void WriteBookInto(const BuildJob& job, plat::TSaveFile& book, const std::functi
     Exclusions exclusions(job.BookPath, book.TempPath(), work);
 
     hhfs::THHFSCustomWriter writer(&book.Stream());
-    writer.FileName = book.TempPath();
+    writer.SetFileName(book.TempPath());
     try {
         auto staged = [&](const char* entry) { return work + bookfile::StagedName(entry); };
         auto addIfExists = [&](const char* entry) {

@@ -30,7 +30,7 @@ std::string DescribeCurrentException() {
 std::string ParseOutcome(const Bytes& file, std::int64_t base) {
     return Outcome([&] {
         plat::TMemoryStream m(file);
-        hhfs::THHFSCustomStreamParser p(&m, base, false, nullptr);
+        hhfs::THHFSCustomStreamParser p(&m, base, false);
         hhfs::THHFS_FileEntrys entries;
         hhfs::THHFSFileExtraInfoList extra;
         p.Parse(&extra, &entries, false, 0);

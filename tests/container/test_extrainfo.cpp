@@ -52,7 +52,7 @@ TEST(ExtraInfo, EveryKindRoundTripsThroughTheContainer) {
     list.SetField(bin);
 
     plat::TMemoryStream m;
-    { THHFSCustomWriter w(&m, false, 0, nullptr, {}, {}, {}, 0, {}, 0, {}, {}, &list); }
+    { THHFSCustomWriter w(&m, false, 0, {}, &list); }
     auto raw = testutil::ParseRaw(m.Data());
     ASSERT_EQ(raw.extra.size(), 7u);
     EXPECT_EQ(raw.extra[0].name, "Title");

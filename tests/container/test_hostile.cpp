@@ -17,6 +17,7 @@ const std::string kInvalidTable = "HHFS: The entry table of this HHFS file is in
 
 struct TableWriter : THHFSCustomWriter {
     using THHFSCustomWriter::THHFSCustomWriter;
+    using THHFSCustomSource::SetTableFormat;
 };
 
 std::string OpenOutcome(const Bytes& file) {
@@ -48,7 +49,7 @@ TEST(HostileBooks, SmallTablesAreNeverRefusedForTheirRatio) {
     // their compressed bytes, but under the 16 MiB floor.
     std::string got = RunUnderAddressLimit([] {
         MemReader r(MemOf(bench::AmplifiedTableBook(400000, 400000)));
-        return std::to_string(r.GetStreamCount()) + " " + std::string(r.Entries.FileNameOf(399999));
+        return std::to_string(r.GetStreamCount()) + " " + std::string(r.Entries().FileNameOf(399999));
     });
     EXPECT_EQ(got, "400000 x");
 }
@@ -59,21 +60,21 @@ TEST(HostileBooks, HundredThousandDistinctNamesInACompressedTableOpen) {
         TableWriter w(m.get());
         for (int i = 0; i < 100000; ++i)
             w.BeginStream("user-data\\chapter" + std::to_string(i / 1000) + "\\page" + std::to_string(i) + ".htm");
-        w.TableFormat = 1;
+        w.SetTableFormat(1);
         w.Close();
     }
     MemReader r(m);
     ASSERT_EQ(r.GetStreamCount(), 100000);
-    EXPECT_EQ(r.Entries.IndexOfEntry("USER-DATA\\CHAPTER99\\PAGE99999.HTM"), 99999);
-    EXPECT_EQ(r.Entries[54321].FileName, "user-data\\chapter54\\page54321.htm");
+    EXPECT_EQ(r.Entries().IndexOfEntry("USER-DATA\\CHAPTER99\\PAGE99999.HTM"), 99999);
+    EXPECT_EQ(r.Entries()[54321].FileName, "user-data\\chapter54\\page54321.htm");
     // Packed: the records with their index take far less than the old 165
     // bytes a record, and not much more than the table's own bytes.
     const std::int64_t inflated = [&] {
         std::int64_t n = 0;
-        for (std::int32_t i = 0; i < r.GetStreamCount(); ++i) n += 40 + static_cast<std::int64_t>(r.Entries.FileNameOf(i).size());
+        for (std::int32_t i = 0; i < r.GetStreamCount(); ++i) n += 40 + static_cast<std::int64_t>(r.Entries().FileNameOf(i).size());
         return n;
     }();
-    EXPECT_LT(static_cast<std::int64_t>(r.Entries.MemoryUsed()), 2 * inflated);
+    EXPECT_LT(static_cast<std::int64_t>(r.Entries().MemoryUsed()), 2 * inflated);
 }
 
 TEST(HostileBooks, DamagedAmplifiedTableStillReportsItsDigestFirst) {
@@ -116,13 +117,13 @@ TEST(HostileBooks, LongExtraInfoListKeepsTheLastValueOfARepeatedName) {
     extra.insert(extra.end(), tail.Data().begin(), tail.Data().end());
     plat::TMD5 empty;
     MemReader r(MemOf(bench::BookAround(extra, {}, {}, 0, 0, empty.Final())));
-    ASSERT_EQ(r.ExtraInfo.Count(), 100000);
-    EXPECT_EQ(r.ExtraInfo.IndexOfField("field99999"), 99999);
-    const THHFSFileExtraInfoField& f = r.ExtraInfo.GetField(7);
+    ASSERT_EQ(r.ExtraInfo().Count(), 100000);
+    EXPECT_EQ(r.ExtraInfo().IndexOfField("field99999"), 99999);
+    const THHFSFileExtraInfoField& f = r.ExtraInfo().GetField(7);
     EXPECT_EQ(f.Name, "FIELD7");
     EXPECT_EQ(f.Kind, eikInteger);
     EXPECT_EQ(f.IntValue, -5);
-    EXPECT_EQ(r.ExtraInfo.GetField(8).Name, "field8");
+    EXPECT_EQ(r.ExtraInfo().GetField(8).Name, "field8");
 }
 
 TEST(HostileBooks, TableEndPastTheFileSizesNothing) {

@@ -125,18 +125,18 @@ TEST(Parser, HeaderValuesCountsAndTotals) {
     b.number2 = 123456;
     Bytes f = b.Build();
     plat::TMemoryStream m(f);
-    THHFSCustomStreamParser p(&m, 0, false, nullptr);
+    THHFSCustomStreamParser p(&m, 0, false);
     THHFS_FileEntrys entries;
     p.Parse(nullptr, &entries, false, 0);
-    EXPECT_EQ(p.HeaderText1, "one");
-    EXPECT_EQ(p.HeaderText3, std::string(300, 't'));
-    EXPECT_EQ(p.HeaderText6, "six");
-    EXPECT_EQ(p.HeaderNumber1, -7);
-    EXPECT_EQ(p.HeaderNumber2, 123456);
-    EXPECT_EQ(p.EntryCount, 2);
-    EXPECT_EQ(p.TotalSize, 12 + 5000);
-    EXPECT_EQ(p.MetadataOffset, 83);
-    EXPECT_DOUBLE_EQ(p.CreationTime, 46000.5);
+    EXPECT_EQ(p.Header().HeaderText1(), "one");
+    EXPECT_EQ(p.Header().HeaderText3(), std::string(300, 't'));
+    EXPECT_EQ(p.Header().HeaderText6(), "six");
+    EXPECT_EQ(p.Header().HeaderNumber1(), -7);
+    EXPECT_EQ(p.Header().HeaderNumber2(), 123456);
+    EXPECT_EQ(p.Header().EntryCount(), 2);
+    EXPECT_EQ(p.TotalSize(), 12 + 5000);
+    EXPECT_EQ(p.Header().MetadataOffset(), 83);
+    EXPECT_DOUBLE_EQ(p.Header().CreationTime(), 46000.5);
     ASSERT_EQ(entries.Count(), 2);
     EXPECT_EQ(entries[1].FileName, "pic.png");
     EXPECT_EQ(entries[1].CompressionFormat, 1);
@@ -146,11 +146,11 @@ TEST(Parser, HeaderValuesCountsAndTotals) {
         RawBuilder e;
         e.count = count;
         plat::TMemoryStream em(e.Build());
-        THHFSCustomStreamParser ep(&em, 0, false, nullptr);
+        THHFSCustomStreamParser ep(&em, 0, false);
         THHFS_FileEntrys none;
         ep.Parse(nullptr, &none, false, 0);
         EXPECT_EQ(none.Count(), 0);
-        EXPECT_EQ(ep.EntryCount, count);
+        EXPECT_EQ(ep.Header().EntryCount(), count);
     }
 }
 
@@ -161,7 +161,7 @@ TEST(Parser, CompressedTableParses) {
     auto m = MemOf(b.Build());
     MemReader r(m);
     ASSERT_EQ(r.GetStreamCount(), 200);
-    EXPECT_EQ(r.Entries[199].FileName, "dir\\page199.htm");
+    EXPECT_EQ(r.Entries()[199].FileName, "dir\\page199.htm");
     std::int64_t size;
     auto s = r.OpenStream("DIR\\PAGE7.HTM", size);
     EXPECT_EQ(ReadAll(*s), Pattern(10, 7));
@@ -194,8 +194,8 @@ TEST(Parser, NameModes) {
         RawBuilder b;
         b.Add(c.name, {});
         MemReader r(MemOf(b.Build()), 0, nullptr, nullptr, {}, false, static_cast<std::uint8_t>(c.mode));
-        EXPECT_EQ(r.Entries[0].FileName, c.expected);
-        EXPECT_EQ(r.Entries[0].StoredFileName, c.name);
+        EXPECT_EQ(r.Entries()[0].FileName, c.expected);
+        EXPECT_EQ(r.Entries()[0].StoredFileName, c.name);
     }
 }
 
@@ -241,7 +241,7 @@ TEST(Parser, UniqueNames) {
         for (const auto& n : c.stored) b.Add(n, {});
         MemReader r(MemOf(b.Build()), 0, nullptr, nullptr, {}, c.unique, 0);
         std::vector<std::string> got;
-        for (const auto& e : r.Entries.Items()) got.push_back(e.FileName);
+        for (const auto& e : r.Entries().Items()) got.push_back(e.FileName);
         EXPECT_EQ(got, c.expected);
     }
 }
@@ -252,12 +252,12 @@ TEST(Parser, HundredThousandIdenticalNames) {
     auto m = MemOf(b.Build());
     MemReader r(m, 0, nullptr, nullptr, {}, true, 0);
     ASSERT_EQ(r.GetStreamCount(), 100000);
-    EXPECT_EQ(r.Entries[0].FileName, "x");
-    EXPECT_EQ(r.Entries[1].FileName, "x.1");
-    EXPECT_EQ(r.Entries[99999].FileName, "x.99999");
-    EXPECT_EQ(r.Entries.IndexOfEntry("X.5000"), 5000);
+    EXPECT_EQ(r.Entries()[0].FileName, "x");
+    EXPECT_EQ(r.Entries()[1].FileName, "x.1");
+    EXPECT_EQ(r.Entries()[99999].FileName, "x.99999");
+    EXPECT_EQ(r.Entries().IndexOfEntry("X.5000"), 5000);
     MemReader plain(m);
-    EXPECT_EQ(plain.Entries.IndexOfEntry("x"), 0);
+    EXPECT_EQ(plain.Entries().IndexOfEntry("x"), 0);
 }
 
 TEST(Parser, OnEntryCountsFromOne) {

@@ -262,8 +262,8 @@ TEST(Pieces, TheWriterTakesPiecesOnlyForAnEntryBegunForThem) {
     }
     MemReader r(MemOf(t->Data()));
     ASSERT_EQ(r.GetStreamCount(), 2);
-    EXPECT_EQ(r.Entries[0].FileName, "plain");
-    EXPECT_EQ(r.Entries[1].FileName, "user-data\\f");
+    EXPECT_EQ(r.Entries()[0].FileName, "plain");
+    EXPECT_EQ(r.Entries()[1].FileName, "user-data\\f");
     EXPECT_EQ(r.ExtractEntry(1, "", nullptr, true, true), hhfsOK);
     std::int64_t size;
     EXPECT_EQ(ReadAll(*r.OpenStream("user-data\\f", size)), Pattern(static_cast<std::size_t>(P + 5)));

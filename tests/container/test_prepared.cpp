@@ -150,8 +150,8 @@ TEST(PreparedEntry, AddPreparedRefusalsAndAFailedWrite) {
     }
     MemReader r(std::make_shared<plat::TMemoryStream>(t->Data()));
     ASSERT_EQ(r.GetStreamCount(), 2);
-    EXPECT_EQ(r.Entries[0].FileName, "user-data\\page.htm");
-    EXPECT_EQ(r.Entries[1].FileName, "user-data\\after.htm");
+    EXPECT_EQ(r.Entries()[0].FileName, "user-data\\page.htm");
+    EXPECT_EQ(r.Entries()[1].FileName, "user-data\\after.htm");
     for (int i = 0; i < 2; ++i) EXPECT_EQ(r.ExtractEntry(i, "", nullptr, true, true), hhfsOK);
     std::int64_t size;
     EXPECT_EQ(ReadAll(*r.OpenStream("user-data\\after.htm", size)), Pattern(5000));

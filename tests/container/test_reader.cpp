@@ -98,18 +98,18 @@ TEST(Reader, RegistersAndReadsBack) {
         THHFSFileReader r(path);
         EXPECT_EQ(HHFS_ActiveReaderCount(), 1);
         EXPECT_EQ(HHFS_ActiveReader(0), &r);
-        EXPECT_EQ(r.FileName, path);
+        EXPECT_EQ(r.FileName(), path);
         EXPECT_EQ(r.GetStreamCount(), 3);
-        EXPECT_EQ(r.TotalSize, 200000 + 300000 + 6);
+        EXPECT_EQ(r.TotalSize(), 200000 + 300000 + 6);
         // First match wins, ASCII case folded, for every lookup.
         std::int64_t size = -1;
         auto s = r.OpenStream("user-data\\index.HTM", size);
         EXPECT_EQ(size, 200000);
         EXPECT_EQ(s->Size(), 200000);
         EXPECT_EQ(ReadAll(*s), Pattern(200000, 1));
-        EXPECT_TRUE(r.Entries.EntryExists("USER-DATA\\INDEX.HTM"));
-        EXPECT_EQ(r.Entries.IndexOfEntry("USER-DATA\\INDEX.HTM"), 0);
-        EXPECT_FALSE(r.Entries.EntryExists("user-data\\Index.htm "));
+        EXPECT_TRUE(r.Entries().EntryExists("USER-DATA\\INDEX.HTM"));
+        EXPECT_EQ(r.Entries().IndexOfEntry("USER-DATA\\INDEX.HTM"), 0);
+        EXPECT_FALSE(r.Entries().EntryExists("user-data\\Index.htm "));
         std::string out = dir.Path("out/first.htm");
         EXPECT_EQ(r.ExtractFile("user-data\\INDEX.htm", out), 0);
         EXPECT_EQ(ReadFile(out), Pattern(200000, 1));
@@ -121,7 +121,7 @@ TEST(Reader, RegistersAndReadsBack) {
         EXPECT_THROW(r.OpenStreamByIndex(-1, size), EHHFSException);
         EXPECT_EQ(Outcome([&] { r.OpenStream("nope", size); }),
                   "HHFS: Requested stream can't be opened because it does not exist.");
-        EXPECT_THROW(r.Entries.GetEntry(3), plat::EListError);
+        EXPECT_THROW(r.Entries().GetEntry(3), plat::EListError);
         char b;
         EXPECT_EQ(Outcome([&] { r.Read(&b, 1); }),
                   "HHFS: THHFSCustomReader.Read error: Can't read directly from this stream. Instead use the "
@@ -205,7 +205,7 @@ TEST(Reader, ExtractionCodes) {
     {
         plat::TMemoryStream m(file);
         MemReader probe(MemOf(file));
-        const auto& e = probe.Entries[3];
+        const auto& e = probe.Entries()[3];
         file[static_cast<std::size_t>((e.DataStart + e.DataEnd) / 2)] ^= 0x55;
     }
     std::string book = dir.Path("book.hhf");
@@ -365,14 +365,14 @@ TEST(Reader, ProgressCalls) {
         auto progress = [&](THHFSCustomSource* sender, bool&, std::int64_t processed, std::int64_t total,
                             std::int64_t chunk, const std::string& disk, const std::string& stream) {
             EXPECT_EQ(sender, &r);
-            EXPECT_EQ(total, r.Entries.FindEntry(c.name)->Size);
+            EXPECT_EQ(total, r.Entries().FindEntry(c.name)->Size);
             EXPECT_EQ(disk, dest);
             EXPECT_EQ(stream, c.name);
             seen.emplace_back(processed, chunk);
         };
         EXPECT_EQ(r.ExtractFile(c.name, dest, false, progress), 0);
         EXPECT_EQ(seen, c.calls);
-        EXPECT_EQ(ReadFile(dest).size(), static_cast<std::size_t>(r.Entries.FindEntry(c.name)->Size));
+        EXPECT_EQ(ReadFile(dest).size(), static_cast<std::size_t>(r.Entries().FindEntry(c.name)->Size));
     }
 }
 
@@ -421,7 +421,7 @@ TEST(Reader, DataOfAnotherSizeThanDeclaredIsDamagedWhateverItsDigest) {
     MemReader r(MemOf(b.Build()));
     for (std::int32_t i = 0; i < static_cast<std::int32_t>(std::size(cases)); ++i) {
         const Case& c = cases[i];
-        const std::string name = r.Entries[i].FileName;
+        const std::string name = r.Entries()[i].FileName;
         SCOPED_TRACE(name);
         const bool same = c.inflated == c.declared;
         const std::string damaged = "HHFS: The entry \"" + name + "\" of this HHFS file is damaged (its data is not the " +

@@ -12,11 +12,11 @@ std::vector<std::string> g_freed;
 struct FakeReader : THHFSCustomSource {
     plat::TMemoryStream s;
     explicit FakeReader(const std::string& name) : THHFSCustomSource(&s, 0) {
-        FileName = name;
+        SetFileName(name);
         HHFS_ActiveReaderList->AddReader(this);
     }
     ~FakeReader() override {
-        g_freed.push_back(FileName);
+        g_freed.push_back(FileName());
         HHFS_ActiveReaderList->RemoveReader(this);
     }
     std::int32_t Read(void*, std::int32_t) override { return 0; }

@@ -11,13 +11,14 @@ namespace {
 
 struct TableWriter : THHFSCustomWriter {
     using THHFSCustomWriter::THHFSCustomWriter;
+    using THHFSCustomSource::SetTableFormat;
 };
 
 void CheckAll(THHFSCustomReader& r, const std::vector<std::pair<std::string, Bytes>>& expected) {
     ASSERT_EQ(r.GetStreamCount(), static_cast<std::int32_t>(expected.size()));
     for (std::size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(expected[i].first);
-        EXPECT_EQ(r.Entries[static_cast<std::int32_t>(i)].FileName, expected[i].first);
+        EXPECT_EQ(r.Entries()[static_cast<std::int32_t>(i)].FileName, expected[i].first);
         std::int64_t size;
         auto s = r.OpenStreamByIndex(static_cast<std::int32_t>(i), size);
         EXPECT_EQ(size, static_cast<std::int64_t>(expected[i].second.size()));
@@ -41,14 +42,14 @@ TEST(RoundTrip, FixturesRead) {
         Bytes file = LoadHexFixture(c.name);
         MemReader r(MemOf(file));
         EXPECT_EQ(r.GetStreamCount(), c.count);
-        EXPECT_EQ(r.TableStart, c.tableStart);
-        EXPECT_EQ(r.TableEnd, c.tableEnd);
-        EXPECT_EQ(r.TableEnd, static_cast<std::int64_t>(file.size()));
-        EXPECT_EQ(r.MetadataOffset, 83);
+        EXPECT_EQ(r.TableStart(), c.tableStart);
+        EXPECT_EQ(r.TableEnd(), c.tableEnd);
+        EXPECT_EQ(r.TableEnd(), static_cast<std::int64_t>(file.size()));
+        EXPECT_EQ(r.MetadataOffset(), 83);
         if (c.count == 1) {
-            EXPECT_EQ(r.Entries[0].FileName, "a");
-            EXPECT_EQ(r.Entries[0].DataStart, 101);
-            EXPECT_EQ(r.Entries[0].DataEnd, 101);
+            EXPECT_EQ(r.Entries()[0].FileName, "a");
+            EXPECT_EQ(r.Entries()[0].DataStart, 101);
+            EXPECT_EQ(r.Entries()[0].DataEnd, 101);
             EXPECT_EQ(r.ExtractEntry(0, "", nullptr, true, true), 0);
         }
     }
@@ -64,8 +65,17 @@ TEST(RoundTrip, SizesLevelsStrategiesAndTexts) {
     f.IntValue = -99;
     extra.SetField(f);
     {
-        THHFSCustomWriter w(m.get(), false, 0, nullptr, "Titel \xc3\xa4", "t2", std::string(400, 'q'), -5, "t4",
-                            70000, "t5", "t6", &extra);
+        THHFSCustomWriter w(m.get(), false, 0,
+                            THHFSFileHeader()
+                                .SetHeaderText1("Titel \xc3\xa4")
+                                .SetHeaderText2("t2")
+                                .SetHeaderText3(std::string(400, 'q'))
+                                .SetHeaderNumber1(-5)
+                                .SetHeaderText4("t4")
+                                .SetHeaderNumber2(70000)
+                                .SetHeaderText5("t5")
+                                .SetHeaderText6("t6"),
+                            &extra);
         int k = 0;
         for (std::size_t size : {0, 1, 32767, 32768, 32769, 100000}) {
             for (std::uint8_t fmt : {0, 1}) {
@@ -84,15 +94,15 @@ TEST(RoundTrip, SizesLevelsStrategiesAndTexts) {
         expected.emplace_back("unregistered", StrBytes("abc"));
     }
     MemReader r(m);
-    EXPECT_EQ(r.HeaderText1, "Titel \xc3\xa4");
-    EXPECT_EQ(r.HeaderText3, std::string(400, 'q'));
-    EXPECT_EQ(r.HeaderNumber1, -5);
-    EXPECT_EQ(r.HeaderNumber2, 70000);
-    ASSERT_EQ(r.ExtraInfo.Count(), 1);
-    EXPECT_EQ(r.ExtraInfo.GetField(0).IntValue, -99);
-    EXPECT_EQ(r.Entries[3].UserNumber1, 4);
-    EXPECT_EQ(r.Entries[3].UserNumber2, -4);
-    EXPECT_EQ(r.Entries[3].UserText, "ut");
+    EXPECT_EQ(r.HeaderText1(), "Titel \xc3\xa4");
+    EXPECT_EQ(r.HeaderText3(), std::string(400, 'q'));
+    EXPECT_EQ(r.HeaderNumber1(), -5);
+    EXPECT_EQ(r.HeaderNumber2(), 70000);
+    ASSERT_EQ(r.ExtraInfo().Count(), 1);
+    EXPECT_EQ(r.ExtraInfo().GetField(0).IntValue, -99);
+    EXPECT_EQ(r.Entries()[3].UserNumber1, 4);
+    EXPECT_EQ(r.Entries()[3].UserNumber2, -4);
+    EXPECT_EQ(r.Entries()[3].UserText, "ut");
     CheckAll(r, expected);
 }
 
@@ -109,7 +119,7 @@ TEST(RoundTrip, CompressedTableThousandEntriesAndAStreamOffset) {
             w.WriteBuffer(d.data(), static_cast<std::int64_t>(d.size()));
             expected.emplace_back(name, d);
         }
-        w.TableFormat = 1;
+        w.SetTableFormat(1);
         w.Close();
     }
     MemReader r(m, 4);
@@ -131,7 +141,7 @@ TEST(RoundTrip, AppendedWithBothLocatorModes) {
             std::string path = dir.Path("app" + std::to_string(prefixSize) + "-" + std::to_string(mode));
             WriteFile(path, Pattern(prefixSize, 3));
             {
-                THHFSFileWriter w(path, true, mode, &id);
+                THHFSFileWriter w(path, true, mode, THHFSFileHeader().SetFormatID(id));
                 w.BeginStream("x", 0, 1);
                 w.WriteBuffer("hello", 5);
             }

@@ -58,7 +58,7 @@ std::string OpenWith(const std::string& path, THHFSTableCache* cache) {
     return Outcome([&] {
         std::unique_ptr<THHFSFileReader> r = cache ? std::make_unique<THHFSFileReader>(path, 0, *cache)
                                                    : std::make_unique<THHFSFileReader>(path);
-        if (r->GetStreamCount() != 50 || r->Entries[49].FileName != "page49.htm") throw std::runtime_error("entries");
+        if (r->GetStreamCount() != 50 || r->Entries()[49].FileName != "page49.htm") throw std::runtime_error("entries");
         std::int64_t size;
         auto s = r->OpenStream("PAGE7.HTM", size);
         if (ReadAll(*s) != Bytes{'<', 'p', '>', 'x', '<', '/', 'p', '>'}) throw std::runtime_error("data");

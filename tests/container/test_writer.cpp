@@ -58,7 +58,16 @@ TEST(Writer, OneStoredEmptyEntryIsTheFixture) {
 
 TEST(Writer, HeaderWhileOpenSaysIncomplete) {
     plat::TMemoryStream m;
-    THHFSCustomWriter w(&m, false, 0, nullptr, "T1", "T2", "T3", 7, "T4", -300, "T5", "T6");
+    THHFSCustomWriter w(&m, false, 0,
+                        THHFSFileHeader()
+                            .SetHeaderText1("T1")
+                            .SetHeaderText2("T2")
+                            .SetHeaderText3("T3")
+                            .SetHeaderNumber1(7)
+                            .SetHeaderText4("T4")
+                            .SetHeaderNumber2(-300)
+                            .SetHeaderText5("T5")
+                            .SetHeaderText6("T6"));
     w.BeginStream("x");
     w.Write("abc", 3);
     auto c = ParseRaw(m.Data());  // the table is empty while open, which parses
@@ -118,6 +127,7 @@ TEST(Writer, RoundTripOfEntrySizesStoredAndCompressed) {
 TEST(Writer, CompressedTable) {
     struct TableWriter : THHFSCustomWriter {
         using THHFSCustomWriter::THHFSCustomWriter;
+        using THHFSCustomSource::SetTableFormat;
     };
     plat::TMemoryStream m;
     {
@@ -126,7 +136,7 @@ TEST(Writer, CompressedTable) {
             w.BeginStream("page" + std::to_string(i) + ".htm");
             w.Write("x", 1);
         }
-        w.TableFormat = 1;
+        w.SetTableFormat(1);
         w.Close();
     }
     auto c = ParseRaw(m.Data());
@@ -138,7 +148,7 @@ TEST(Writer, CompressedTable) {
     plat::TMemoryStream m2;
     {
         TableWriter w(&m2);
-        w.TableFormat = 9;
+        w.SetTableFormat(9);
         w.Close();
     }
     EXPECT_EQ(ParseRaw(m2.Data()).tableFormat, 0);
@@ -233,7 +243,7 @@ TEST(Writer, AppendOnNothingHasNoLocator) {
     std::string missing = dir.Path("missing.hhf");
     {
         THHFSFileWriter w(missing, true, 2);
-        EXPECT_EQ(w.BaseOffset, 0);
+        EXPECT_EQ(w.BaseOffset(), 0);
     }
     EXPECT_EQ(testutil::ReadFile(missing).size(), 101u);
     std::string empty = dir.Path("empty.hhf");
@@ -341,7 +351,7 @@ TEST(Writer, FormatIdAndCreationTime) {
     TGUID id;
     for (int i = 0; i < 16; ++i) id[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i * 17);
     plat::TMemoryStream m;
-    { THHFSCustomWriter w(&m, false, 0, &id); }
+    { THHFSCustomWriter w(&m, false, 0, THHFSFileHeader().SetFormatID(id)); }
     auto c = ParseRaw(m.Data());
     EXPECT_EQ(c.formatID, Bytes(id.begin(), id.end()));
     EXPECT_EQ(c.created, kClock);
@@ -352,7 +362,7 @@ TEST(Writer, WithoutAppendAtANonZeroPositionOffsetsCountFromTheHeader) {
     m.WriteBuffer("junk", 4);
     {
         THHFSCustomWriter w(&m);
-        EXPECT_EQ(w.BaseOffset, 4);
+        EXPECT_EQ(w.BaseOffset(), 4);
         w.BeginStream("e");
         w.Write("data", 4);
     }

@@ -48,7 +48,7 @@ void RegisterTestFormats() {
 
 std::vector<std::string> Names(THHFSCustomReader& r) {
     std::vector<std::string> out;
-    for (std::int32_t i = 0; i < r.GetStreamCount(); ++i) out.push_back(r.Entries[i].FileName);
+    for (std::int32_t i = 0; i < r.GetStreamCount(); ++i) out.push_back(r.Entries()[i].FileName);
     return out;
 }
 
@@ -56,6 +56,7 @@ Bytes Str(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 struct TableWriter : THHFSCustomWriter {
     using THHFSCustomWriter::THHFSCustomWriter;
+    using THHFSCustomSource::SetTableFormat;
 };
 
 }  // namespace
@@ -116,7 +117,7 @@ TEST(WriterFaults, NameThatIsNotUtf8IsWrittenAsUtf8AndFindsItsEntry) {
     const std::string utf8 = "caf\xC3\xA9.htm";
     auto m = std::make_shared<plat::TMemoryStream>();
     {
-        THHFSCustomWriter w(m.get(), false, 0, nullptr, "Titel \xE4");
+        THHFSCustomWriter w(m.get(), false, 0, THHFSFileHeader().SetHeaderText1("Titel \xE4"));
         w.BeginStream(latin1, 0, 0, 0, 0, "user \xFC");
         w.WriteBuffer("page", 4);
         w.EndStream();
@@ -129,10 +130,10 @@ TEST(WriterFaults, NameThatIsNotUtf8IsWrittenAsUtf8AndFindsItsEntry) {
     EXPECT_EQ(c.entries.at(0).userText, "user \xC3\xBC");
     EXPECT_EQ(c.texts.at(0), "Titel \xC3\xA4");
     MemReader r(m);
-    EXPECT_EQ(r.Entries[0].FileName, utf8);
-    EXPECT_TRUE(r.Entries.EntryExists(utf8));
-    EXPECT_TRUE(r.Entries.EntryExists(latin1));
-    EXPECT_EQ(r.Entries.IndexOfEntry("CAF\xE9.HTM"), 0);
+    EXPECT_EQ(r.Entries()[0].FileName, utf8);
+    EXPECT_TRUE(r.Entries().EntryExists(utf8));
+    EXPECT_TRUE(r.Entries().EntryExists(latin1));
+    EXPECT_EQ(r.Entries().IndexOfEntry("CAF\xE9.HTM"), 0);
     EXPECT_EQ(r.ExtractByName(latin1, "", nullptr, true, true), 0);
 
     // The string writer alone: valid UTF-8 stays as it is, Latin-1 is converted.
@@ -162,7 +163,7 @@ TEST(WriterFaults, FormatWithoutCompressorIsRefused) {
     plat::TMemoryStream t;
     TableWriter w(&t);
     w.BeginStream("a");
-    w.TableFormat = kNoCompressor;
+    w.SetTableFormat(kNoCompressor);
     EXPECT_EQ(Outcome([&] { w.Close(); }), refused);
     EXPECT_TRUE(w.Closed());
     EXPECT_EQ(t.Data()[25], 0);

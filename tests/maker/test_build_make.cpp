@@ -85,7 +85,7 @@ TEST_F(MakeTest, SampleFolderBecomesABookThatReadsBack) {
 
     hhfs::THHFSFileReader reader(book);
     std::vector<std::string> names;
-    for (const auto& e : reader.Entries.Items()) names.push_back(e.FileName);
+    for (const auto& e : reader.Entries().Items()) names.push_back(e.FileName);
     const std::vector<std::string> want = {"###INTERNAL\\mainlink",
                                            "###INTERNAL\\imagelist",
                                            "###INTERNAL\\tree",
@@ -102,7 +102,7 @@ TEST_F(MakeTest, SampleFolderBecomesABookThatReadsBack) {
                                            "user-data\\images\\logo.png",
                                            "user-data\\images\\photo.jpg"};
     ASSERT_EQ(names, want);
-    for (const auto& e : reader.Entries.Items()) {
+    for (const auto& e : reader.Entries().Items()) {
         bool internal = e.FileName.starts_with("###INTERNAL\\");
         EXPECT_EQ(e.CompressionFormat, internal ? 0 : 1) << e.FileName;
         EXPECT_EQ(e.CompressionLevel, internal ? 0 : 2) << e.FileName;

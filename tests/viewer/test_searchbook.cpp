@@ -98,7 +98,7 @@ TEST_F(SearchBook, DamagedEntryEndsTheSearchWithItsError) {
     std::int64_t start = 0;
     {
         hhfs::THHFSFileReader reader(book);
-        start = reader.Entries.FindEntry("user-data\\v1.htm\\a.html")->DataStart;
+        start = reader.Entries().FindEntry("user-data\\v1.htm\\a.html")->DataStart;
     }
     {
         std::fstream f(book, std::ios::in | std::ios::out | std::ios::binary);

@@ -38,9 +38,9 @@ public:
     HhfsBookReader(const std::string& fileName, std::int64_t offset) : reader_(fileName, offset, Tables()) {}
 
     std::int32_t Count() const override { return reader_.GetStreamCount(); }
-    std::string Name(std::int32_t index) const override { return reader_.Entries.GetEntry(index).FileName; }
-    std::int32_t Find(const std::string& entryName) const override { return reader_.Entries.IndexOfEntry(entryName); }
-    std::int64_t Size(std::int32_t index) const override { return reader_.Entries.GetEntry(index).Size; }
+    std::string Name(std::int32_t index) const override { return reader_.Entries().GetEntry(index).FileName; }
+    std::int32_t Find(const std::string& entryName) const override { return reader_.Entries().IndexOfEntry(entryName); }
+    std::int64_t Size(std::int32_t index) const override { return reader_.Entries().GetEntry(index).Size; }
 
     std::string ReadEntry(const std::string& entryName) override {
         // Internal entries are small in every real book; a page may be larger.
@@ -51,7 +51,7 @@ public:
     }
 
     bool ScanUnchecked(const std::string& entryName, const TPiece& piece) override {
-        const std::int32_t index = reader_.Entries.IndexOfEntry(entryName);
+        const std::int32_t index = reader_.Entries().IndexOfEntry(entryName);
         if (index < 0) return false;
         hhfs::HHFS_ScanEntryUnchecked(reader_, index, hhfs::HHFS_PageEntryLimit, piece);
         return true;
