@@ -25,6 +25,7 @@
 #include "viewer/core/textpage.h"
 
 using fuzz::Check;
+using bookfile::BookLink;
 using namespace viewer;
 
 namespace {
@@ -183,10 +184,10 @@ void References(const std::string& currentFile, const std::string& reference, st
     (void)HexToInt64(reference);
     Check(savename::UrlDecode(reference).size() <= 255, "short string decoder went past 255");
 
-    CheckBookLink(NormaliseLink(reference), "normalised link");
-    CheckBookLink(NormaliseLink(currentFile), "normalised page link");
+    CheckBookLink(BookLink::Normalised(reference).Text(), "normalised link");
+    CheckBookLink(BookLink::Normalised(currentFile).Text(), "normalised page link");
     CheckBookLink(ResolveReference(reference, currentFile), "resolved reference");
-    CheckBookLink(ResolveParentPath(LinkFolder(currentFile), reference), "parent path");
+    CheckBookLink(BookLink::Resolved(LinkFolder(currentFile), reference).Text(), "parent path");
     CheckCandidates(PageLinkCandidates(reference), "page link");
     LinkCandidates ref = ReferenceCandidates(reference, currentFile);
     CheckCandidates(ref, "reference");
@@ -201,11 +202,12 @@ void References(const std::string& currentFile, const std::string& reference, st
     SomeEntries book(salt);
     std::vector<std::string> pages, images;
     for (const LinkTry& t : ref.tries) {
-        pages.push_back(ContentEntry(t.link));
+        pages.push_back(BookLink(t.link).EntryName());
         images.push_back(ImageEntry(t.link));
     }
     FoundLink page = FindPageLink(book, ref);
-    Found({ContentEntry(page.link), page.anchor, page.exists}, book, pages, ContentEntry(ref.missing), "page lookup");
+    Found({BookLink(page.link).EntryName(), page.anchor, page.exists}, book, pages, BookLink(ref.missing).EntryName(),
+          "page lookup");
     Found(FindImageEntry(book, ref), book, images, ImageEntry(ref.missing), "image lookup");
 
     std::vector<std::string> saved{savename::SavePageEntryName(reference), savename::SaveFileEntryName(reference)};
@@ -230,7 +232,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     References(currentFile, reference, size > 0 ? data[0] : 0);
     Decoding(bytes);
     const QString text = DecodePageBytes(bytes, false);
-    TextPage(LinkFileName(ContentEntry(currentFile)), Utf8(text));
+    TextPage(LinkFileName(BookLink(currentFile).EntryName()), Utf8(text));
     Styled(DecodePageBytes(bytes), currentFile);
     // The page's bytes as a style sheet at the page's place: each reference
     // gains at most its sheet's folder.

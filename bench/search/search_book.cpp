@@ -5,7 +5,7 @@
 #include <exception>
 #include <memory>
 
-#include "book/entries.h"
+#include "book/link.h"
 #include "container/hhfs.h"
 #include "platform/text.h"
 #include "viewer/core/search.h"
@@ -17,12 +17,10 @@ namespace {
 QStringList MainLinks(const std::string& book) {
     hhfs::THHFSFileReader reader(book);
     if (!reader.Entries().EntryExists(bookfile::MainLinkEntry)) {
-        const std::string_view prefix = bookfile::UserDataPrefix;
         QStringList links;
-        for (std::int32_t i = 0; i < reader.GetStreamCount(); ++i) {
-            const std::string& name = reader.Entries().GetEntry(i).FileName;
-            if (name.rfind(prefix, 0) == 0) links << QString::fromStdString(name.substr(prefix.size()));
-        }
+        for (std::int32_t i = 0; i < reader.GetStreamCount(); ++i)
+            if (auto link = bookfile::BookLink::FromEntryName(reader.Entries().GetEntry(i).FileName))
+                links << QString::fromStdString(link->Text());
         return links;
     }
     std::int64_t size = 0;

@@ -73,7 +73,7 @@ struct SearchBook {
             links.push_back("chapter" + std::to_string(n / 100) + "\\page" + std::to_string(n) + ".html");
             const std::string page = PageBytes(n, hit, pageSize);
             bytes += static_cast<std::int64_t>(page.size());
-            writer.BeginStream(viewer::ContentEntry(links.back()), 0, hhfs::hhfsFormatZLib, hhfs::hhfsLevelBest);
+            writer.BeginStream(bookfile::BookLink(links.back()).EntryName(), 0, hhfs::hhfsFormatZLib, hhfs::hhfsLevelBest);
             writer.WriteBuffer(page.data(), static_cast<std::int64_t>(page.size()));
             writer.EndStream();
         }

@@ -15,7 +15,7 @@
 #include <set>
 #include <utility>
 
-#include "book/entries.h"
+#include "book/link.h"
 #include "container/hhfs.h"
 #include "compresspool.h"
 #include "gifconvert.h"
@@ -81,7 +81,7 @@ void AddStored(hhfs::THHFSCustomWriter& writer, const std::string& file, const c
 
 void AddCompressed(hhfs::THHFSCustomWriter& writer, const std::string& file, const std::string& rel,
                    std::int64_t& count) {
-    writer.AddFile(file, std::string(bookfile::UserDataPrefix) + rel, {}, 0, hhfs::hhfsFormatZLib, hhfs::hhfsLevelBest,
+    writer.AddFile(file, bookfile::BookLink(rel).EntryName(), {}, 0, hhfs::hhfsFormatZLib, hhfs::hhfsLevelBest,
                    hhfs::hhfsStrategyDefault, {}, 0, true);
     ++count;
 }
@@ -180,7 +180,7 @@ private:
 
     TPlan& At(std::int64_t i) { return plans_[static_cast<std::size_t>(i)]; }
     const std::string& FileAt(std::int64_t i) const { return job_.Files[static_cast<std::size_t>(i)]; }
-    std::string EntryName(const std::string& rel) const { return std::string(bookfile::UserDataPrefix) + rel; }
+    std::string EntryName(const std::string& rel) const { return bookfile::BookLink(rel).EntryName(); }
 
     void Plan(std::int64_t i) {
         const std::string& f = FileAt(i);
@@ -363,7 +363,7 @@ void WriteBookInto(const BuildJob& job, plat::TSaveFile& book, const std::functi
                 for (std::int64_t part = 0; part < p.parts; ++part) {
                     TPacked r = ahead.Take(i, part);
                     if (part == 0) {
-                        writer.BeginPieces(std::string(bookfile::UserDataPrefix) + rel, hhfs::hhfsLevelBest,
+                        writer.BeginPieces(bookfile::BookLink(rel).EntryName(), hhfs::hhfsLevelBest,
                                            hhfs::hhfsStrategyDefault);
                         open = true;
                     }
@@ -431,9 +431,7 @@ std::string RelativeLink(const std::string& fullPath, const std::string& sourceF
         std::size_t at = fullPath.find(folder);
         if (at != std::string::npos) rel = fullPath.substr(0, at) + fullPath.substr(at + folder.size());
     }
-    rel = PathText(rel);
-    std::replace(rel.begin(), rel.end(), '/', '\\');
-    return rel;
+    return bookfile::BookLink::Backslashed(PathText(rel)).Text();
 }
 
 void WriteTextListFile(const std::string& path, const std::vector<std::string>& lines) {

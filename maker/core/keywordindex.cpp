@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "book/entries.h"
+#include "book/link.h"
 #include "maker/core/startpage.h"
 #include "platform/filestream.h"
 #include "platform/files.h"
@@ -59,8 +59,8 @@ std::vector<TIndexRow> IndexRowsFromTree(const std::vector<TIndexNode>& nodes, c
     rows.reserve(nodes.size());
     for (const TIndexNode& node : nodes) {
         if (node.IsFolder) continue;
-        QString path = folder + QString(node.Link).replace('\\', '/');
-        if (plat::DirectoryExists(path.toStdString())) continue;
+        if (plat::DirectoryExists(folder.toStdString() + bookfile::BookLink(node.Link.toStdString()).SlashedText()))
+            continue;
         rows.push_back({WithoutExtension(node.Caption), node.Link});
     }
     SortByKey(rows, locale, '#');

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <algorithm>
 
+#include "book/link.h"
 #include "maker/core/build.h"
 #include "maker/core/contents.h"
 #include "maker/core/gifconvert.h"
@@ -69,9 +70,8 @@ bool IsStartPageListed(const QString& relativePath) {
 }
 
 QString StartPageLinkLine(const QString& relativePath) {
-    QString link = relativePath;
-    link.replace('/', '\\');
-    QString href = QString::fromStdString(UrlEncode(link.toUtf8().toStdString(), false));
+    const std::string link = bookfile::BookLink::Backslashed(relativePath.toStdString()).Text();
+    QString href = QString::fromStdString(UrlEncode(link, false));
     QString name = WithoutExtension(relativePath.mid(relativePath.lastIndexOf('/') + 1));
     return "<a href=\"" + href + "\">" + HtmlText(name) + "</a><br>";
 }

@@ -204,7 +204,7 @@ private:
 
     void Unresolved(const std::string& kind, const std::string& page, const QString& ref, const std::string& link,
                     const std::string& detail) {
-        if (InSource(link)) Miss(kind, page, S(ref), detail.empty() ? "no entry " + viewer::ContentEntry(link) : detail);
+        if (InSource(link)) Miss(kind, page, S(ref), detail.empty() ? "no entry " + bookfile::BookLink(link).EntryName() : detail);
         else ++sum_.notInSource;
     }
 
@@ -230,10 +230,10 @@ private:
             if (!node || node->childCount() > 0 || node->data(0, Qt::UserRole).toInt() == 0) continue;
             const viewer::FoundLink found = viewer::FindPageLink(*reader_, viewer::PageLinkCandidates(link));
             if (!found.exists) {
-                Miss("tree", "", link, "no entry " + viewer::ContentEntry(found.link));
+                Miss("tree", "", link, "no entry " + bookfile::BookLink(found.link).EntryName());
                 continue;
             }
-            if (viewer::PageKindOf(viewer::ContentEntry(found.link)) == viewer::PageKind::Other) continue;
+            if (viewer::PageKindOf(bookfile::BookLink(found.link).EntryName()) == viewer::PageKind::Other) continue;
             if (!walked_.insert(found.link).second) continue;
             WalkPage(link, found.link);
         }
@@ -254,11 +254,11 @@ private:
             const std::string link = S(indexLink);
             const viewer::FoundLink found = viewer::FindPageLink(*reader_, viewer::PageLinkCandidates(link));
             if (!found.exists) {
-                Miss("index", "", link, "no entry " + viewer::ContentEntry(found.link));
+                Miss("index", "", link, "no entry " + bookfile::BookLink(found.link).EntryName());
                 continue;
             }
             // Display scrolls to the keyword's anchor: it must be in the page shown.
-            if (!found.anchor.empty() && viewer::PageKindOf(viewer::ContentEntry(found.link)) == viewer::PageKind::Html)
+            if (!found.anchor.empty() && viewer::PageKindOf(bookfile::BookLink(found.link).EntryName()) == viewer::PageKind::Html)
                 pendingAnchors_.push_back({"", found.link, link, found.anchor});
         }
     }
@@ -269,7 +269,7 @@ private:
         form_.OpenHTMLFile(link, true, nullptr);
         viewer::HtmlPanel* panel = form_.ActivePanel();
         const QString status = form_.StatusText();
-        const std::string entry = viewer::ContentEntry(page);
+        const std::string entry = bookfile::BookLink(page).EntryName();
         if (!prompts_.shown.empty()) {
             Miss("page", page, link, S(prompts_.shown.front().caption + ": " + prompts_.shown.front().text));
             return;
@@ -319,7 +319,7 @@ private:
             return;
         }
         ++sum_.resolved;
-        if (!found.anchor.empty() && viewer::PageKindOf(viewer::ContentEntry(found.link)) == viewer::PageKind::Html)
+        if (!found.anchor.empty() && viewer::PageKindOf(bookfile::BookLink(found.link).EntryName()) == viewer::PageKind::Html)
             pendingAnchors_.push_back({page, found.link, raw, found.anchor});
     }
 
@@ -371,7 +371,7 @@ private:
                 if (panel->CurrentFile == a.target && panel->Document()) {
                     names.shown = DocumentRefs(*panel->Document()).anchors;
                     names.written =
-                        PageSourceRefs(viewer::DecodePageBytes(reader_->ReadEntry(viewer::ContentEntry(a.target))))
+                        PageSourceRefs(viewer::DecodePageBytes(reader_->ReadEntry(bookfile::BookLink(a.target).EntryName())))
                             .anchors;
                 }
                 it = anchors_.emplace(a.target, std::move(names)).first;

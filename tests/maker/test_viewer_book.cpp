@@ -60,7 +60,7 @@ std::string LoadPage(const std::string& bookPath, const std::string& link) {
     auto reader = access.Open(bookPath, offset);
     viewer::FoundLink found = viewer::FindPageLink(*reader, viewer::PageLinkCandidates(link));
     if (!found.exists) throw std::runtime_error("no page " + link);
-    return reader->ReadEntry(viewer::ContentEntry(found.link));
+    return reader->ReadEntry(bookfile::BookLink(found.link).EntryName());
 }
 
 }  // namespace maker::test

@@ -190,7 +190,7 @@ TEST(Links, PathParts) {
     EXPECT_EQ(LinkFileName("a\\b\\p.htm"), "p.htm");
     EXPECT_EQ(LinkExtension("a.d\\p"), "");
     EXPECT_EQ(LinkExtension("a\\p.tar.gz"), ".gz");
-    EXPECT_EQ(ResolveParentPath("a\\b\\c", "..\\..\\x"), "a\\x");
+    EXPECT_EQ(bookfile::BookLink::Resolved("a\\b\\c", "..\\..\\x").Text(), "a\\x");
 }
 
 TEST(Links, GifReferencesMapToPng) {

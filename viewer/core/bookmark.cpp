@@ -7,6 +7,7 @@
 #include "platform/format.h"
 #include "platform/savefile.h"
 #include "platform/text.h"
+#include "viewer/core/linktext.h"
 
 namespace viewer {
 
@@ -92,8 +93,7 @@ QString TBookmarkStore::SaveLinkAt(int index) const {
 TBookmarkStore::TResult TBookmarkStore::AddPage(const QString& currentFile, const QStringList& mainLinks,
                                                 const std::function<QString(int)>& nodeCaption) {
     if (currentFile.isEmpty()) return {};
-    QString link = currentFile;
-    link.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    const QString link = LinkText(BackslashedLink(currentFile));
     int found = -1;
     for (int i = 0; i < mainLinks.size(); ++i)
         if (mainLinks.at(i).compare(link, Qt::CaseInsensitive) == 0) {

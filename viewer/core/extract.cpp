@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "book/link.h"
 #include "platform/exceptions.h"
 #include "platform/files.h"
 #include "platform/format.h"
@@ -108,7 +109,7 @@ TExtractPlan PlanExtraction(const std::string& folder, const std::vector<std::st
         TExtractItem item;
         item.Index = static_cast<std::int32_t>(i);
         item.Name = entryNames[i];
-        std::replace(item.Name.begin(), item.Name.end(), '/', '\\');
+        bookfile::UseBackslashes(item.Name);
         std::string path;
         if (!paths.Resolve(item.Name, path)) {
             item.Skip = TSkipReason::UnsafeName;

@@ -1,5 +1,7 @@
 #include "viewer/core/history.h"
 
+#include "viewer/core/linktext.h"
+
 namespace viewer {
 
 QString TTabHistory::CurrentEntry() const {
@@ -16,8 +18,7 @@ void TTabHistory::Reset() {
 }
 
 void TPageHistory::MakeHistory(TTabHistory& tab, const QString& link) {
-    QString shown = link;
-    shown.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString shown = QString::fromStdString(bookfile::BookLink(link.toStdString()).SlashedText());
     if (!items_.contains(shown, Qt::CaseInsensitive)) items_.prepend(shown);
 
     if (!tab.Navigating) {
@@ -66,8 +67,7 @@ QString TPageHistory::Forward(TTabHistory& tab) {
 void TPageHistory::UpdateBackForwardBtn(const TTabHistory& tab) {
     if (tab.History.isEmpty()) return;
     int pos = qBound(0, tab.Position(), static_cast<int>(tab.History.size()) - 1);
-    currentLink_ = tab.History.at(pos);
-    currentLink_.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    currentLink_ = LinkText(BackslashedLink(tab.History.at(pos)));
     back_ = pos > 0;
     forward_ = pos < tab.History.size() - 1;
 }
@@ -87,9 +87,7 @@ void TPageHistory::Clear() {
 
 QString TPageHistory::ItemLink(int index) const {
     if (index < 0 || index >= items_.size()) return {};
-    QString link = items_.at(index);
-    link.replace(QLatin1Char('/'), QLatin1Char('\\'));
-    return link;
+    return LinkText(BackslashedLink(items_.at(index)));
 }
 
 }  // namespace viewer

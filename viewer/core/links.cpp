@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "book/entries.h"
+#include "book/link.h"
 #include "platform/text.h"
 
 namespace viewer {
@@ -16,58 +16,6 @@ int HexDigit(char c) {
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
-}
-
-bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 32; }
-
-std::string Slashes(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c == '/') c = '\\';
-    return out;
-}
-
-std::vector<std::string> Segments(std::string_view path) {
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find('\\', start);
-        if (end == std::string_view::npos) end = path.size();
-        out.emplace_back(path.substr(start, end - start));
-        start = end + 1;
-    }
-    return out;
-}
-
-void Push(std::vector<std::string>& into, std::string_view path) {
-    for (auto& seg : Segments(path)) {
-        if (seg.empty() || seg == ".") continue;
-        if (seg == "..") {
-            if (!into.empty()) into.pop_back();
-            continue;
-        }
-        into.push_back(std::move(seg));
-    }
-}
-
-std::string Join(const std::vector<std::string>& segs) {
-    std::string out;
-    for (const auto& s : segs) {
-        if (!out.empty()) out += '\\';
-        out += s;
-    }
-    return out;
-}
-
-// Separators, trimming, and leading separators with the blanks after them.
-std::string Tidy(std::string_view s) {
-    std::string r = TrimLink(Slashes(s));
-    std::size_t i = 0;
-    while (i < r.size() && r[i] == '\\') {
-        ++i;
-        while (i < r.size() && IsBlankOrControl(r[i])) ++i;
-    }
-    return r.substr(i);
 }
 
 }  // namespace
@@ -105,22 +53,8 @@ std::string UrlDecode(std::string_view s) {
     return out;
 }
 
-std::string TrimLink(std::string_view s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && IsBlankOrControl(s[b])) ++b;
-    while (e > b && IsBlankOrControl(s[e - 1])) --e;
-    return std::string(s.substr(b, e - b));
-}
-
-std::string ResolveParentPath(std::string_view dir, std::string_view link) {
-    std::vector<std::string> segs;
-    Push(segs, Slashes(dir));
-    Push(segs, Slashes(link));
-    return Join(segs);
-}
-
 std::string LinkFolder(std::string_view link) {
-    std::string s = Slashes(link);
+    const std::string s = bookfile::BookLink::Backslashed(link).Text();
     auto p = s.rfind('\\');
     return p == std::string::npos ? std::string() : s.substr(0, p);
 }
@@ -136,16 +70,11 @@ std::string LinkExtension(std::string_view link) {
     return p == std::string::npos ? std::string() : name.substr(p);
 }
 
-std::string NormaliseLink(std::string_view link) {
-    std::vector<std::string> segs;
-    Push(segs, Tidy(link));
-    return Join(segs);
-}
-
 std::string ResolveReference(std::string_view reference, std::string_view currentFile) {
-    std::string r = TrimLink(Slashes(reference));
-    if (!r.empty() && r[0] == '\\') return NormaliseLink(r);
-    return NormaliseLink(ResolveParentPath(LinkFolder(currentFile), r));
+    using bookfile::BookLink;
+    const std::string r = TrimLink(BookLink::Backslashed(reference).Text());
+    if (!r.empty() && r[0] == '\\') return BookLink::Normalised(r).Text();
+    return BookLink::Normalised(BookLink::Resolved(LinkFolder(currentFile), r).Text()).Text();
 }
 
 bool IsExternalReference(std::string_view reference) {
@@ -194,13 +123,13 @@ void AddTry(LinkCandidates& c, std::string link, std::string_view anchor) {
 LinkCandidates PageLinkCandidates(std::string_view link) {
     LinkCandidates c;
     // A file whose name holds "#" or "?" still opens under the name its list gives.
-    AddTry(c, NormaliseLink(link), {});
+    AddTry(c, bookfile::BookLink::Normalised(link).Text(), {});
     // Then as a click on the same link in a page at the book's top: an index
     // taken from a page's own links names anchors and queries.
     LinkCandidates clicked = ReferenceCandidates(link, {});
     for (LinkTry& t : clicked.tries) AddTry(c, std::move(t.link), t.anchor);
     // Named when the book lacks it: decoded, without the anchor of its extension.
-    c.missing = NormaliseLink(StripFragmentFromExtension(UrlDecode(TrimLink(link))));
+    c.missing = bookfile::BookLink::Normalised(StripFragmentFromExtension(UrlDecode(TrimLink(link)))).Text();
     return c;
 }
 
@@ -237,10 +166,8 @@ LinkCandidates ReferenceCandidates(std::string_view reference, std::string_view 
     return c;
 }
 
-std::string ContentEntry(std::string_view link) { return std::string(bookfile::UserDataPrefix) + std::string(link); }
-
 std::string ImageEntry(std::string_view link) {
-    std::string entry = ContentEntry(link);
+    std::string entry = bookfile::BookLink(link).EntryName();
     std::string ext = LinkExtension(entry);
     if (plat::AsciiUpperCase(ext).find("GIF") != std::string::npos) entry = entry.substr(0, entry.size() - ext.size()) + ".png";
     return entry;

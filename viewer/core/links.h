@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "book/link.h"
+
 namespace viewer {
 
 // "%XY" becomes the byte XY, "+" a blank. A "%" with fewer than two
@@ -17,13 +19,7 @@ std::string UrlDecode(std::string_view s);
 // Hex digits to a number; a trailing "H" is dropped, a non-hex digit gives 0.
 std::int64_t HexToInt64(std::string_view t);
 
-// Blanks and control characters (bytes up to 32) off both ends.
-std::string TrimLink(std::string_view s);
-
-// Resolves dir (a "\"-separated folder, no final "\") and link by segments:
-// "." is dropped, ".." goes up one folder but never above the book's top,
-// empty segments vanish. "..\v..2.htm" therefore names the file "v..2.htm".
-std::string ResolveParentPath(std::string_view dir, std::string_view link);
+using bookfile::TrimLink;
 
 // The folder part of a book link, without its final "\"; empty at the top.
 std::string LinkFolder(std::string_view link);
@@ -31,10 +27,6 @@ std::string LinkFolder(std::string_view link);
 std::string LinkFileName(std::string_view link);
 // From the last "." of the file name on, "." included; empty when there is none.
 std::string LinkExtension(std::string_view link);
-
-// A link as the book's lists give it, made a book link: trimmed, "/" to "\",
-// leading separators dropped, "." and ".." resolved from the top.
-std::string NormaliseLink(std::string_view link);
 
 // A reference written in the page currentFile, resolved to a book link.
 // A reference that starts with a separator counts from the book's top folder.
@@ -80,8 +72,6 @@ LinkCandidates PageLinkCandidates(std::string_view link);
 // new tabs, images, style sheets and saves all go through it.
 LinkCandidates ReferenceCandidates(std::string_view reference, std::string_view currentFile);
 
-// Entry name of a book link.
-std::string ContentEntry(std::string_view link);
 // A GIF reference is served from the entry of the same path with ".png".
 std::string ImageEntry(std::string_view link);
 

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "book/entries.h"
+#include "book/link.h"
 #include "container/hhfs.h"
 #include "platform/component.h"
 #include "platform/filestream.h"
@@ -129,7 +130,7 @@ OpenStatus LoadBook(BookAccess& access, const std::string& fileName, BookModel& 
         model.caption = plat::NormalizeTextList(ReadText(*reader, fileName, bookfile::TitleEntry));
     if (reader->EntryExists(bookfile::HomepageEntry)) {
         std::string home = TrimLink(plat::NormalizeTextList(ReadText(*reader, fileName, bookfile::HomepageEntry)));
-        if (!home.empty() && reader->EntryExists(ContentEntry(home))) model.homePage = home;
+        if (!home.empty() && reader->EntryExists(bookfile::BookLink(home).EntryName())) model.homePage = home;
     }
     if (reader->EntryExists(bookfile::AboutEntry))
         model.about = ReadTextList(*reader, fileName, bookfile::AboutEntry);
@@ -141,9 +142,7 @@ OpenStatus LoadBook(BookAccess& access, const std::string& fileName, BookModel& 
     CheckLineCount(mainLinks, bookfile::MainLinkEntry, NodeCount(model.tree), fileName);
     model.mainLinks = plat::SplitTextList(plat::IsValidUtf8(mainLinks) ? mainLinks : plat::Cp1252ToUtf8(mainLinks));
     std::string().swap(mainLinks);
-    for (auto& link : model.mainLinks)
-        for (char& c : link)
-            if (c == '/') c = '\\';
+    for (auto& link : model.mainLinks) bookfile::UseBackslashes(link);
 
     model.fileName = fileName;
     return OpenStatus::Ok;

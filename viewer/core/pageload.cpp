@@ -5,7 +5,7 @@ namespace viewer {
 
 FoundLink FindPageLink(BookReader& reader, const LinkCandidates& candidates) {
     for (const LinkTry& t : candidates.tries)
-        if (reader.EntryExists(ContentEntry(t.link))) return {t.link, t.anchor, true};
+        if (reader.EntryExists(bookfile::BookLink(t.link).EntryName())) return {t.link, t.anchor, true};
     return {candidates.missing, {}, false};
 }
 

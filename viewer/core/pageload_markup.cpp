@@ -1091,7 +1091,7 @@ QString SettleMediaRules(const QString& css) {
 }
 
 QString RebaseReferences(const QString& css, std::string_view sheetLink) {
-    const QString folder = QString::fromStdString(LinkFolder(sheetLink)).replace(u'\\', u'/');
+    const QString folder = QString::fromStdString(bookfile::BookLink(LinkFolder(sheetLink)).SlashedText());
     QString out;
     qsizetype copied = 0;
     auto rebase = [&](qsizetype from, qsizetype to) {

@@ -10,9 +10,25 @@ namespace {
 
 constexpr std::size_t kShortString = 255;
 
-void ReplaceAll(std::string& s, char from, char to) { std::replace(s.begin(), s.end(), from, to); }
+// Each doubled "\" made one, in one pass: three in a row give two.
+std::string CollapseDoubledBackslashes(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        out += s[i];
+        if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == '\\') ++i;
+    }
+    return out;
+}
 
 std::size_t LastSeparator(std::string_view path) { return path.find_last_of("\\/:"); }
+
+// A name the book would find as one already listed is not tried again.
+void AddName(std::vector<std::string>& names, std::string name) {
+    for (const std::string& n : names)
+        if (bookfile::BookLink::SameEntryName(n, name)) return;
+    names.push_back(std::move(name));
+}
 
 }  // namespace
 
@@ -59,30 +75,19 @@ bool MapGifToPng(std::string& name) {
 }
 
 std::string CleanSeparators(std::string_view r) {
-    std::string s(r);
-    ReplaceAll(s, '/', '\\');
-    s = TrimBlanks(s);
-    std::string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        out += s[i];
-        if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == '\\') ++i;
-    }
-    return out;
+    return CollapseDoubledBackslashes(TrimBlanks(bookfile::BookLink::Backslashed(r).Text()));
 }
 
 std::string SavePageEntryName(std::string_view historyEntry) {
-    std::string link = TrimBlanks(historyEntry);
-    ReplaceAll(link, '/', '\\');
-    return ContentEntry(link);
+    return bookfile::BookLink::Backslashed(TrimBlanks(historyEntry)).EntryName();
 }
 
-std::string SaveFileEntryName(std::string_view link) { return ContentEntry(link); }
+std::string SaveFileEntryName(std::string_view link) { return bookfile::BookLink(link).EntryName(); }
 
 EntryNames LinkEntryNames(std::string_view href, std::string_view currentFile) {
     LinkCandidates c = ReferenceCandidates(href, currentFile);
     EntryNames out;
-    for (const LinkTry& t : c.tries) out.names.push_back(ContentEntry(t.link));
+    for (const LinkTry& t : c.tries) out.names.push_back(bookfile::BookLink(t.link).EntryName());
     out.shortName = FileNamePart(c.missing);
     return out;
 }
@@ -90,10 +95,7 @@ EntryNames LinkEntryNames(std::string_view href, std::string_view currentFile) {
 EntryNames ImageEntryNames(std::string_view src, std::string_view currentFile) {
     LinkCandidates c = ReferenceCandidates(src, currentFile);
     EntryNames out;
-    for (const LinkTry& t : c.tries) {
-        std::string name = ImageEntry(t.link);
-        if (std::find(out.names.begin(), out.names.end(), name) == out.names.end()) out.names.push_back(name);
-    }
+    for (const LinkTry& t : c.tries) AddName(out.names, ImageEntry(t.link));
     std::string missing = c.missing;
     out.gif = MapGifToPng(missing);
     out.shortName = FileNamePart(missing);
@@ -104,28 +106,16 @@ EntryNames ListEntryNames(std::string_view link) {
     const std::string entry = SaveFileEntryName(link);
     EntryNames out;
     out.names = LookupNames(entry);
-    for (const LinkTry& t : PageLinkCandidates(link).tries) {
-        std::string name = ContentEntry(t.link);
-        if (std::find(out.names.begin(), out.names.end(), name) == out.names.end()) out.names.push_back(std::move(name));
-    }
+    for (const LinkTry& t : PageLinkCandidates(link).tries) AddName(out.names, bookfile::BookLink(t.link).EntryName());
     out.shortName = FileNamePart(entry);
     return out;
 }
 
 std::vector<std::string> LookupNames(std::string_view entryName) {
-    auto normal = [](std::string s) {
-        std::string out;
-        out.reserve(s.size());
-        for (std::size_t i = 0; i < s.size(); ++i) {
-            out += s[i];
-            if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == '\\') ++i;
-        }
-        ReplaceAll(out, '/', '\\');
-        return out;
-    };
-    std::vector<std::string> names{normal(std::string(entryName))};
-    std::string decoded = normal(UrlDecode(entryName));
-    if (decoded != names.front()) names.push_back(decoded);
+    // Doubled separators are read before "/" becomes "\", so "\/" stays two.
+    auto normal = [](std::string_view s) { return bookfile::BookLink::Backslashed(CollapseDoubledBackslashes(s)).Text(); };
+    std::vector<std::string> names{normal(entryName)};
+    AddName(names, normal(UrlDecode(entryName)));
     return names;
 }
 

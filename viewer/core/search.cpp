@@ -12,6 +12,7 @@
 
 #include "container/hhfs.h"
 #include "platform/text.h"
+#include "viewer/core/linktext.h"
 #include "viewer/core/links.h"
 #include "viewer/core/orderedpool.h"
 #include "viewer/core/pageorder.h"
@@ -170,9 +171,7 @@ TSearchOutcome TFullTextSearch::Run(const TSearchRequest& request, const TSearch
     std::vector<TPage> pages;
     for (int i = 0; i < count; ++i) {
         if (!HasPageExtension(links[i])) continue;
-        QString name = links[i];
-        name.replace(u'/', u'\\');
-        pages.push_back({i, ContentEntry(name.toStdString())});
+        pages.push_back({i, BackslashedLink(links[i]).EntryName()});
     }
 
     // One page read and scanned on the pool; what failed is raised where

@@ -26,7 +26,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include "book/entries.h"
+#include "book/link.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "qtui/guard.h"
@@ -590,7 +590,7 @@ void TForm1::OpenCandidates(const LinkCandidates& candidates, const std::string&
         p->ScrollToAnchor(Q(found.anchor));
         return;
     }
-    const std::string entry = ContentEntry(found.link);
+    const std::string entry = bookfile::BookLink(found.link).EntryName();
 
     switch (ViewKindOf(*reader, entry)) {
     case PageKind::Text: {
@@ -647,12 +647,11 @@ bool TForm1::ProcessTxt(const std::string& entryName) {
         return false;
     }
     std::string e = entryName;
-    for (char& c : e)
-        if (c == '/') c = '\\';
+    bookfile::UseBackslashes(e);
     auto reader = access_.Open(BookFileName_, offset);
     if (!reader->EntryExists(e)) {
-        std::string shown = e.rfind(bookfile::UserDataPrefix, 0) == 0 ? e.substr(bookfile::UserDataPrefix.size()) : e;
-        SetStatus(Q("File not found: " + shown));
+        const std::optional<bookfile::BookLink> link = bookfile::BookLink::FromEntryName(e);
+        SetStatus(Q("File not found: " + (link ? link->Text() : e)));
         return false;
     }
     std::string bytes = reader->ReadEntry(e);
@@ -757,7 +756,7 @@ QString TForm1::HTMLGetStyleSheet(TSimpleHtml& document, const QString& href) {
         if (!reader) return {};
         FoundLink found = FindPageLink(*reader, ReferenceCandidates(S(href), document.PageLink));
         if (!found.exists) return {};
-        return PrepareStyleSheet(DecodePageBytes(reader->ReadEntry(ContentEntry(found.link)), false), found.link);
+        return PrepareStyleSheet(DecodePageBytes(reader->ReadEntry(bookfile::BookLink(found.link).EntryName()), false), found.link);
     } catch (...) {
         return {};
     }

@@ -6,6 +6,7 @@
 #include <QTextImageFormat>
 #include <QTreeWidget>
 
+#include "viewer/core/linktext.h"
 #include "viewer/core/savepage.h"
 #include "viewer/ui/mainwindow.h"
 #include "viewer/ui/panels.h"
@@ -84,9 +85,7 @@ void TForm1::MenuItem44Click() {
         }
     } else if (focused == ListBox4()) {
         for (std::size_t i : selectedRows(ListBox4())) {
-            QString t = ListBox4()->item(static_cast<int>(i))->text();
-            t.replace(u'/', u'\\');
-            links.push_back(t.toStdString());
+            links.push_back(BackslashedLink(ListBox4()->item(static_cast<int>(i))->text()).Text());
         }
     }
     if (links.empty()) return;
