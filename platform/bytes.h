@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "platform/exceptions.h"
@@ -60,11 +61,14 @@ public:
         Skip(n);
     }
 
-    std::string Bytes(std::size_t n) {
+    std::string Bytes(std::size_t n) { return std::string(View(n)); }
+
+    // The next n bytes where they lie: valid while the caller's bytes are.
+    std::string_view View(std::size_t n) {
         Need(n);
-        std::string s(reinterpret_cast<const char*>(p_), n);
+        std::string_view v(reinterpret_cast<const char*>(p_), n);
         Skip(n);
-        return s;
+        return v;
     }
 
     // A length byte, then that many bytes.

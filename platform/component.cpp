@@ -82,7 +82,9 @@ void WriteValue(Out& out, const TComponentValue& v) {
     }
 }
 
-TComponentValue ReadValue(Cursor& in) {
+// With binaryView, a binary value is left where it lies: the answer holds
+// no bytes and *binaryView shows them.
+TComponentValue ReadValue(Cursor& in, std::string_view* binaryView = nullptr) {
     const std::uint8_t tag = in.U8();
     if (const std::size_t n = IntegerPayloadSize(tag)) {
         std::uint8_t p[8];
@@ -97,21 +99,30 @@ TComponentValue ReadValue(Cursor& in) {
         case vtBinary: {
             std::int32_t n = in.LE<std::int32_t>();
             if (n < 0) Invalid();
+            if (binaryView) {
+                *binaryView = in.View(static_cast<std::size_t>(n));
+                return TComponentValue::Bytes({});
+            }
             return TComponentValue::Bytes(in.Bytes(static_cast<std::size_t>(n)));
         }
         default: Invalid();
     }
 }
 
-TComponentData ParseComponent(Cursor& in) {
-    if (in.Bytes(4) != "TPF0") Invalid();
+// With viewName, the first record of that name keeps a binary value where
+// it lies, shown by *view.
+TComponentData ParseComponent(Cursor& in, std::string_view viewName = {}, std::string_view* view = nullptr) {
+    if (in.View(4) != "TPF0") Invalid();
     TComponentData c;
     c.ClassName = in.Short();
     c.Name = in.Short();
+    bool viewed = false;
     for (;;) {
         std::string name = in.Short();
         if (name.empty()) break;
-        TComponentValue value = ReadValue(in);
+        const bool asView = view && !viewed && name == viewName;
+        viewed = viewed || asView;
+        TComponentValue value = ReadValue(in, asView ? view : nullptr);
         c.Properties.push_back({std::move(name), std::move(value)});
     }
     // Child components are not part of these entries.
@@ -139,29 +150,40 @@ void WriteNode(Out& out, const TTreeNodeData& node, int depth) {
 
 // Every node needs at least a record, so a count is checked against that
 // before anything is reserved for it.
-void CheckCount(const Cursor& in, std::int32_t count) {
+void CheckCount(const TByteCursor& in, std::int32_t count) {
     if (count < 0 || static_cast<std::size_t>(count) > in.Left() / kNodeRecordSize) Invalid();
 }
 
-TTreeNodeData ReadNode(Cursor& in, int depth) {
-    if (depth > kMaxTreeDepth) Invalid();
+TTreeNodeData ReadNode(TTreeItemsReader& items, int depth) {
+    const TTreeNodeView v = items.Next(depth);
     TTreeNodeData node;
-    node.ImageIndex = in.LE<std::int32_t>();
-    node.SelectedIndex = in.LE<std::int32_t>();
-    node.StateIndex = in.LE<std::int32_t>();
-    node.OverlayIndex = in.LE<std::int32_t>();
-    node.Data = in.LE<std::uint32_t>();
-    std::int32_t count = in.LE<std::int32_t>();
-    node.Height = in.LE<std::int32_t>();
-    node.Expanded = in.U8() != 0;
-    std::int32_t textLength = in.LE<std::int32_t>();
-    if (textLength < 0) Invalid();
-    node.Caption = ToUtf8(in.Bytes(static_cast<std::size_t>(textLength)));
-    CheckCount(in, count);
+    node.Caption = ToUtf8(v.Caption);
+    node.ImageIndex = v.ImageIndex;
+    node.SelectedIndex = v.SelectedIndex;
+    node.StateIndex = v.StateIndex;
+    node.OverlayIndex = v.OverlayIndex;
+    node.Data = v.Data;
+    node.Height = v.Height;
+    node.Expanded = v.Expanded;
     // No reservation: the bytes left are shared by every level still open,
     // so a count that they could hold at one level is no promise for all.
-    for (std::int32_t i = 0; i < count; ++i) node.Children.push_back(ReadNode(in, depth + 1));
+    for (std::int32_t i = 0; i < v.ChildCount; ++i) node.Children.push_back(ReadNode(items, depth + 1));
     return node;
+}
+
+// The resource envelope at the cursor, of a resource that may take left
+// bytes from its start: answers the envelope's size and the data's.
+std::size_t ReadEnvelope(Cursor& h, std::uint64_t left, std::uint32_t& dataSize) {
+    if (h.U8() != 0xFF || h.LE<std::uint16_t>() != kResourceType) Invalid();
+    std::size_t nameLength = 0;
+    while (h.U8() != 0) {
+        if (++nameLength > 255) Invalid();
+    }
+    if (h.LE<std::uint16_t>() != kResourceFlags) Invalid();
+    dataSize = h.LE<std::uint32_t>();
+    const std::size_t used = 1 + 2 + nameLength + 1 + 2 + 4;
+    if (dataSize > left - used) Invalid();
+    return used;
 }
 
 std::string ReadExactly(TStream& stream, std::size_t n) {
@@ -212,19 +234,16 @@ TComponentData ReadComponentResource(TStream& stream) {
     // 1 marker + 2 type + at most 255 name bytes + 1 end + 2 flags + 4 size
     std::string head = ReadExactly(stream, static_cast<std::size_t>(std::min<std::uint64_t>(left, 265)));
     Cursor h(reinterpret_cast<const std::uint8_t*>(head.data()), head.size());
-    if (h.U8() != 0xFF || h.LE<std::uint16_t>() != kResourceType) Invalid();
-    std::size_t nameLength = 0;
-    while (h.U8() != 0) {
-        if (++nameLength > 255) Invalid();
-    }
-    if (h.LE<std::uint16_t>() != kResourceFlags) Invalid();
-    std::uint32_t dataSize = h.LE<std::uint32_t>();
-    std::size_t headUsed = head.size() - h.Left();
-    if (dataSize > left - headUsed) Invalid();
+    std::uint32_t dataSize = 0;
+    const std::size_t headUsed = ReadEnvelope(h, left, dataSize);
 
-    // Whatever followed the header in the chunk read is the start of the data.
-    std::string data = head.substr(headUsed, std::min<std::size_t>(h.Left(), dataSize));
-    data += ReadExactly(stream, dataSize - data.size());
+    // Whatever followed the header in the chunk read is the start of the
+    // data; the rest is read straight behind it, in room made once.
+    const std::size_t inHead = std::min<std::size_t>(h.Left(), dataSize);
+    std::string data(dataSize, '\0');
+    if (inHead > 0) std::memcpy(data.data(), head.data() + headUsed, inHead);
+    if (dataSize > inHead)
+        stream.ReadBuffer(data.data() + inHead, static_cast<std::int64_t>(dataSize - inHead));
     // Leave the stream just behind the resource.
     stream.Seek(pos + static_cast<std::int64_t>(headUsed) + dataSize, SeekOrigin::Beginning);
 
@@ -242,14 +261,42 @@ std::string EncodeTreeItems(const std::vector<TTreeNodeData>& topLevel) {
     return std::move(out.Str());
 }
 
+TTreeItemsReader::TTreeItemsReader(std::string_view payload)
+    : in_(payload.data(), payload.size(), SInvalidStreamFormat) {
+    if (in_.LE<std::int32_t>() != kTreeItemsMagic || in_.LE<std::uint16_t>() != kTreeItemsVersion) Invalid();
+    topLevel_ = in_.LE<std::int32_t>();
+    CheckCount(in_, topLevel_);
+}
+
+TTreeNodeView TTreeItemsReader::Next(int depth) {
+    if (depth > kMaxTreeDepth) Invalid();
+    TTreeNodeView v;
+    v.ImageIndex = in_.LE<std::int32_t>();
+    v.SelectedIndex = in_.LE<std::int32_t>();
+    v.StateIndex = in_.LE<std::int32_t>();
+    v.OverlayIndex = in_.LE<std::int32_t>();
+    v.Data = in_.LE<std::uint32_t>();
+    v.ChildCount = in_.LE<std::int32_t>();
+    v.Height = in_.LE<std::int32_t>();
+    v.Expanded = in_.U8() != 0;
+    const std::int32_t textLength = in_.LE<std::int32_t>();
+    if (textLength < 0) Invalid();
+    v.Caption = in_.View(static_cast<std::size_t>(textLength));
+    CheckCount(in_, v.ChildCount);
+    return v;
+}
+
+std::size_t TTreeItemsReader::MostNodesLeft() const { return in_.Left() / kNodeRecordSize; }
+
+void TTreeItemsReader::Finish() const {
+    if (in_.Left() != 0) Invalid();
+}
+
 std::vector<TTreeNodeData> DecodeTreeItems(const std::string& payload) {
-    Cursor in(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size());
-    if (in.LE<std::int32_t>() != kTreeItemsMagic || in.LE<std::uint16_t>() != kTreeItemsVersion) Invalid();
-    std::int32_t count = in.LE<std::int32_t>();
-    CheckCount(in, count);
+    TTreeItemsReader items(payload);
     std::vector<TTreeNodeData> nodes;
-    for (std::int32_t i = 0; i < count; ++i) nodes.push_back(ReadNode(in, 1));
-    if (in.Left() != 0) Invalid();
+    for (std::int32_t i = 0; i < items.TopLevelCount(); ++i) nodes.push_back(ReadNode(items, 1));
+    items.Finish();
     return nodes;
 }
 
@@ -282,6 +329,21 @@ TTreeViewResource ReadTreeViewResource(TStream& stream) {
     if (const TPropertyRecord* items = r.Component.Find("Items.Data")) {
         if (items->Value.Kind != TComponentValueKind::Binary) Invalid();
         r.Nodes = DecodeTreeItems(items->Value.Text);
+    }
+    return r;
+}
+
+TTreeViewResourceView ViewTreeViewResource(std::string_view bytes) {
+    Cursor h(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    std::uint32_t dataSize = 0;
+    const std::size_t used = ReadEnvelope(h, bytes.size(), dataSize);
+    Cursor in(reinterpret_cast<const std::uint8_t*>(bytes.data()) + used, dataSize);
+    TTreeViewResourceView r;
+    r.Component = ParseComponent(in, "Items.Data", &r.Items);
+    if (r.Component.ClassName != "TTreeView") Invalid();
+    if (const TPropertyRecord* items = r.Component.Find("Items.Data")) {
+        if (items->Value.Kind != TComponentValueKind::Binary) Invalid();
+        r.HasItems = true;
     }
     return r;
 }

@@ -6,7 +6,10 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/bytes.h"
 
 #include "platform/stream.h"
 
@@ -79,6 +82,41 @@ struct TTreeNodeData {
 std::string EncodeTreeItems(const std::vector<TTreeNodeData>& topLevel);
 std::vector<TTreeNodeData> DecodeTreeItems(const std::string& payload);
 
+// A node of "Items.Data" where it lies in the payload.
+struct TTreeNodeView {
+    std::string_view Caption;  // as stored: UTF-8, or Windows-1252 when not valid UTF-8
+    std::int32_t ImageIndex = 0;
+    std::int32_t SelectedIndex = 0;
+    std::int32_t StateIndex = -1;
+    std::int32_t OverlayIndex = -1;
+    std::uint32_t Data = 0;
+    std::int32_t Height = 0;
+    bool Expanded = false;
+    std::int32_t ChildCount = 0;
+};
+
+// Reads "Items.Data" node by node, depth-first, without copying it: a tree
+// of many nodes is read straight into the caller's own model. The payload
+// must outlive the reader and every view it gave. Anything malformed raises
+// EReadError "Invalid stream format".
+class TTreeItemsReader {
+public:
+    explicit TTreeItemsReader(std::string_view payload);
+
+    std::int32_t TopLevelCount() const { return topLevel_; }
+    // The next node; its ChildCount children follow, each with all of its
+    // own. depth is the node's level, 1 at the top.
+    TTreeNodeView Next(int depth);
+    // The most nodes the bytes left can still hold: a bound for reserving.
+    std::size_t MostNodesLeft() const;
+    // Refuses bytes after the last node.
+    void Finish() const;
+
+private:
+    TByteCursor in_;
+    std::int32_t topLevel_ = 0;
+};
+
 struct TTreeViewBounds {
     std::int32_t Left = 0;
     std::int32_t Top = 0;
@@ -98,6 +136,15 @@ struct TTreeViewResource {
 };
 // Refuses a component that is not a "TTreeView".
 TTreeViewResource ReadTreeViewResource(TStream& stream);
+
+struct TTreeViewResourceView {
+    TComponentData Component;  // every record; the "Items.Data" value without its bytes
+    bool HasItems = false;
+    std::string_view Items;    // the "Items.Data" payload, within the bytes read
+};
+// The same from a resource held whole in memory, without copying its items;
+// bytes after the resource are not looked at.
+TTreeViewResourceView ViewTreeViewResource(std::string_view bytes);
 
 // --- image list --------------------------------------------------------
 

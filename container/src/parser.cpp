@@ -108,11 +108,16 @@ void THHFSCustomStreamParser::Fail(hhfs_consts::Id id) const {
     HHFS_RaiseErrorFmt(hhfs_consts::Text(id), {ContainerName()});
 }
 
-std::string THHFSCustomStreamParser::NormalizeName(const std::string& name, std::uint8_t mode) {
-    if (mode < 1 || mode > 3) return name;
+namespace {
+
+void NormalizeInto(const std::string& name, std::uint8_t mode, std::string& out) {
+    if (mode < 1 || mode > 3) {
+        out = name;
+        return;
+    }
     const char sep = mode == 3 ? '/' : '\\';
     const char other = mode == 3 ? '\\' : '/';
-    std::string out;
+    out.clear();
     out.reserve(name.size());
     for (char c : name) {
         if (c == other) c = sep;
@@ -121,6 +126,13 @@ std::string THHFSCustomStreamParser::NormalizeName(const std::string& name, std:
         if (c == sep && !out.empty() && out.back() == sep) continue;
         out.push_back(c);
     }
+}
+
+}  // namespace
+
+std::string THHFSCustomStreamParser::NormalizeName(const std::string& name, std::uint8_t mode) {
+    std::string out;
+    NormalizeInto(name, mode, out);
     return out;
 }
 
@@ -143,10 +155,10 @@ void THHFSCustomStreamParser::ReadRecord(TStream& table, HHFS_FileEntryRecord& e
     std::uint8_t marker[kRecordMarkerSize];
     table.ReadBuffer(marker, sizeof marker);
     if (!SameAsciiFolded(marker, kRecordMarker, sizeof marker)) Fail(hhfs_consts::hhfsentryinvalid);
-    e.StoredFileName = HHFS_ReadString(table);
-    std::string name = NormalizeName(e.StoredFileName, NameMode);
-    if (UniqueNames && Entries) name = MakeUniqueName(name, *Entries);
-    e.FileName = name;
+    // Into the record's own buffers: they are reused from one record to the next.
+    HHFS_ReadStringInto(table, e.StoredFileName);
+    NormalizeInto(e.StoredFileName, NameMode, e.FileName);
+    if (UniqueNames && Entries) e.FileName = MakeUniqueName(e.FileName, *Entries);
     e.Size = HHFS_ReadInt64(table);
     e.UserNumber1 = HHFS_ReadInteger(table);
     e.DataStart = HHFS_ReadInt64(table);
@@ -154,7 +166,7 @@ void THHFSCustomStreamParser::ReadRecord(TStream& table, HHFS_FileEntryRecord& e
     e.CompressionFormat = static_cast<std::uint8_t>(HHFS_ReadInteger(table));
     e.CompressionLevel = static_cast<std::uint8_t>(HHFS_ReadInteger(table));
     table.ReadBuffer(e.DataMD5.data(), 16);
-    e.UserText = HHFS_ReadString(table);
+    HHFS_ReadStringInto(table, e.UserText);
     e.UserNumber2 = HHFS_ReadInteger(table);
 
     // The data must lie inside the file, and a stored entry is exactly its bytes.
@@ -264,8 +276,8 @@ void THHFSCustomStreamParser::Parse(THHFSFileExtraInfoList* ExtraInfo, THHFS_Fil
     std::exception_ptr recordFault;
     if (wanted) {
         try {
+            HHFS_FileEntryRecord e;  // AddEntry copies; its buffers serve every record
             for (std::int32_t i = 1; i <= entryCount; ++i) {
-                HHFS_FileEntryRecord e;
                 ReadRecord(records, e, Entries, UniqueNames, NameMode, fileSize);
                 if (__builtin_add_overflow(totalSize_, e.Size, &totalSize_)) Fail(hhfs_consts::hhfsentryinvalid);
                 list->AddEntry(e);

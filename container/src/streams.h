@@ -8,6 +8,10 @@
 
 namespace hhfs {
 
+// HHFS_ReadString into text, whose buffer is reused: a table of many names
+// reads them without an allocation each. On a raise text holds nothing of use.
+void HHFS_ReadStringInto(TStream& stream, std::string& text);
+
 // A read-only window [Start, End) of another stream, seen as a stream from 0.
 // No seek leaves the window: targets are clamped to 0 .. WindowSize. It moves
 // the source only by its own reads and seeks, so it must be the source's one

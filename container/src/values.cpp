@@ -7,6 +7,7 @@
 #include "platform/bytes.h"
 #include "platform/taggedvalue.h"
 #include "platform/text.h"
+#include "streams.h"
 
 namespace hhfs {
 
@@ -115,36 +116,63 @@ std::int32_t HHFS_ReadInteger(TStream& stream) {
     return static_cast<std::int32_t>(plat::DecodeInteger(tag, p));
 }
 
-std::string HHFS_ReadBytes(TStream& stream, std::int64_t count) {
+namespace {
+
+// Grows out only as bytes arrive, so a huge declared length costs no more
+// memory than the stream really holds.
+void ReadBytesInto(TStream& stream, std::int64_t count, std::string& out) {
     if (count < 0) HHFS_RaiseInvalidValue();
     constexpr std::int64_t kStep = 1 << 20;
-    std::string out;
-    out.reserve(static_cast<std::size_t>(std::min(count, kStep)));
+    out.clear();
     while (static_cast<std::int64_t>(out.size()) < count) {
         std::int64_t n = std::min(count - static_cast<std::int64_t>(out.size()), kStep);
         std::size_t old = out.size();
         out.resize(old + static_cast<std::size_t>(n));
         stream.ReadBuffer(out.data() + old, n);
     }
+}
+
+void AsUtf8(std::string& text) {
+    if (!plat::IsValidUtf8(text)) text = plat::Cp1252ToUtf8(text);
+}
+
+}  // namespace
+
+std::string HHFS_ReadBytes(TStream& stream, std::int64_t count) {
+    std::string out;
+    if (count >= 0) out.reserve(static_cast<std::size_t>(std::min<std::int64_t>(count, 1 << 20)));
+    ReadBytesInto(stream, count, out);
     return out;
 }
 
-std::string HHFS_ReadString(TStream& stream) {
+void HHFS_ReadStringInto(TStream& stream, std::string& text) {
     switch (HHFS_ReadValueType(stream)) {
         case vtShortString: {
             std::uint8_t len;
             stream.ReadBuffer(&len, 1);
-            return plat::ToUtf8(HHFS_ReadBytes(stream, len));
+            ReadBytesInto(stream, len, text);
+            AsUtf8(text);
+            return;
         }
-        case vtLongString: return plat::ToUtf8(HHFS_ReadBytes(stream, ReadLE<std::int32_t>(stream)));
-        case vtUtf8String: return plat::ToUtf8(HHFS_ReadBytes(stream, ReadLE<std::int32_t>(stream)));
+        case vtLongString:
+        case vtUtf8String:
+            ReadBytesInto(stream, ReadLE<std::int32_t>(stream), text);
+            AsUtf8(text);
+            return;
         case vtWideString: {
             std::int32_t units = ReadLE<std::int32_t>(stream);
             if (units < 0) HHFS_RaiseInvalidValue();
-            return plat::Utf16LeToUtf8(HHFS_ReadBytes(stream, 2 * static_cast<std::int64_t>(units)));
+            text = plat::Utf16LeToUtf8(HHFS_ReadBytes(stream, 2 * static_cast<std::int64_t>(units)));
+            return;
         }
         default: HHFS_RaiseInvalidValue();
     }
+}
+
+std::string HHFS_ReadString(TStream& stream) {
+    std::string text;
+    HHFS_ReadStringInto(stream, text);
+    return text;
 }
 
 std::int32_t HHFS_ReadBinaryLength(TStream& stream) {

@@ -199,6 +199,28 @@ TEST(Parser, NameModes) {
     }
 }
 
+// Each record's texts are its own, whatever the one before it held.
+TEST(Parser, RecordsKeepTheirOwnTexts) {
+    RawBuilder b;
+    b.Add("a name far longer than the sixteen bytes of a short string.htm", {}).userText =
+        "a user text longer than sixteen bytes";
+    b.Add("b", {});
+    b.Add("caf\xe9/x", {}).userText = "\xe9t\xe9";
+    b.Add("dir/y", {}).userText = "u";
+    for (std::uint8_t mode : {0, 1}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        MemReader r(MemOf(b.Build()), 0, nullptr, nullptr, {}, false, mode);
+        std::vector<std::string> got;
+        for (const auto& e : r.Entries.Items()) got.push_back(e.FileName + "|" + e.StoredFileName + "|" + e.UserText);
+        const std::string sep = mode == 1 ? "\\" : "/";
+        EXPECT_EQ(got, (std::vector<std::string>{
+                           "a name far longer than the sixteen bytes of a short string.htm|a name far longer than "
+                           "the sixteen bytes of a short string.htm|a user text longer than sixteen bytes",
+                           "b|b|", "caf\xc3\xa9" + sep + "x|caf\xc3\xa9/x|\xc3\xa9t\xc3\xa9",
+                           "dir" + sep + "y|dir/y|u"}));
+    }
+}
+
 TEST(Parser, UniqueNames) {
     struct Case {
         std::vector<std::string> stored;

@@ -144,7 +144,7 @@ TEST(BookContract, WhatTheMakerWritesTheViewerReads) {
         ASSERT_EQ(shown.size(), nodes.size());
         for (std::size_t k = 0; k < nodes.size(); ++k) {
             SCOPED_TRACE(nodes[k]->Link);
-            EXPECT_EQ(shown[k]->caption, nodes[k]->Caption);
+            EXPECT_EQ(shown[k]->caption.toStdString(), nodes[k]->Caption);
             EXPECT_EQ(shown[k]->imageIndex, nodes[k]->IsFolder ? bookfile::FolderImageIndex : bookfile::PageImageIndex);
             EXPECT_EQ(shown[k]->selectedIndex, shown[k]->imageIndex);
             EXPECT_EQ(shown[k]->children.size(), nodes[k]->Children.size());

@@ -83,6 +83,15 @@ void ExpectInvalid(const std::string& bytes, bool asTree, const std::string& wha
     } catch (const EReadError& e) {
         EXPECT_STREQ(e.what(), "Invalid stream format") << what;
     }
+    if (!asTree) return;
+    // The viewer's way: the items read where they lie in the bytes.
+    try {
+        const TTreeViewResourceView view = ViewTreeViewResource(bytes);
+        if (view.HasItems) DecodeTreeItems(std::string(view.Items));
+        ADD_FAILURE() << what << ": accepted in memory";
+    } catch (const EReadError& e) {
+        EXPECT_STREQ(e.what(), "Invalid stream format") << what << " in memory";
+    }
 }
 
 }  // namespace
@@ -107,6 +116,58 @@ TEST(ComponentStream, TreeMatchesGoldenBytes) {
     EXPECT_EQ(r.Component.Find("Height")->Value, TComponentValue::Int(219));
     EXPECT_EQ(r.Component.Find("Align")->Value, TComponentValue::Ident("alClient"));
     EXPECT_EQ(r.Component.Find("OnKeyUp")->Value.Kind, TComponentValueKind::Nil);
+}
+
+// In memory the items are not copied: the view shows the very bytes the
+// stream reader copies, and every other record as it reads them.
+TEST(ComponentStream, AViewOfATreeShowsWhatTheStreamReads) {
+    TTreeNodeData odd;
+    odd.Caption = "caf\xe9";  // not UTF-8
+    odd.StateIndex = 4;
+    odd.Data = 9;
+    odd.Children = HelpIntroTree();
+    TMemoryStream written;
+    WriteTreeViewResource(written, {1, 2, 3, 4}, {odd, HelpIntroTree()[0]});
+    TMemoryStream empty;
+    WriteTreeViewResource(empty, {}, {});
+    for (const std::string& bytes : {LoadHex("tree-help-intro.hex"), Bytes(written), Bytes(empty)}) {
+        TReadOnlyMemoryStream in(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+        TTreeViewResource read = ReadTreeViewResource(in);
+        const std::string followed = bytes + "trailing bytes";
+        TTreeViewResourceView view = ViewTreeViewResource(followed);
+
+        const TPropertyRecord* items = read.Component.Find("Items.Data");
+        ASSERT_EQ(view.HasItems, items != nullptr);
+        if (items) {
+            EXPECT_EQ(view.Items, items->Value.Text);
+            EXPECT_GE(view.Items.data(), followed.data());
+            EXPECT_LE(view.Items.data() + view.Items.size(), followed.data() + followed.size());
+            EXPECT_EQ(DecodeTreeItems(std::string(view.Items)), read.Nodes);
+            read.Component.Properties[static_cast<std::size_t>(items - read.Component.Properties.data())]
+                .Value.Text.clear();
+        }
+        EXPECT_EQ(view.Component, read.Component);
+    }
+
+    // Node by node, depth-first, captions as stored.
+    const std::string bytes = Bytes(written);
+    const TTreeViewResourceView view = ViewTreeViewResource(bytes);
+    TTreeItemsReader reader(view.Items);
+    ASSERT_EQ(reader.TopLevelCount(), 2);
+    const TTreeNodeView first = reader.Next(1);
+    EXPECT_EQ(first.Caption, "caf\xe9");
+    EXPECT_EQ(first.StateIndex, 4);
+    EXPECT_EQ(first.Data, 9u);
+    EXPECT_EQ(first.ChildCount, 1);
+    std::vector<std::string> order;
+    for (int depth : {2, 3, 1, 2}) {
+        const TTreeNodeView v = reader.Next(depth);
+        order.push_back(std::string(v.Caption) + "/" + std::to_string(v.ChildCount) + (v.Expanded ? " open" : ""));
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"help/1 open", "intro.htm/0", "help/1 open", "intro.htm/0"}));
+    EXPECT_EQ(reader.MostNodesLeft(), 0u);
+    reader.Finish();
+    EXPECT_THROW(reader.Next(1), EReadError);
 }
 
 TEST(ComponentStream, ImageListMatchesGoldenBytesInBgraOrder) {

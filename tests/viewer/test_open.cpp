@@ -106,6 +106,22 @@ TEST_F(Open, TheTreeJoinsTheViewWholeAsStored) {
     EXPECT_EQ(form->TreeItemAt(7)->icon(0).pixmap(16, 16).toImage().pixel(3, 3), QColor(0, 0, 200).rgb());
 }
 
+// Captions become the view's texts once: UTF-8 as it is, anything else
+// read as Windows-1252.
+TEST_F(Open, TreeCaptionsThatAreNotUtf8AreReadAsWindows1252) {
+    FakeFile book = SampleBook();
+    book.Remove("###INTERNAL\\tree");
+    book.Add("###INTERNAL\\tree", TreeEntryBytes({{"caf\xe9 \x80", 1, {}},
+                                                   {"na\xc3\xafve", 0, {{"", 1, {}}, {"r\xe9sum\xe9", 1, {}}}}}));
+    AddBook("book.hhf", book);
+    Start(QString::fromStdString(BookPath("book.hhf")));
+    std::vector<QString> captions;
+    for (int i = 0; QTreeWidgetItem* item = form->TreeItemAt(i); ++i) captions.push_back(item->text(0));
+    EXPECT_EQ(captions, (std::vector<QString>{QString::fromUtf8("caf\xc3\xa9 \xe2\x82\xac"),
+                                              QString::fromUtf8("na\xc3\xafve"), QString(),
+                                              QString::fromUtf8("r\xc3\xa9sum\xc3\xa9")}));
+}
+
 TEST_F(Open, ADamagedTreeEntryIsReportedAndNothingIsShown) {
     AddBook("good.hhf", SampleBook());
     FakeFile bad = SampleBook();

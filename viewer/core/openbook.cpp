@@ -36,27 +36,43 @@ std::size_t NodeCount(const std::vector<TreeNodeData>& nodes) {
     return n;
 }
 
-// Takes the node's texts over rather than copying them: a book's tree can
-// have hundreds of thousands of nodes.
-TreeNodeData FromComponent(plat::TTreeNodeData&& n) {
-    TreeNodeData out;
-    out.caption = plat::IsValidUtf8(n.Caption) ? std::move(n.Caption) : plat::Cp1252ToUtf8(n.Caption);
-    out.imageIndex = n.ImageIndex;
-    out.selectedIndex = n.SelectedIndex;
-    out.expanded = n.Expanded;
-    out.children.reserve(n.Children.size());
-    for (auto& c : n.Children) out.children.push_back(FromComponent(std::move(c)));
-    return out;
+QString Caption(std::string_view stored) {
+    if (plat::IsValidUtf8(stored)) return QString::fromUtf8(stored.data(), static_cast<qsizetype>(stored.size()));
+    return QString::fromStdString(plat::Cp1252ToUtf8(stored));
+}
+
+// Straight from the entry's bytes into the model: a book's tree can have
+// hundreds of thousands of nodes, each caption made once, as the window
+// shows it. A level is reserved for only while all reservations together
+// stay within the nodes the bytes can hold.
+void ReadLevel(plat::TTreeItemsReader& items, std::int32_t count, int depth, std::vector<TreeNodeData>& out,
+               std::size_t& reservable) {
+    const auto n = static_cast<std::size_t>(count);
+    if (n <= reservable) {
+        out.reserve(n);
+        reservable -= n;
+    }
+    for (std::int32_t i = 0; i < count; ++i) {
+        const plat::TTreeNodeView v = items.Next(depth);
+        TreeNodeData& node = out.emplace_back();
+        node.caption = Caption(v.Caption);
+        node.imageIndex = v.ImageIndex;
+        node.selectedIndex = v.SelectedIndex;
+        node.expanded = v.Expanded;
+        ReadLevel(items, v.ChildCount, depth + 1, node.children, reservable);
+    }
 }
 
 }  // namespace
 
 std::vector<TreeNodeData> DecodeTreeEntry(const std::string& bytes) {
-    plat::TReadOnlyMemoryStream stream(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-    plat::TTreeViewResource tree = plat::ReadTreeViewResource(stream);
+    const plat::TTreeViewResourceView tree = plat::ViewTreeViewResource(bytes);
     std::vector<TreeNodeData> out;
-    out.reserve(tree.Nodes.size());
-    for (auto& n : tree.Nodes) out.push_back(FromComponent(std::move(n)));
+    if (!tree.HasItems) return out;
+    plat::TTreeItemsReader items(tree.Items);
+    std::size_t reservable = items.MostNodesLeft();
+    ReadLevel(items, items.TopLevelCount(), 1, out, reservable);
+    items.Finish();
     return out;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QImage>
+#include <QString>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,7 +14,7 @@
 namespace viewer {
 
 struct TreeNodeData {
-    std::string caption;
+    QString caption;
     int imageIndex = -1;
     int selectedIndex = -1;
     bool expanded = false;

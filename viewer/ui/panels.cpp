@@ -173,7 +173,7 @@ void TContentsTab::CloseBook() {
 
 QTreeWidgetItem* TContentsTab::MakeTreeNode(const TreeNodeData& node) const {
     const bool hasIcon = node.imageIndex >= 0 && static_cast<std::size_t>(node.imageIndex) < icons_.size();
-    auto* item = new TTreeNodeItem(Q(node.caption), node.imageIndex, node.selectedIndex,
+    auto* item = new TTreeNodeItem(node.caption, node.imageIndex, node.selectedIndex,
                                    hasIcon ? &icons_[static_cast<std::size_t>(node.imageIndex)] : nullptr);
     if (node.children.empty()) return item;
     QList<QTreeWidgetItem*> children;
