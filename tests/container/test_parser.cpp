@@ -211,7 +211,7 @@ TEST(Parser, RecordsKeepTheirOwnTexts) {
         SCOPED_TRACE(static_cast<int>(mode));
         MemReader r(MemOf(b.Build()), 0, nullptr, nullptr, {}, false, mode);
         std::vector<std::string> got;
-        for (const auto& e : r.Entries.Items()) got.push_back(e.FileName + "|" + e.StoredFileName + "|" + e.UserText);
+        for (const auto& e : r.Entries().Items()) got.push_back(e.FileName + "|" + e.StoredFileName + "|" + e.UserText);
         const std::string sep = mode == 1 ? "\\" : "/";
         EXPECT_EQ(got, (std::vector<std::string>{
                            "a name far longer than the sixteen bytes of a short string.htm|a name far longer than "
