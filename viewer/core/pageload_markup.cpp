@@ -901,10 +901,12 @@ private:
 
 // The elements of the first pass as selectors see them: their name, id,
 // classes, own style and the attributes the sheets' selectors test.
-std::vector<TStyleElement> StyleElements(const QString& html, const Survey& survey, const QStringList& tested) {
+std::vector<TStyleElement> StyleElements(const QString& html, const Survey& survey, const TStyleSheets& sheets) {
+    const QStringList& tested = sheets.TestedAttributes();
     std::vector<TStyleElement> out(survey.elements.size());
     const QStringView in(html);
     Names names;
+    std::vector<int> tagOfName;  // by nameId
     for (std::size_t e = 0; e < survey.elements.size(); ++e) {
         const Survey::Element& r = survey.elements[e];
         TStyleElement& x = out[e];
@@ -921,6 +923,12 @@ std::vector<TStyleElement> StyleElements(const QString& html, const Survey& surv
         const qsizetype nameStart = p;
         while (p < end && IsNameChar(in[p])) ++p;
         x.name = names.Get(in.mid(nameStart, p - nameStart), true, &x.nameId);
+        if (tagOfName.size() <= static_cast<std::size_t>(x.nameId)) {
+            tagOfName.resize(static_cast<std::size_t>(x.nameId) + 1, -2);
+        }
+        int& tag = tagOfName[static_cast<std::size_t>(x.nameId)];
+        if (tag == -2) tag = sheets.TagNumber(x.name);
+        x.tag = tag;
         x.block = KindOf(x.name) & (kBlock | kPre);
         bool hasId = false, hasClass = false;
         while (p < end) {
@@ -957,10 +965,10 @@ std::vector<TStyleElement> StyleElements(const QString& html, const Survey& surv
                                                      {P::kVAlign, "valign"_L1}})
                 if (Is(attr, presetName)) x.presets |= preset;
             // The first of an attribute written twice counts.
-            if (attr.compare(u"id", Qt::CaseInsensitive) == 0) {
-                if (!hasId) x.id = DecodeReferences(value);
+            if (Is(attr, "id"_L1)) {
+                if (!hasId) x.id = value.contains(u'&') ? sheets.IdNumber(DecodeReferences(value)) : sheets.IdNumber(value);
                 hasId = true;
-            } else if (attr.compare(u"class", Qt::CaseInsensitive) == 0) {
+            } else if (Is(attr, "class"_L1)) {
                 if (hasClass) continue;
                 hasClass = true;
                 const QString decoded = value.contains(u'&') ? DecodeReferences(value) : QString();
@@ -970,16 +978,20 @@ std::vector<TStyleElement> StyleElements(const QString& html, const Survey& surv
                     const qsizetype from = i;
                     while (i < list.size() && !IsBlank(list[i])) ++i;
                     if (i == from) continue;
-                    const QString& c = names.Get(list.mid(from, i - from), false);
-                    if (!x.classes.contains(c)) x.classes << c;
+                    // A class no selector names matches nothing.
+                    const int c = sheets.ClassNumber(list.mid(from, i - from));
+                    if (c >= 0 && !x.classes.contains(c)) x.classes.append(c);
                 }
-            } else if (attr.compare(u"style", Qt::CaseInsensitive) == 0) {
+            } else if (Is(attr, "style"_L1)) {
                 if (!x.hasStyle) x.style = DecodeReferences(value);
                 x.hasStyle = true;
             }
             if (tested.isEmpty()) continue;
-            const QString& name = names.Get(attr, true);
-            if (!tested.contains(name)) continue;
+            auto known = std::find_if(tested.cbegin(), tested.cend(), [&](const QString& t) {
+                return t.size() == attr.size() && attr.compare(t, Qt::CaseInsensitive) == 0;
+            });
+            if (known == tested.cend()) continue;
+            const QString& name = *known;
             bool seen = false;
             for (const auto& [n, v] : x.attributes) seen = seen || n == name;
             if (!seen) x.attributes.emplace_back(name, DecodeReferences(value));
@@ -998,7 +1010,7 @@ TPreparedPage PreparePageHtml(const QString& html, const StyleSheetSource& sourc
     if (survey.sheets.Empty()) return Finish(std::move(page), first, html);
 
     const TStyleSheets& sheets = survey.sheets;
-    const std::vector<TElementStyle> styles = sheets.Cascade(StyleElements(html, survey, sheets.TestedAttributes()));
+    const std::vector<TElementStyle> styles = sheets.Cascade(StyleElements(html, survey, sheets));
     Preparer second(html, nullptr, &styles);
     TPreparedPage styled = second.Run();
     if (second.Elements() == static_cast<int>(survey.elements.size())) return Finish(std::move(styled), second, html);

@@ -1,9 +1,11 @@
 #include "pageload_style.h"
 
 #include <QHash>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <unordered_map>
 
 #include "viewer/core/pageload_csstext.h"
 #include "viewer/core/pageload_markup.h"
@@ -150,6 +152,8 @@ struct Declaration {
     int block = -1;
     bool font = false;
     bool floats = false;
+    bool relative = false;  // worked out against the parent's value
+    bool sheet = false;     // a sheet's, which lives as long as the sheets
     Unread unread = Unread::No;
 };
 
@@ -285,9 +289,10 @@ std::vector<Declaration> ParseDeclarations(QStringView block) {
         d.block = InheritedBlockProperty(d.name);
         d.font = d.name == u"font"_s;
         d.floats = d.name == u"float"_s;
+        d.relative = Relative(d.value);
         if (d.name.startsWith(u"padding"_s)) d.unread = Unread::OutsideCells;
         else if (d.name.startsWith(u"border"_s)) d.unread = Unread::OutsideTables;
-        else if (d.name == u"font-size"_s && Relative(d.value)) d.unread = Unread::Always;
+        else if (d.name == u"font-size"_s && d.relative) d.unread = Unread::Always;
         else if (d.name == u"white-space"_s &&
                  (d.value.compare(u"normal", Qt::CaseInsensitive) == 0 || d.value.compare(u"nowrap", Qt::CaseInsensitive) == 0))
             d.unread = Unread::WithoutBlanks;
@@ -332,9 +337,10 @@ struct Pseudo {
 };
 
 struct Compound {
-    QString tag;  // empty for any
-    QString id;
-    QStringList classes;
+    // As the sheets number them (Uses); -1 for any.
+    int tag = -1;
+    int id = -1;
+    QVarLengthArray<int, 2> classes;
     std::vector<AttributeTest> attributes;
     std::vector<Pseudo> pseudos;
     // A state the page is not in (:hover, :visited ...) or a pseudo-element,
@@ -372,8 +378,15 @@ struct Specificity {
 struct Uses {
     bool ofType = false;
     QStringList attributes;
+    // Each element name, id and class a selector names, numbered as first met.
+    QHash<QString, int> tags, ids, classes;
     void Attribute(const QString& name) {
         if (!attributes.contains(name)) attributes << name;
+    }
+    static int Number(QHash<QString, int>& names, const QString& name) {
+        auto it = names.constFind(name);
+        if (it == names.cend()) it = names.insert(name, static_cast<int>(names.size()));
+        return it.value();
     }
 };
 
@@ -409,7 +422,7 @@ bool ParseCompound(QStringView s, qsizetype& i, Compound& c, Specificity& spec, 
     if (i < s.size() && s[i] == u'*') {
         ++i;
     } else if (i < s.size() && IsNameStart(s[i]) && s[i] != u'-') {
-        c.tag = AsciiLower(ReadName(s, i));
+        c.tag = Uses::Number(uses.tags, AsciiLower(ReadName(s, i)));
         ++spec.types;
     }
     if (i < s.size() && s[i] == u'|') return false;  // namespaces
@@ -420,11 +433,13 @@ bool ParseCompound(QStringView s, qsizetype& i, Compound& c, Specificity& spec, 
             const QString name = ReadName(s, i);
             if (name.isEmpty()) return false;
             if (ch == u'#') {
-                if (!c.id.isEmpty() && c.id != name) c.never = true;
-                c.id = name;
+                const int number = Uses::Number(uses.ids, name);
+                if (c.id >= 0 && c.id != number) c.never = true;
+                c.id = number;
                 ++spec.ids;
             } else {
-                c.classes << name;
+                const int number = Uses::Number(uses.classes, name);
+                if (!c.classes.contains(number)) c.classes.append(number);
                 ++spec.classes;
             }
         } else if (ch == u'[') {
@@ -560,14 +575,19 @@ bool ParseCompoundList(QStringView s, std::vector<Compound>& out, Uses& uses, Sp
     }
 }
 
-std::uint32_t KeyHash(QStringView kind, const QString& value) { return qHash(value, qHash(kind)); }
+enum KeyKind : std::uint32_t { kTagKey = 1, kIdKey = 2, kClassKey = 3 };
+// A name's number of its kind, spread over the filter's bits; never 0.
+std::uint32_t Key(KeyKind kind, int number) {
+    std::uint32_t h = (static_cast<std::uint32_t>(number) << 2 | kind) * 0x9E3779B1u;
+    return (h ^ (h >> 15)) | 1;
+}
 
 // A key of a compound for the ancestor filter: its id, else a class, else
 // its element; 0 when it has none.
 std::uint32_t CompoundKey(const Compound& c) {
-    if (!c.id.isEmpty()) return KeyHash(u"#", c.id) | 1;
-    if (!c.classes.isEmpty()) return KeyHash(u".", c.classes.front()) | 1;
-    if (!c.tag.isEmpty()) return KeyHash(u"<", c.tag) | 1;
+    if (c.id >= 0) return Key(kIdKey, c.id);
+    if (!c.classes.isEmpty()) return Key(kClassKey, c.classes.front());
+    if (c.tag >= 0) return Key(kTagKey, c.tag);
     return 0;
 }
 
@@ -621,9 +641,9 @@ public:
         --budget_;
         const TStyleElement& x = el_[static_cast<std::size_t>(e)];
         if (c.never) return false;
-        if (!c.tag.isEmpty() && c.tag != x.name) return false;
-        if (!c.id.isEmpty() && c.id != x.id) return false;
-        for (const QString& k : c.classes)
+        if (c.tag >= 0 && c.tag != x.tag) return false;
+        if (c.id >= 0 && c.id != x.id) return false;
+        for (int k : c.classes)
             if (!x.classes.contains(k)) return false;
         for (const AttributeTest& t : c.attributes)
             if (!AttributeMatches(t, x)) return false;
@@ -735,9 +755,9 @@ private:
 // Keys an element gives its descendants, for the ancestor filter.
 template <typename Fn>
 void ForEachKey(const TStyleElement& x, Fn fn) {
-    fn(KeyHash(u"<", x.name) | 1);
-    if (!x.id.isEmpty()) fn(KeyHash(u"#", x.id) | 1);
-    for (const QString& c : x.classes) fn(KeyHash(u".", c) | 1);
+    if (x.tag >= 0) fn(Key(kTagKey, x.tag));
+    if (x.id >= 0) fn(Key(kIdKey, x.id));
+    for (int c : x.classes) fn(Key(kClassKey, c));
 }
 
 // A counting filter of the keys of the open ancestors: a key never added
@@ -769,7 +789,8 @@ struct TStyleSheets::Data {
     };
     std::vector<Rule> rules;
     std::vector<Selector> selectors;  // in the order of their rules
-    QHash<QString, std::vector<int>> byId, byClass, byTag;
+    // By the number of the name (Uses).
+    std::vector<std::vector<int>> byId, byClass, byTag;
     std::vector<int> universal;
     Uses uses;
     int sheets = 0;
@@ -777,6 +798,7 @@ struct TStyleSheets::Data {
     void AddRule(QStringView prelude, QStringView block) {
         std::vector<Declaration> decls = ParseDeclarations(block);
         if (decls.empty()) return;
+        for (Declaration& decl : decls) decl.sheet = true;
         std::vector<Selector> parsed;
         for (qsizetype i = 0; i <= prelude.size();) {
             const qsizetype comma = FindTopLevel(prelude, i, u",");
@@ -793,9 +815,13 @@ struct TStyleSheets::Data {
             s.rule = rule;
             const int index = static_cast<int>(selectors.size());
             const Compound& subject = s.parts.front();
-            if (!subject.id.isEmpty()) byId[subject.id].push_back(index);
-            else if (!subject.classes.isEmpty()) byClass[subject.classes.front()].push_back(index);
-            else if (!subject.tag.isEmpty()) byTag[subject.tag].push_back(index);
+            auto bucket = [](std::vector<std::vector<int>>& buckets, int number) -> std::vector<int>& {
+                if (buckets.size() <= static_cast<std::size_t>(number)) buckets.resize(static_cast<std::size_t>(number) + 1);
+                return buckets[static_cast<std::size_t>(number)];
+            };
+            if (subject.id >= 0) bucket(byId, subject.id).push_back(index);
+            else if (!subject.classes.isEmpty()) bucket(byClass, subject.classes.front()).push_back(index);
+            else if (subject.tag >= 0) bucket(byTag, subject.tag).push_back(index);
             else universal.push_back(index);
             selectors.push_back(std::move(s));
         }
@@ -911,6 +937,17 @@ bool TStyleSheets::Empty() const { return d_->selectors.empty(); }
 
 const QStringList& TStyleSheets::TestedAttributes() const { return d_->uses.attributes; }
 
+namespace {
+int NumberOf(const QHash<QString, int>& names, QStringView name) {
+    // A key that borrows the text: nothing is copied to look it up.
+    return names.value(QString::fromRawData(name.data(), name.size()), -1);
+}
+}  // namespace
+
+int TStyleSheets::TagNumber(QStringView name) const { return NumberOf(d_->uses.tags, name); }
+int TStyleSheets::IdNumber(QStringView id) const { return NumberOf(d_->uses.ids, id); }
+int TStyleSheets::ClassNumber(QStringView name) const { return NumberOf(d_->uses.classes, name); }
+
 std::vector<TElementStyle> TStyleSheets::Cascade(const std::vector<TStyleElement>& elements) const {
     const Data& d = *d_;
     const std::size_t n = elements.size();
@@ -958,7 +995,15 @@ std::vector<TElementStyle> TStyleSheets::Cascade(const std::vector<TStyleElement
         std::vector<Declaration> own;
     };
     std::vector<Frame> frames;
-    // Elements that look alike get the same text, shared.
+    // Elements that look alike get the same text, shared: found by the
+    // sheets' declarations it is made of, or else by the text itself.
+    struct PartsHash {
+        std::size_t operator()(const std::vector<const Declaration*>& parts) const {
+            return qHashRange(parts.begin(), parts.end());
+        }
+    };
+    std::unordered_map<std::vector<const Declaration*>, QString, PartsHash> textsOfParts;
+    std::vector<const Declaration*> parts;
     QHash<QString, QString> texts;
     QString text;
     qsizetype written = 0;
@@ -978,11 +1023,12 @@ std::vector<TElementStyle> TStyleSheets::Cascade(const std::vector<TStyleElement
         candidates.clear();
         if (budget > 0 && !d.selectors.empty()) {
             auto take = [&](const std::vector<int>& bucket) { candidates.insert(candidates.end(), bucket.begin(), bucket.end()); };
-            if (!x.id.isEmpty())
-                if (auto it = d.byId.constFind(x.id); it != d.byId.cend()) take(it.value());
-            for (const QString& c : x.classes)
-                if (auto it = d.byClass.constFind(c); it != d.byClass.cend()) take(it.value());
-            if (auto it = d.byTag.constFind(x.name); it != d.byTag.cend()) take(it.value());
+            auto takeOf = [&](const std::vector<std::vector<int>>& buckets, int number) {
+                if (number >= 0 && static_cast<std::size_t>(number) < buckets.size()) take(buckets[static_cast<std::size_t>(number)]);
+            };
+            takeOf(d.byId, x.id);
+            for (int c : x.classes) takeOf(d.byClass, c);
+            takeOf(d.byTag, x.tag);
             take(d.universal);
         }
         matched.clear();
@@ -1082,36 +1128,44 @@ std::vector<TElementStyle> TStyleSheets::Cascade(const std::vector<TStyleElement
             // Its own style attribute stays as the page wrote it.
             for (const Declaration& decl : own) unknown(decl);
         } else {
-            text.clear();
-            auto append = [&](const QString& name, const QString& value) {
-                if (!text.isEmpty()) text += u';';
-                text += name;
-                text += u':';
-                text += value;
-            };
+            parts.clear();
             for (const Declaration* w : winners) {
                 if (!writes(*w)) continue;
                 if (w->passed >= 0) {
                     const Declaration*& h = held[static_cast<std::size_t>(w->passed)];
-                    const bool same = h && h->value == w->value && !Relative(w->value) &&
+                    const bool same = h && h->value == w->value && !w->relative &&
                                       !(shorthand && (kFontBits & Bit(w->passed)));
                     if (same) continue;
                     h = w;
                 } else {
                     unknown(*w);
                 }
-                append(w->name, w->value);
+                parts.push_back(w);
             }
             for (std::size_t k = 0; k < passed.size(); ++k)
-                if (!sets[k] && passed[k]) append(passed[k]->name, passed[k]->value);
+                if (!sets[k] && passed[k]) parts.push_back(passed[k]);
             // All it would say, it may already hold; its own style goes even so.
-            if (!text.isEmpty() || x.hasStyle) {
-                auto it = texts.constFind(text);
-                if (it == texts.cend()) {
-                    const QString kept(text.constData(), text.size());
-                    it = texts.insert(kept, kept);
+            if (!parts.empty() || x.hasStyle) {
+                const bool sheetsOnly = std::all_of(parts.begin(), parts.end(), [](const Declaration* p) { return p->sheet; });
+                auto known = sheetsOnly ? textsOfParts.find(parts) : textsOfParts.end();
+                if (known != textsOfParts.end()) {
+                    style.declarations = known->second;
+                } else {
+                    text.clear();
+                    for (const Declaration* p : parts) {
+                        if (!text.isEmpty()) text += u';';
+                        text += p->name;
+                        text += u':';
+                        text += p->value;
+                    }
+                    auto it = texts.constFind(text);
+                    if (it == texts.cend()) {
+                        const QString kept(text.constData(), text.size());
+                        it = texts.insert(kept, kept);
+                    }
+                    style.declarations = it.value();
+                    if (sheetsOnly) textsOfParts.emplace(parts, style.declarations);
                 }
-                style.declarations = it.value();
                 style.rewrite = true;
                 written += style.declarations.size();
             }

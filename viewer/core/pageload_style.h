@@ -8,6 +8,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <QVarLengthArray>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -20,8 +22,12 @@ namespace viewer {
 struct TStyleElement {
     QString name;    // lower case
     int nameId = 0;  // the same for the same name
-    QString id;
-    QStringList classes;                                  // each once
+    // Its element name, id and classes as the sheets number them
+    // (TStyleSheets::TagNumber ...): only those some selector names, -1
+    // for none.
+    int tag = -1;
+    int id = -1;
+    QVarLengthArray<int, 4> classes;  // each once
     // Those TestedAttributes names, lower case, their references decoded.
     std::vector<std::pair<QString, QString>> attributes;
     QString style;                                        // its own style attribute
@@ -84,6 +90,11 @@ public:
     bool Empty() const;
     // The attributes that selectors look at, besides id and class.
     const QStringList& TestedAttributes() const;
+    // The number of an element name (lower case), id or class that some
+    // selector names; -1 for one that none names, which no selector can match.
+    int TagNumber(QStringView name) const;
+    int IdNumber(QStringView id) const;
+    int ClassNumber(QStringView name) const;
 
     std::vector<TElementStyle> Cascade(const std::vector<TStyleElement>& elements) const;
 
