@@ -160,6 +160,10 @@ TEST(PageStyle, TheEngineBuildsTheSameDocumentWithoutTheSheets) {
                                                  "<table><tr><td>f</td></tr></table><h1>g <span>h</span></h1><p><i>i <span>j</span></i></p>"
                                                  "<blockquote style=\"color: #0000ff\"><b>k</b></blockquote></div>"),
          {}},
+        {"what lists pass on", Styled("div { line-height: 2; text-indent: 10px } ol.x { line-height: 3; text-indent: 4px }",
+                                      "<div><ul><li>a</li><li>b<ul><li>c</li></ul></li></ul><ol class=\"x\"><li>d</li><li><p>e</p></li></ol>"
+                                      "<ul>f<li>g</li></ul><ol class=\"x\">h<li>i</li></ol><ul><p>j</p><li>k</li></ul></div>"),
+         {}},
         {"what the engine ignores", Styled("* { box-sizing: border-box } p { border-radius: 3px; transition: all 1s; color: red }",
                                            "<p>a</p>"),
          {}},

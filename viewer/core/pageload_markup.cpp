@@ -167,6 +167,7 @@ struct Survey {
         int children = 0, lastChild = -1;
         bool empty = true;
         bool blank = false;  // a blank or a reference in its own text
+        bool text = false;   // its own text holds more than blanks
         bool kept = true;  // written as it stands, a style attribute with it
     };
     std::vector<Element> elements;
@@ -344,6 +345,7 @@ private:
             Survey::Element& r = survey_->elements[static_cast<std::size_t>(stack_.back().element)];
             r.empty = false;
             if (IsBlank(c) || c == u'&') r.blank = true;
+            if (!IsBlank(c)) r.text = true;
         }
         if (Invisible()) {
             if (invisibleFrom_ < 0) invisibleFrom_ = i_;
@@ -917,6 +919,7 @@ std::vector<TStyleElement> StyleElements(const QString& html, const Survey& surv
         x.empty = r.empty;
         x.childless = r.children == 0;
         x.blank = r.blank;
+        x.text = r.text;
         x.kept = r.kept;
         qsizetype p = r.start + 1;
         const qsizetype end = r.end;

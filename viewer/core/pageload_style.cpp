@@ -1052,6 +1052,11 @@ std::vector<TElementStyle> TStyleSheets::Cascade(const std::vector<TStyleElement
         // Box properties change nothing on an element the engine makes no
         // block of, but a picture's float.
         const bool picture = x.name == u"img"_s;
+        // A list makes no block of its own unless it holds text outside its
+        // items: its line height and indent reach only what is inside,
+        // which is given them anyway.
+        const bool list = x.name == u"ul"_s || x.name == u"ol"_s || x.name == u"dir"_s || x.name == u"menu"_s;
+        const bool bare = list && !x.text;
         const bool cell = x.name == u"td"_s || x.name == u"th"_s;
         const bool table = x.name == u"table"_s;
         auto writes = [&](const Declaration& decl) {
@@ -1070,6 +1075,7 @@ std::vector<TElementStyle> TStyleSheets::Cascade(const std::vector<TStyleElement
                 if (!x.block && x.childless && !x.blank) return false;
                 break;
             }
+            if (bare && decl.sheet && (decl.block == 0 || decl.block == 1)) return false;
             return !IsBoxProperty(decl.property) || x.block || (picture && decl.floats);
         };
         auto put = [&](const Declaration& decl, bool sheet) {
@@ -1106,9 +1112,8 @@ std::vector<TElementStyle> TStyleSheets::Cascade(const std::vector<TStyleElement
         }
         // A block takes what its ancestors' rules pass on and it does not
         // set; a list keeps its own marker, as the engine keeps it.
-        const bool list = x.name == u"ul"_s || x.name == u"ol"_s || x.name == u"dir"_s || x.name == u"menu"_s;
         for (std::size_t k = 0; k < passed.size(); ++k)
-            if (!x.block || (list && k == 2)) sets[k] = true;
+            if (!x.block || (list && (k == 2 || bare))) sets[k] = true;
         bool passes = false;
         for (std::size_t k = 0; k < passed.size(); ++k) passes = passes || (!sets[k] && passed[k]);
 

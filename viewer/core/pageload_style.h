@@ -39,6 +39,7 @@ struct TStyleElement {
     bool empty = true;  // neither elements nor text inside
     bool childless = true;  // no element inside
     bool blank = false;     // its own text holds a blank or a reference
+    bool text = false;      // its own text holds more than blanks
     bool block = false;  // the engine makes it a block of its own
     bool kept = true;    // written as it stands, with its style attribute
     // Presentational attributes the engine reads, besides those of tables.
