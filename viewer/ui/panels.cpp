@@ -215,7 +215,7 @@ void TContentsTab::OpenBook(BookModel& model) {
     for (const QImage& image : images_) icons_.emplace_back(QPixmap::fromImage(image));
     ShowNodes(model.tree);
     stream_ = std::move(model.treeBytes);
-    order_.SetMainLinks(ToList(model.mainLinks));
+    order_.SetMainLinks(std::exchange(model.mainLinks, {}));
 }
 
 void TContentsTab::CloseBook() {
