@@ -174,18 +174,7 @@ std::vector<std::string> SplitTextList(std::string_view text) {
     std::vector<std::string> lines;
     // Sized once: a list of millions of short lines must not grow by doubling.
     lines.reserve(CountTextLines(text));
-    std::size_t start = 0, i = 0, n = text.size();
-    while (i < n) {
-        char c = text[i];
-        if (c == '\r' || c == '\n') {
-            lines.emplace_back(text.substr(start, i - start));
-            if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
-            start = ++i;
-        } else {
-            ++i;
-        }
-    }
-    if (start < n) lines.emplace_back(text.substr(start));
+    ForEachTextLine(text, [&lines](std::string_view line) { lines.emplace_back(line); });
     return lines;
 }
 

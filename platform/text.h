@@ -28,6 +28,24 @@ void AsciiUpperInPlace(char* text, std::size_t size);
 // Text lists: lines each ended by CR LF. Reading accepts CR LF, LF or CR
 // line ends and a last line without one.
 std::vector<std::string> SplitTextList(std::string_view text);
+// Calls line(std::string_view) with each line SplitTextList finds, in order,
+// without making them.
+template <class F>
+void ForEachTextLine(std::string_view text, F&& line) {
+    std::size_t start = 0, i = 0;
+    const std::size_t n = text.size();
+    while (i < n) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            line(text.substr(start, i - start));
+            if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
+            start = ++i;
+        } else {
+            ++i;
+        }
+    }
+    if (start < n) line(text.substr(start));
+}
 // How many lines SplitTextList finds, without making them.
 std::size_t CountTextLines(std::string_view text);
 // JoinTextList(SplitTextList(text)) in one string, without the lines.

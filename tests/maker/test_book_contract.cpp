@@ -138,7 +138,9 @@ TEST(BookContract, WhatTheMakerWritesTheViewerReads) {
         EXPECT_EQ(book.DeadLinks, std::vector<std::string>{});
         const viewer::BookModel& m = book.Model;
 
-        EXPECT_EQ(m.mainLinks, links);
+        QStringList wantLinks;
+        for (const std::string& link : links) wantLinks << QString::fromStdString(link);
+        EXPECT_EQ(m.mainLinks, wantLinks);
         std::vector<const viewer::TreeNodeData*> shown;
         PreOrder(m.tree, shown);
         ASSERT_EQ(shown.size(), nodes.size());

@@ -31,10 +31,6 @@ using namespace maker::test;
 
 namespace {
 
-bool Contains(const std::vector<std::string>& list, const std::string& item) {
-    return std::find(list.begin(), list.end(), item) != list.end();
-}
-
 
 class BookLinksTest : public MakeWindowTest {
 protected:
@@ -170,7 +166,7 @@ TEST_F(BookLinksTest, AFolderReachedThroughALinkIsPackedUnderEachName) {
     TViewedBook book = MakeAndOpen();
     EXPECT_EQ(book.PageLinks, (std::vector<std::string>{"3.2\\library\\os.html", "3.2\\intro.html",
                                                         "latest\\library\\os.html", "latest\\intro.html"}));
-    EXPECT_TRUE(Contains(book.Model.mainLinks, "latest\\library\\top"));
+    EXPECT_TRUE(book.Model.mainLinks.contains("latest\\library\\top"));
     EXPECT_EQ(book.Model.homePage, "latest\\intro.html");
     EXPECT_EQ(LoadPage(lastBook, "latest\\intro.html"), "intro of 3.2");
     EXPECT_EQ(book.Model.indexLinks.size(), book.PageLinks.size());

@@ -49,10 +49,8 @@ protected:
             viewer::TSearchRequest request;
             request.Text = "needle";
             request.BookFileName = book;
-            for (const auto& link : model.mainLinks) {
-                request.MainLinks << QString::fromStdString(link);
-                request.MainCaptions << QString::fromStdString(link);
-            }
+            request.MainLinks = model.mainLinks;
+            request.MainCaptions = model.mainLinks;
             if (request.MainLinks.isEmpty()) return false;
             return search.Run(request, {}).Matches == 1;
         });

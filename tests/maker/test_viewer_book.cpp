@@ -35,13 +35,14 @@ TViewedBook OpenWithViewer(const std::string& bookPath) {
     const viewer::BookModel& m = book.Model;
     std::vector<const viewer::TreeNodeData*> nodes;
     PreOrder(m.tree, nodes);
-    if (nodes.size() != m.mainLinks.size())
+    if (nodes.size() != static_cast<std::size_t>(m.mainLinks.size()))
         book.DeadLinks.push_back("tree of " + std::to_string(nodes.size()) + " nodes, " +
                                  std::to_string(m.mainLinks.size()) + " links");
-    for (std::size_t k = 0; k < nodes.size() && k < m.mainLinks.size(); ++k) {
+    for (std::size_t k = 0; k < nodes.size() && k < static_cast<std::size_t>(m.mainLinks.size()); ++k) {
         if (nodes[k]->imageIndex == bookfile::FolderImageIndex) continue;  // a folder: no entry of its own
-        book.PageLinks.push_back(m.mainLinks[k]);
-        if (!Holds(*reader, m.mainLinks[k])) book.DeadLinks.push_back("tree: " + m.mainLinks[k]);
+        const std::string link = m.mainLinks[static_cast<qsizetype>(k)].toStdString();
+        book.PageLinks.push_back(link);
+        if (!Holds(*reader, link)) book.DeadLinks.push_back("tree: " + link);
     }
     if (m.indexItems.size() != m.indexLinks.size())
         book.DeadLinks.push_back("index of " + std::to_string(m.indexItems.size()) + " keywords, " +

@@ -122,6 +122,17 @@ TEST_F(Open, TreeCaptionsThatAreNotUtf8AreReadAsWindows1252) {
                                               QString::fromUtf8("r\xc3\xa9sum\xc3\xa9")}));
 }
 
+// Links likewise, with every "/" made "\" and any of the three line ends.
+TEST_F(Open, MainLinksThatAreNotUtf8AreReadAsWindows1252) {
+    FakeFile book = SampleBook();
+    book.Remove("###INTERNAL\\mainlink");
+    book.Add("###INTERNAL\\mainlink", "caf\xe9.htm\nchapter\r\r\nchapter/r\xe9sum\xe9/one.htm");
+    AddBook("book.hhf", book);
+    Start(QString::fromStdString(BookPath("book.hhf")));
+    EXPECT_EQ(form->MainLinks(), (QStringList{QString::fromUtf8("caf\xc3\xa9.htm"), "chapter", "",
+                                              QString::fromUtf8("chapter\\r\xc3\xa9sum\xc3\xa9\\one.htm")}));
+}
+
 TEST_F(Open, ADamagedTreeEntryIsReportedAndNothingIsShown) {
     AddBook("good.hhf", SampleBook());
     FakeFile bad = SampleBook();

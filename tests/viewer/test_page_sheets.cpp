@@ -30,6 +30,14 @@ protected:
     }
     HtmlPanel* Panel() const { return form->HtmlPanel1(); }
     QString Shown() const { return Panel()->toPlainText(); }
+    // Each of gone is nowhere in the page as shown; each of kept is there.
+    void ExpectShown(std::initializer_list<const char*> gone, std::initializer_list<const char*> kept) const {
+        const QString shown = Shown();
+        for (const char* g : gone)
+            EXPECT_FALSE(shown.contains(QString::fromUtf8(g))) << g << " in " << shown.toStdString();
+        for (const char* k : kept)
+            EXPECT_TRUE(shown.contains(QString::fromUtf8(k))) << k << " not in " << shown.toStdString();
+    }
     // The images the page's document holds, their sizes as laid out.
     std::vector<QSize> Pictures() const {
         std::vector<QSize> out;
@@ -70,11 +78,8 @@ TEST_F(PageSheets, WhatThePageHidesIsLeftOut) {
          "<p style=\"visibility: hidden\">dim <span style=\"visibility: visible\">lit</span></p>"
          "<div class=\"shown\">kept by the later rule</div>"
          "<p><a href=\"#inside\">to the inside</a> <a href=\"x.htm\">other</a></p>");
-    const QString shown = Shown();
-    for (const char* gone : {"\xC2\xB6", "syntax diagram", "script menu", "unseen", "words", "dim"})
-        EXPECT_FALSE(shown.contains(QString::fromUtf8(gone))) << gone << " in " << shown.toStdString();
-    for (const char* kept : {"Heading", "before", "after", "lit", "kept by the later rule", "to the inside", "other"})
-        EXPECT_TRUE(shown.contains(QString::fromUtf8(kept))) << kept << " not in " << shown.toStdString();
+    ExpectShown({"\xC2\xB6", "syntax diagram", "script menu", "unseen", "words", "dim"},
+                {"Heading", "before", "after", "lit", "kept by the later rule", "to the inside", "other"});
 
     // Find in page does not see it.
     form->SpeedButton3()->click();
@@ -107,10 +112,7 @@ TEST_F(PageSheets, InlineSvgIsDrawnAsAPicture) {
          "<div style=\"display: none\"><svg width=\"30\" height=\"30\"><text>collapsed diagram</text></svg></div>"
          "<svg width=\"30\" height=\"30\"><text>not an SVG document &amp <unclosed></svg>"
          "<p>below</p>");
-    const QString shown = Shown();
-    for (const char* gone : {"WITH", "RECURSIVE", "namespace", "collapsed", "unclosed", "document"})
-        EXPECT_FALSE(shown.contains(gone)) << gone << " in " << shown.toStdString();
-    EXPECT_TRUE(shown.contains("above") && shown.contains("between") && shown.contains("below"));
+    ExpectShown({"WITH", "RECURSIVE", "namespace", "collapsed", "unclosed", "document"}, {"above", "between", "below"});
     // Sized from the viewBox, or from width and height; the hidden one is not laid out.
     const std::vector<QSize> pictures = Pictures();
     ASSERT_EQ(pictures.size(), 3u);

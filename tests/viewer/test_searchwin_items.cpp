@@ -115,6 +115,22 @@ TEST_F(ItemsWin, EveryNodeSharesTheBooksIconForItsImage) {
     EXPECT_EQ(item->data(0, Qt::UserRole + 1).toInt(), 2);
     item->setIcon(0, QIcon());
     EXPECT_TRUE(item->icon(0).isNull());
+    EXPECT_TRUE(item->data(0, Qt::DecorationRole).isValid());
+    EXPECT_FALSE(form->TreeItemAt(1)->data(0, Qt::DecorationRole).isNull());
+
+    // A value of another type is kept as it was given, until one of the
+    // role's own type replaces it; each is a change the view hears of.
+    changed.clear();
+    item->setData(0, Qt::UserRole, QStringLiteral("seven"));
+    EXPECT_EQ(item->data(0, Qt::UserRole), QVariant(QStringLiteral("seven")));
+    item->setData(0, Qt::UserRole, 1);
+    EXPECT_EQ(item->data(0, Qt::UserRole), QVariant(1));
+    item->setData(0, Qt::DisplayRole, 42);
+    EXPECT_EQ(item->data(0, Qt::EditRole), QVariant(42));
+    item->setText(0, QStringLiteral("Chapter one"));
+    EXPECT_EQ(item->text(0), "Chapter one");
+    EXPECT_EQ(changed.count(), 4);
+    EXPECT_EQ(item->data(1, Qt::DisplayRole), QVariant());
 }
 
 TEST_F(ItemsWin, NoMatchAndCancel) {

@@ -88,9 +88,10 @@ std::vector<QImage> DecodeImageListEntry(const std::string& bytes) {
     return out;
 }
 
-void CheckLineCount(std::string_view text, const char* entry, std::size_t maxLines, const std::string& fileName) {
+std::size_t CheckLineCount(std::string_view text, const char* entry, std::size_t maxLines,
+                           const std::string& fileName) {
     const std::size_t lines = plat::CountTextLines(text);
-    if (lines <= maxLines) return;
+    if (lines <= maxLines) return lines;
     throw hhfs::EHHFSEntryTooLarge(
         plat::Format(SEntryTooManyLines, {entry, std::to_string(lines), std::to_string(maxLines), fileName}));
 }
@@ -139,10 +140,15 @@ OpenStatus LoadBook(BookAccess& access, const std::string& fileName, BookModel& 
     model.tree = DecodeTreeEntry(model.treeBytes);
 
     // One link per tree node: a longer list is more than the book can use.
-    CheckLineCount(mainLinks, bookfile::MainLinkEntry, NodeCount(model.tree), fileName);
-    model.mainLinks = plat::SplitTextList(plat::IsValidUtf8(mainLinks) ? mainLinks : plat::Cp1252ToUtf8(mainLinks));
-    std::string().swap(mainLinks);
-    for (auto& link : model.mainLinks) bookfile::UseBackslashes(link);
+    // The lines go straight from the entry's bytes into the list the window
+    // keeps, "/" made "\" in the whole text at once.
+    const std::size_t lines = CheckLineCount(mainLinks, bookfile::MainLinkEntry, NodeCount(model.tree), fileName);
+    if (!plat::IsValidUtf8(mainLinks)) mainLinks = plat::Cp1252ToUtf8(mainLinks);
+    bookfile::UseBackslashes(mainLinks);
+    model.mainLinks.reserve(static_cast<qsizetype>(lines));
+    plat::ForEachTextLine(mainLinks, [&model](std::string_view line) {
+        model.mainLinks.append(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
+    });
 
     model.fileName = fileName;
     return OpenStatus::Ok;

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,7 +27,7 @@ struct BookModel {
     std::string treeBytes;  // kept to restore the tree
     std::vector<TreeNodeData> tree;
     std::vector<QImage> treeImages;
-    std::vector<std::string> mainLinks;  // "\" separators, one per node in pre-order
+    QStringList mainLinks;  // "\" separators, one per node in pre-order
     bool hasIndex = false;
     std::vector<std::string> indexItems;
     std::vector<std::string> indexLinks;
@@ -43,8 +44,8 @@ std::string OpenStatusText(OpenStatus status, const std::string& fileName);
 inline constexpr const char* SEntryTooManyLines =
     "The entry \"%s\" of this HHFS file has too many lines to be read (%s lines, at most %s):\r\n\"%s\"";
 // Raises hhfs::EHHFSEntryTooLarge (SEntryTooManyLines) when the text entry
-// holds more than maxLines lines.
-void CheckLineCount(std::string_view text, const char* entry, std::size_t maxLines, const std::string& fileName);
+// holds more than maxLines lines; answers how many it holds.
+std::size_t CheckLineCount(std::string_view text, const char* entry, std::size_t maxLines, const std::string& fileName);
 
 // Reads the whole book into model. A damaged entry or component raises the
 // reader's or the platform's exception; model is then of no use. A text

@@ -17,6 +17,9 @@
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
+#include <cstdint>
+#include <utility>
+
 #include "book/entries.h"
 #include "qtui/stdtext.h"
 #include "viewer/core/history.h"
@@ -74,49 +77,101 @@ QStringList ToList(std::vector<std::string>& lines) {
 }
 
 // A contents-tree item that keeps its caption, its two image indexes and its
-// icon in fields of its own: a book's tree can have hundreds of thousands of
-// nodes, and the base item's lists of role values cost several allocations
-// per node. What these roles hold, and the change signals, are as the base
-// gives them.
+// icon in typed fields of its own: a book's tree can have hundreds of
+// thousands of nodes, and every byte of an item is memory first touched
+// while the book opens. A value of another type than the field's is kept by
+// the base instead. What these roles hold, and the change signals, are as
+// the base gives them.
 class TTreeNodeItem final : public QTreeWidgetItem {
 public:
     // A node made whole, before it joins a tree.
     TTreeNodeItem(const QString& caption, int image, int selected, const QIcon* icon)
         : QTreeWidgetItem(UserType), caption_(caption), image_(image), selected_(selected) {
-        if (icon) icon_ = *icon;
+        if (icon) {
+            icon_ = *icon;
+            state_ |= kIconSet;
+        }
     }
 
     QVariant data(int column, int role) const override {
-        if (const QVariant* v = Field(column, role)) return *v;
+        switch (Own(column, role)) {
+        case Field::Caption: return caption_;
+        case Field::Image: return image_;
+        case Field::Selected: return selected_;
+        case Field::Icon: return (state_ & kIconSet) ? QVariant(icon_) : QVariant();
+        case Field::None: break;
+        }
         return QTreeWidgetItem::data(column, role);
     }
 
     void setData(int column, int role, const QVariant& value) override {
-        QVariant* v = Field(column, role);
-        if (!v) {
+        const Field field = column == 0 ? FieldOf(role) : Field::None;
+        if (field == Field::None || value.typeId() != TypeOf(field)) {
+            if (field != Field::None) state_ |= InBase(field);
             QTreeWidgetItem::setData(column, role, value);
             return;
         }
-        if (v->isValid() == value.isValid() && *v == value) return;
-        *v = value;
+        const bool own = !(state_ & InBase(field));
+        state_ &= ~InBase(field);
+        switch (field) {
+        case Field::Caption: {
+            QString text = value.toString();
+            if (own && text == caption_) return;
+            caption_ = std::move(text);
+            break;
+        }
+        case Field::Image:
+        case Field::Selected: {
+            int& slot = field == Field::Image ? image_ : selected_;
+            if (own && value.toInt() == slot) return;
+            slot = value.toInt();
+            break;
+        }
+        case Field::Icon:
+            // Icons have no equality: every one set is a change, as on the base.
+            icon_ = value.value<QIcon>();
+            state_ |= kIconSet;
+            break;
+        case Field::None: break;
+        }
         if (treeWidget()) emitDataChanged();  // nobody hears an item outside a tree
     }
 
 private:
-    QVariant* Field(int column, int role) {
-        if (column != 0) return nullptr;
+    enum class Field : std::uint8_t { None, Caption, Image, Selected, Icon };
+    static constexpr std::uint8_t kIconSet = 1;
+
+    static Field FieldOf(int role) {
         switch (role) {
         case Qt::DisplayRole:
-        case Qt::EditRole: return &caption_;
-        case Qt::UserRole: return &image_;
-        case Qt::UserRole + 1: return &selected_;
-        case Qt::DecorationRole: return &icon_;
-        default: return nullptr;
+        case Qt::EditRole: return Field::Caption;
+        case Qt::UserRole: return Field::Image;
+        case Qt::UserRole + 1: return Field::Selected;
+        case Qt::DecorationRole: return Field::Icon;
+        default: return Field::None;
         }
     }
-    const QVariant* Field(int column, int role) const { return const_cast<TTreeNodeItem*>(this)->Field(column, role); }
+    static int TypeOf(Field field) {
+        switch (field) {
+        case Field::Caption: return QMetaType::QString;
+        case Field::Image:
+        case Field::Selected: return QMetaType::Int;
+        case Field::Icon: return QMetaType::QIcon;
+        case Field::None: break;
+        }
+        return QMetaType::UnknownType;
+    }
+    static std::uint8_t InBase(Field field) { return static_cast<std::uint8_t>(1u << static_cast<unsigned>(field)); }
+    // The field that answers for role, or None when the base does.
+    Field Own(int column, int role) const {
+        const Field field = column == 0 ? FieldOf(role) : Field::None;
+        return field != Field::None && !(state_ & InBase(field)) ? field : Field::None;
+    }
 
-    QVariant caption_, image_, selected_, icon_;
+    QString caption_;
+    QIcon icon_;
+    int image_, selected_;
+    std::uint8_t state_ = 0;  // kIconSet, and a bit per field whose value the base keeps
 };
 
 // Only an item in a tree can be expanded: children first, as they were made.
@@ -160,7 +215,7 @@ void TContentsTab::OpenBook(BookModel& model) {
     for (const QImage& image : images_) icons_.emplace_back(QPixmap::fromImage(image));
     ShowNodes(model.tree);
     stream_ = std::move(model.treeBytes);
-    order_.SetMainLinks(ToList(model.mainLinks));
+    order_.SetMainLinks(std::exchange(model.mainLinks, {}));
 }
 
 void TContentsTab::CloseBook() {
