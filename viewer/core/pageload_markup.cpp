@@ -83,20 +83,22 @@ struct Attributes {
 };
 
 bool IsAsciiLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
-// An attribute or element name, in any case.
-bool Is(QStringView text, QLatin1StringView name) {
-    return text.size() == name.size() && text.compare(name, Qt::CaseInsensitive) == 0;
+// An attribute or element name, in any case, against one in lower case.
+// Every tag and attribute asks, so it is done here without a call.
+template <typename Name>
+bool SameName(QStringView text, const Name& name) {
+    if (text.size() != name.size()) return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const char16_t n = QChar(name[i]).unicode();
+        if (c != n && !(n >= u'a' && n <= u'z' && c == n - 32)) return false;
+    }
+    return true;
 }
+bool Is(QStringView text, QLatin1StringView name) { return SameName(text, name); }
 bool IsBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f'; }
 bool IsNameChar(QChar c) {
     return IsAsciiLetter(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'_' || c == u':' || c == u'.';
-}
-
-QString AsciiLower(QStringView s) {
-    QString out = s.toString();
-    for (QChar& c : out)
-        if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + 32);
-    return out;
 }
 
 QString Quoted(const QString& value) {
@@ -273,7 +275,7 @@ public:
             for (const TElementStyle& s : *styles_)
                 if (s.rewrite) written += s.declarations.size() + 10;
         out_.reserve(n_ + n_ / 64 + 64 + written);
-        if (survey_) survey_->elements.reserve(static_cast<std::size_t>(html.count(u'<')));
+        if (survey_) survey_->elements.reserve(static_cast<std::size_t>(html.size() / 32));
     }
 
     TPreparedPage Run() {
@@ -418,15 +420,29 @@ private:
         EndInvisibleText(start);
         qsizetype nameStart = p;
         while (p < n_ && IsNameChar(in_[p])) ++p;
-        const QString name = AsciiLower(QStringView(in_).mid(nameStart, p - nameStart));
+        const auto [name, kind] = Name(QStringView(in_).mid(nameStart, p - nameStart));
         Attributes attrs;
         bool selfClosing = false;
         bool terminated = ScanAttributes(p, end ? nullptr : &attrs, selfClosing);
         i_ = p;
         if (!terminated) return true;  // the rest of the page is inside this tag
-        if (end) EndTag(start, name);
-        else StartTag(start, name, attrs, selfClosing);
+        if (end) EndTag(start, name, kind);
+        else StartTag(start, name, kind, attrs, selfClosing);
         return true;
+    }
+
+    // A tag's name in lower case, one copy for all its tags, and its kind.
+    std::pair<QString, unsigned> Name(QStringView text) {
+        QVarLengthArray<char16_t, 32> lower;
+        for (QChar c : text) lower.append(c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c.unicode() + 32) : c.unicode());
+        // A key that borrows the text, to look it up without a copy.
+        const QString probe = QString::fromRawData(reinterpret_cast<const QChar*>(lower.constData()), lower.size());
+        auto it = names_.constFind(probe);
+        if (it == names_.cend()) {
+            const QString name(probe.constData(), probe.size());
+            it = names_.insert(name, KindOf(name));
+        }
+        return {it.key(), it.value()};
     }
 
     // From just after the tag name to just after its ">"; false at the page's end.
@@ -627,8 +643,7 @@ private:
         Insert(attrs.tagEnd, text);
     }
 
-    void StartTag(qsizetype start, const QString& name, const Attributes& attrs, bool selfClosing) {
-        const unsigned kind = KindOf(name);
+    void StartTag(qsizetype start, const QString& name, unsigned kind, const Attributes& attrs, bool selfClosing) {
         if (kind & kRaw) {
             RawElement(start, name, attrs);
             return;
@@ -807,14 +822,13 @@ private:
         while (static_cast<int>(stack_.size()) > index) Pop(at, true);
     }
 
-    void EndTag(qsizetype start, const QString& name) {
+    void EndTag(qsizetype start, const QString& name, unsigned kind) {
         if (auto it = dropped_.find(name); it != dropped_.end() && it.value() > 0) {
             --it.value();
             Drop(start);
             return;
         }
         if (OpenCount(name) == 0) return;
-        const unsigned kind = KindOf(name);
         const int floor = (kind & kTableScope) ? 0 : Top().table + 1;
         int at = -1;
         const int reach = static_cast<int>(stack_.size()) - kEndTagReach;
@@ -848,6 +862,7 @@ private:
 
     std::vector<Open> stack_;
     QHash<QString, int> open_;
+    QHash<QString, unsigned> names_;  // the tag names met, with their kinds
     QHash<QString, int> dropped_;
     int keptTables_ = 0;
     int quiet_ = 0;
@@ -990,9 +1005,7 @@ std::vector<TStyleElement> StyleElements(const QString& html, const Survey& surv
                 x.hasStyle = true;
             }
             if (tested.isEmpty()) continue;
-            auto known = std::find_if(tested.cbegin(), tested.cend(), [&](const QString& t) {
-                return t.size() == attr.size() && attr.compare(t, Qt::CaseInsensitive) == 0;
-            });
+            auto known = std::find_if(tested.cbegin(), tested.cend(), [&](const QString& t) { return SameName(attr, t); });
             if (known == tested.cend()) continue;
             const QString& name = *known;
             bool seen = false;
