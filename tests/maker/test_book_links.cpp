@@ -139,8 +139,9 @@ TEST_F(BookLinksTest, ReloadAsksBeforeItDiscardsTreeEdits) {
     EXPECT_EQ(form->TreeLinks(), edited);
     TViewedBook book = MakeAndOpen();
     EXPECT_EQ(book.PageLinks, (std::vector<std::string>{"c.htm", "a.htm"}));
-    ASSERT_EQ(book.Model.tree.size(), 2u);
-    EXPECT_EQ(book.Model.tree[1].caption, "Start");
+    const std::vector<viewer::TreeNodeData> tree = viewer::DecodeTreeEntry(book.Model.treeBytes);
+    ASSERT_EQ(tree.size(), 2u);
+    EXPECT_EQ(tree[1].caption, "Start");
 
     prompts.Answers.push_back("Yes");
     form->BitBtn3()->click();

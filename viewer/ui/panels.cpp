@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 
 #include "book/entries.h"
@@ -174,13 +175,6 @@ private:
     std::uint8_t state_ = 0;  // kIconSet, and a bit per field whose value the base keeps
 };
 
-// Only an item in a tree can be expanded: children first, as they were made.
-void ExpandAsStored(QTreeWidgetItem* item, const TreeNodeData& node) {
-    for (std::size_t c = 0; c < node.children.size(); ++c)
-        ExpandAsStored(item->child(static_cast<int>(c)), node.children[c]);
-    if (node.expanded) item->setExpanded(true);
-}
-
 }  // namespace
 
 QFont PixelFont(int pixels) {
@@ -213,8 +207,8 @@ void TContentsTab::OpenBook(BookModel& model) {
     images_ = std::move(model.treeImages);
     icons_.clear();
     for (const QImage& image : images_) icons_.emplace_back(QPixmap::fromImage(image));
-    ShowNodes(model.tree);
     stream_ = std::move(model.treeBytes);
+    ShowNodes(stream_);
     order_.SetMainLinks(std::exchange(model.mainLinks, {}));
 }
 
@@ -226,28 +220,37 @@ void TContentsTab::CloseBook() {
     stream_.clear();
 }
 
-QTreeWidgetItem* TContentsTab::MakeTreeNode(const TreeNodeData& node) const {
+QTreeWidgetItem* TContentsTab::MakeTreeNode(TreeEntryReader& nodes, int depth,
+                                           std::vector<QTreeWidgetItem*>& expanded) const {
+    TreeEntryReader::Node node = nodes.Next(depth);
     const bool hasIcon = node.imageIndex >= 0 && static_cast<std::size_t>(node.imageIndex) < icons_.size();
-    auto* item = new TTreeNodeItem(node.caption, node.imageIndex, node.selectedIndex,
-                                   hasIcon ? &icons_[static_cast<std::size_t>(node.imageIndex)] : nullptr);
-    if (node.children.empty()) return item;
-    QList<QTreeWidgetItem*> children;
-    children.reserve(static_cast<qsizetype>(node.children.size()));
-    for (const auto& c : node.children) children.append(MakeTreeNode(c));
-    item->addChildren(children);
-    return item;
+    auto item = std::make_unique<TTreeNodeItem>(node.caption, node.imageIndex, node.selectedIndex,
+                                                hasIcon ? &icons_[static_cast<std::size_t>(node.imageIndex)] : nullptr);
+    for (std::int32_t c = 0; c < node.childCount; ++c) item->addChild(MakeTreeNode(nodes, depth + 1, expanded));
+    if (node.expanded) expanded.push_back(item.get());
+    return item.release();
 }
 
-void TContentsTab::ShowNodes(const std::vector<TreeNodeData>& nodes) {
-    // Each node is made whole before it joins the tree, which would announce
-    // every change to an item already in it; a whole level joins at once.
+void TContentsTab::ShowNodes(const std::string& treeBytes) {
+    // Each node is made whole, straight from the entry's bytes, before it
+    // joins the tree, which would announce every change to an item already
+    // in it; the whole tree joins at once.
     tree_->setUpdatesEnabled(false);
     tree_->clear();
+    TreeEntryReader nodes(treeBytes);
     QList<QTreeWidgetItem*> items;
-    items.reserve(static_cast<qsizetype>(nodes.size()));
-    for (const auto& n : nodes) items.append(MakeTreeNode(n));
+    std::vector<QTreeWidgetItem*> expanded;  // children before their parents, as they were made
+    try {
+        for (std::int32_t i = 0; i < nodes.TopLevelCount(); ++i) items.append(MakeTreeNode(nodes, 1, expanded));
+        nodes.Finish();
+    } catch (...) {
+        qDeleteAll(items);
+        tree_->setUpdatesEnabled(true);
+        throw;
+    }
     tree_->addTopLevelItems(items);
-    for (std::size_t i = 0; i < nodes.size(); ++i) ExpandAsStored(items[static_cast<qsizetype>(i)], nodes[i]);
+    // Only an item in a tree can be expanded.
+    for (QTreeWidgetItem* item : expanded) item->setExpanded(true);
     tree_->setUpdatesEnabled(true);
 }
 
@@ -333,7 +336,7 @@ QString TContentsTab::SearchItems(const QString& text) {
 
 void TContentsTab::RestoreTree() {
     // The stored tree comes back from the book's bytes, as when it was opened.
-    ShowNodes(DecodeTreeEntry(stream_));
+    ShowNodes(stream_);
     tree_->viewport()->update();
 }
 

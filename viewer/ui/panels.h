@@ -115,8 +115,8 @@ public:
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     QTreeWidgetItem* SelectedNode() const;
-    void ShowNodes(const std::vector<TreeNodeData>& nodes);
-    QTreeWidgetItem* MakeTreeNode(const TreeNodeData& node) const;
+    void ShowNodes(const std::string& treeBytes);
+    QTreeWidgetItem* MakeTreeNode(TreeEntryReader& nodes, int depth, std::vector<QTreeWidgetItem*>& expanded) const;
 
     QTreeWidget* tree_;
     TPageOrder order_;
