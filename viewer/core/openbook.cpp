@@ -30,11 +30,6 @@ std::vector<std::string> ReadTextList(BookReader& reader, const std::string& fil
     return plat::SplitTextList(ReadText(reader, fileName, entry));
 }
 
-QString Caption(std::string_view stored) {
-    if (plat::IsValidUtf8(stored)) return QString::fromUtf8(stored.data(), static_cast<qsizetype>(stored.size()));
-    return QString::fromStdString(plat::Cp1252ToUtf8(stored));
-}
-
 // A level is reserved for only while all reservations together stay
 // within the nodes the bytes can hold.
 void ReadLevel(TreeEntryReader& items, std::int32_t count, int depth, std::vector<TreeNodeData>& out,
@@ -47,7 +42,7 @@ void ReadLevel(TreeEntryReader& items, std::int32_t count, int depth, std::vecto
     for (std::int32_t i = 0; i < count; ++i) {
         TreeEntryReader::Node v = items.Next(depth);
         TreeNodeData& node = out.emplace_back();
-        node.caption = std::move(v.caption);
+        node.caption = TreeCaption(v.caption);
         node.imageIndex = v.imageIndex;
         node.selectedIndex = v.selectedIndex;
         node.expanded = v.expanded;
@@ -70,18 +65,21 @@ TreeEntryReader::TreeEntryReader(std::string_view bytes) {
 
 std::int32_t TreeEntryReader::TopLevelCount() const { return items_ ? items_->TopLevelCount() : 0; }
 
-// A book's tree can have hundreds of thousands of nodes: each caption is
-// made once, as the window shows it.
 TreeEntryReader::Node TreeEntryReader::Next(int depth) {
     if (!items_) throw plat::EReadError(plat::SInvalidStreamFormat);
     const plat::TTreeNodeView v = items_->Next(depth);
-    return {Caption(v.Caption), v.ImageIndex, v.SelectedIndex, v.Expanded, v.ChildCount};
+    return {v.Caption, v.ImageIndex, v.SelectedIndex, v.Expanded, v.ChildCount};
 }
 
 std::size_t TreeEntryReader::MostNodesLeft() const { return items_ ? items_->MostNodesLeft() : 0; }
 
 void TreeEntryReader::Finish() const {
     if (items_) items_->Finish();
+}
+
+QString TreeCaption(std::string_view stored) {
+    if (plat::IsValidUtf8(stored)) return QString::fromUtf8(stored.data(), static_cast<qsizetype>(stored.size()));
+    return QString::fromStdString(plat::Cp1252ToUtf8(stored));
 }
 
 std::size_t CountTreeEntryNodes(std::string_view bytes) {

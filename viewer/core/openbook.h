@@ -61,7 +61,7 @@ OpenStatus LoadBook(BookAccess& access, const std::string& fileName, BookModel& 
 class TreeEntryReader {
 public:
     struct Node {
-        QString caption;  // as the window shows it
+        std::string_view caption;  // as stored, within the bytes: TreeCaption makes the text shown
         int imageIndex = -1;
         int selectedIndex = -1;
         bool expanded = false;
@@ -79,6 +79,10 @@ public:
 private:
     std::optional<plat::TTreeItemsReader> items_;  // none for a tree without nodes
 };
+
+// A caption as the window shows it: UTF-8 as it is, anything else read as
+// Windows-1252.
+QString TreeCaption(std::string_view stored);
 
 // How many nodes the tree entry holds, each read and checked as
 // TreeEntryReader reads it, without making their captions.
