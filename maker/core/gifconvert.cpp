@@ -1,13 +1,8 @@
 #include "gifconvert.h"
 
-#include <QProcess>
-#include <QString>
-#include <QStringList>
-
-#include "platform/exceptions.h"
 #include "platform/files.h"
 #include "platform/filestream.h"
-#include "platform/format.h"
+#include "platform/process.h"
 #include "platform/text.h"
 
 namespace maker {
@@ -85,23 +80,8 @@ GifConvertResult ConvertGifToPng(const std::string& gifPath, const std::string& 
     plat::DeleteFile(ChangeExtToPng(copy));
     if (!CopyFile(gifPath, copy)) return result;
 
-    QProcess process;
-    process.setProgram(QString::fromStdString(converter));
-    process.setArguments(QStringList{QString::fromStdString(copy)});
-    process.setWorkingDirectory(QString::fromStdString(folder));
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start();
-    if (!process.waitForStarted(-1)) {
-        std::string commandLine = "\"" + converter + "\" \"" + copy + "\"";
-        throw plat::Exception(plat::Format("Failed to execute %s : %s", {commandLine, process.errorString().toStdString()}));
-    }
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished(-1);
+    if (plat::RunProcess(converter, {copy}, folder, timeoutMs) == plat::TProcessEnd::TimedOut)
         return result;  // whatever it left half-written is not taken
-    }
 
     std::string png = ChangeExtToPng(copy);
     if (plat::FileExists(png)) {

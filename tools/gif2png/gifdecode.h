@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "canvas.h"
+
 namespace gif2png {
 
 // 0xAARRGGBB, not premultiplied; row by row, Width * Height of them.
@@ -21,7 +23,7 @@ struct TImage {
     // False: every pixel is opaque. True: a transparent index was in force
     // when the frame began, and pixels may carry any alpha.
     bool HasAlpha = false;
-    std::vector<TPixel> Pixels;
+    std::vector<TPixel, TCanvasAllocator<TPixel>> Pixels;
 };
 
 enum class TDecodeResult {
