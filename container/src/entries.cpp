@@ -1,7 +1,9 @@
 // The entry list: packed records and an open-addressing name index.
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 
@@ -13,13 +15,14 @@ namespace hhfs {
 
 namespace {
 
-// One record's fixed fields. The texts lie in the list's text run from
-// TextAt on: FileName, then StoredFileName unless it is the same, then UserText.
+// One record's fixed fields. The texts lie in one text block from Offset
+// on: FileName, then StoredFileName unless it is the same, then UserText.
 struct Packed {
     std::int64_t Size;
     std::int64_t DataStart;
     std::int64_t DataEnd;
-    std::uint64_t TextAt;
+    std::uint32_t Block;
+    std::uint32_t Offset;
     std::uint32_t NameLength;
     std::uint32_t StoredLength;
     std::uint32_t UserTextLength;
@@ -62,8 +65,19 @@ bool IsAscii(std::string_view s) {
 }  // namespace
 
 struct THHFS_FileEntrys::Storage {
+    // The records' texts, in blocks that never move once made: a list of
+    // hundreds of thousands of names grows without copying those it holds.
+    // Blocks double from 4 KiB to 1 MiB; a text longer gets one of its own.
+    struct TextBlock {
+        std::unique_ptr<char[]> data;
+        std::size_t size = 0;
+        std::size_t capacity = 0;
+    };
+    static constexpr std::size_t kFirstBlock = 4096;
+    static constexpr std::size_t kLargestBlock = std::size_t{1} << 20;
+
     std::vector<Packed> items;
-    std::string text;
+    std::vector<TextBlock> blocks;
 
     // Slots hold index + 1 in the low half and the hash's high half above
     // it; 0 is an empty slot. Built on the first lookup, kept up by AddEntry.
@@ -72,9 +86,37 @@ struct THHFS_FileEntrys::Storage {
     mutable std::mutex indexMutex;
 
     Storage() = default;
-    Storage(const Storage& o) : items(o.items), text(o.text) {}
+    // A copy holds each block at its used size.
+    Storage(const Storage& o) : items(o.items) {
+        blocks.reserve(o.blocks.size());
+        for (const TextBlock& b : o.blocks) {
+            TextBlock& c = blocks.emplace_back();
+            c.data = std::make_unique_for_overwrite<char[]>(b.size);
+            if (b.size) std::memcpy(c.data.get(), b.data.get(), b.size);
+            c.size = c.capacity = b.size;
+        }
+    }
 
-    std::string_view Name(const Packed& p) const { return {text.data() + p.TextAt, p.NameLength}; }
+    const char* TextOf(const Packed& p) const { return blocks[p.Block].data.get() + p.Offset; }
+    std::string_view Name(const Packed& p) const { return {TextOf(p), p.NameLength}; }
+
+    // Room for n bytes of one record's texts, where p then points.
+    char* Room(std::size_t n, Packed& p) {
+        if (blocks.empty() || blocks.back().capacity - blocks.back().size < n) {
+            if (blocks.size() == std::numeric_limits<std::uint32_t>::max()) throw std::length_error("too many entries");
+            const std::size_t last = blocks.empty() ? 0 : blocks.back().capacity;
+            const std::size_t grown = std::clamp(last * 2, kFirstBlock, kLargestBlock);
+            TextBlock& b = blocks.emplace_back();
+            b.capacity = std::max(grown, n);
+            b.data = std::make_unique_for_overwrite<char[]>(b.capacity);
+        }
+        TextBlock& b = blocks.back();
+        p.Block = static_cast<std::uint32_t>(blocks.size() - 1);
+        p.Offset = static_cast<std::uint32_t>(b.size);
+        char* at = b.data.get() + b.size;
+        b.size += n;
+        return at;
+    }
 
     void Insert(std::int32_t index) const {
         std::uint64_t h = FoldedHash(Name(items[static_cast<std::size_t>(index)]));
@@ -155,7 +197,6 @@ std::int32_t THHFS_FileEntrys::AddEntry(const HHFS_FileEntryRecord& e) {
     p.Size = e.Size;
     p.DataStart = e.DataStart;
     p.DataEnd = e.DataEnd;
-    p.TextAt = s.text.size();
     p.NameLength = Length(e.FileName);
     p.StoredIsName = e.StoredFileName == e.FileName;
     p.StoredLength = p.StoredIsName ? 0 : Length(e.StoredFileName);
@@ -165,9 +206,10 @@ std::int32_t THHFS_FileEntrys::AddEntry(const HHFS_FileEntryRecord& e) {
     p.CompressionFormat = e.CompressionFormat;
     p.CompressionLevel = e.CompressionLevel;
     std::memcpy(p.DataMD5, e.DataMD5.data(), 16);
-    s.text += e.FileName;
-    if (!p.StoredIsName) s.text += e.StoredFileName;
-    s.text += e.UserText;
+    char* t = s.Room(std::size_t{p.NameLength} + p.StoredLength + p.UserTextLength, p);
+    t = std::copy(e.FileName.begin(), e.FileName.end(), t);
+    if (!p.StoredIsName) t = std::copy(e.StoredFileName.begin(), e.StoredFileName.end(), t);
+    std::copy(e.UserText.begin(), e.UserText.end(), t);
     s.items.push_back(p);
     std::int32_t index = Count() - 1;
     if (s.indexed.load(std::memory_order_relaxed)) {
@@ -187,7 +229,7 @@ HHFS_FileEntryRecord THHFS_FileEntrys::operator[](std::int32_t index) const {
     const Storage& s = *s_;
     const Packed& p = s.items[static_cast<std::size_t>(index)];
     HHFS_FileEntryRecord e;
-    const char* t = s.text.data() + p.TextAt;
+    const char* t = s.TextOf(p);
     e.FileName.assign(t, p.NameLength);
     t += p.NameLength;
     if (p.StoredIsName) {
@@ -222,7 +264,7 @@ void THHFS_FileEntrys::Reserve(std::int32_t count) {
 void THHFS_FileEntrys::ShrinkToFit() {
     Detach();
     s_->items.shrink_to_fit();
-    s_->text.shrink_to_fit();
+    s_->blocks.shrink_to_fit();
 }
 
 std::int32_t THHFS_FileEntrys::IndexOfEntry(const std::string& name) const {
@@ -254,7 +296,10 @@ std::string_view THHFS_FileEntrys::FileNameOf(std::int32_t index) const {
 
 std::size_t THHFS_FileEntrys::MemoryUsed() const {
     const Storage& s = *s_;
-    return s.items.capacity() * sizeof(Packed) + s.text.capacity() + s.slots.capacity() * sizeof(std::uint64_t);
+    std::size_t text = 0;
+    for (const auto& b : s.blocks) text += b.capacity;
+    return s.items.capacity() * sizeof(Packed) + s.blocks.capacity() * sizeof(Storage::TextBlock) + text +
+           s.slots.capacity() * sizeof(std::uint64_t);
 }
 
 }  // namespace hhfs

@@ -141,8 +141,10 @@ TEST(BookContract, WhatTheMakerWritesTheViewerReads) {
         QStringList wantLinks;
         for (const std::string& link : links) wantLinks << QString::fromStdString(link);
         EXPECT_EQ(m.mainLinks, wantLinks);
+        const std::vector<viewer::TreeNodeData> tree = viewer::DecodeTreeEntry(m.treeBytes);
+        EXPECT_EQ(m.treeNodes, nodes.size());
         std::vector<const viewer::TreeNodeData*> shown;
-        PreOrder(m.tree, shown);
+        PreOrder(tree, shown);
         ASSERT_EQ(shown.size(), nodes.size());
         for (std::size_t k = 0; k < nodes.size(); ++k) {
             SCOPED_TRACE(nodes[k]->Link);

@@ -139,8 +139,9 @@ TEST_F(BookLinksTest, ReloadAsksBeforeItDiscardsTreeEdits) {
     EXPECT_EQ(form->TreeLinks(), edited);
     TViewedBook book = MakeAndOpen();
     EXPECT_EQ(book.PageLinks, (std::vector<std::string>{"c.htm", "a.htm"}));
-    ASSERT_EQ(book.Model.tree.size(), 2u);
-    EXPECT_EQ(book.Model.tree[1].caption, "Start");
+    const std::vector<viewer::TreeNodeData> tree = viewer::DecodeTreeEntry(book.Model.treeBytes);
+    ASSERT_EQ(tree.size(), 2u);
+    EXPECT_EQ(tree[1].caption, "Start");
 
     prompts.Answers.push_back("Yes");
     form->BitBtn3()->click();
@@ -166,7 +167,7 @@ TEST_F(BookLinksTest, AFolderReachedThroughALinkIsPackedUnderEachName) {
     TViewedBook book = MakeAndOpen();
     EXPECT_EQ(book.PageLinks, (std::vector<std::string>{"3.2\\library\\os.html", "3.2\\intro.html",
                                                         "latest\\library\\os.html", "latest\\intro.html"}));
-    EXPECT_TRUE(book.Model.mainLinks.contains("latest\\library\\top"));
+    EXPECT_GE(book.Model.mainLinks.IndexOf("latest\\library\\top"), 0);
     EXPECT_EQ(book.Model.homePage, "latest\\intro.html");
     EXPECT_EQ(LoadPage(lastBook, "latest\\intro.html"), "intro of 3.2");
     EXPECT_EQ(book.Model.indexLinks.size(), book.PageLinks.size());

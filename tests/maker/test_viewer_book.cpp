@@ -33,8 +33,9 @@ TViewedBook OpenWithViewer(const std::string& bookPath) {
     auto reader = access.Open(bookPath, offset);
 
     const viewer::BookModel& m = book.Model;
+    const std::vector<viewer::TreeNodeData> tree = viewer::DecodeTreeEntry(m.treeBytes);
     std::vector<const viewer::TreeNodeData*> nodes;
-    PreOrder(m.tree, nodes);
+    PreOrder(tree, nodes);
     if (nodes.size() != static_cast<std::size_t>(m.mainLinks.size()))
         book.DeadLinks.push_back("tree of " + std::to_string(nodes.size()) + " nodes, " +
                                  std::to_string(m.mainLinks.size()) + " links");

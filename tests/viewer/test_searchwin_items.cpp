@@ -107,6 +107,7 @@ TEST_F(ItemsWin, EveryNodeSharesTheBooksIconForItsImage) {
     EXPECT_EQ(item->data(0, Qt::UserRole), QVariant(1));
     EXPECT_EQ(item->data(0, Qt::DisplayRole), QVariant("Chapter one"));
     QSignalSpy changed(form->TreeView1()->model(), &QAbstractItemModel::dataChanged);
+    item->setText(0, QStringLiteral("Chapter one"));  // the caption it has: no change, no signal
     item->setIcon(0, form->TreeIcons()[2]);
     item->setData(0, Qt::UserRole + 1, 2);
     item->setData(0, Qt::UserRole + 1, 2);  // no change, no signal
@@ -130,6 +131,10 @@ TEST_F(ItemsWin, EveryNodeSharesTheBooksIconForItsImage) {
     item->setText(0, QStringLiteral("Chapter one"));
     EXPECT_EQ(item->text(0), "Chapter one");
     EXPECT_EQ(changed.count(), 4);
+    item->setText(0, QStringLiteral("Renamed"));
+    EXPECT_EQ(item->data(0, Qt::EditRole), QVariant(QStringLiteral("Renamed")));
+    EXPECT_EQ(form->TreeItemAt(2)->text(0), "Sub CHAPTER");
+    EXPECT_EQ(changed.count(), 5);
     EXPECT_EQ(item->data(1, Qt::DisplayRole), QVariant());
 }
 

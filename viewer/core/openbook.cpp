@@ -30,22 +30,9 @@ std::vector<std::string> ReadTextList(BookReader& reader, const std::string& fil
     return plat::SplitTextList(ReadText(reader, fileName, entry));
 }
 
-std::size_t NodeCount(const std::vector<TreeNodeData>& nodes) {
-    std::size_t n = nodes.size();
-    for (const auto& node : nodes) n += NodeCount(node.children);
-    return n;
-}
-
-QString Caption(std::string_view stored) {
-    if (plat::IsValidUtf8(stored)) return QString::fromUtf8(stored.data(), static_cast<qsizetype>(stored.size()));
-    return QString::fromStdString(plat::Cp1252ToUtf8(stored));
-}
-
-// Straight from the entry's bytes into the model: a book's tree can have
-// hundreds of thousands of nodes, each caption made once, as the window
-// shows it. A level is reserved for only while all reservations together
-// stay within the nodes the bytes can hold.
-void ReadLevel(plat::TTreeItemsReader& items, std::int32_t count, int depth, std::vector<TreeNodeData>& out,
+// A level is reserved for only while all reservations together stay
+// within the nodes the bytes can hold.
+void ReadLevel(TreeEntryReader& items, std::int32_t count, int depth, std::vector<TreeNodeData>& out,
                std::size_t& reservable) {
     const auto n = static_cast<std::size_t>(count);
     if (n <= reservable) {
@@ -53,23 +40,60 @@ void ReadLevel(plat::TTreeItemsReader& items, std::int32_t count, int depth, std
         reservable -= n;
     }
     for (std::int32_t i = 0; i < count; ++i) {
-        const plat::TTreeNodeView v = items.Next(depth);
+        TreeEntryReader::Node v = items.Next(depth);
         TreeNodeData& node = out.emplace_back();
-        node.caption = Caption(v.Caption);
-        node.imageIndex = v.ImageIndex;
-        node.selectedIndex = v.SelectedIndex;
-        node.expanded = v.Expanded;
-        ReadLevel(items, v.ChildCount, depth + 1, node.children, reservable);
+        node.caption = TreeCaption(v.caption);
+        node.imageIndex = v.imageIndex;
+        node.selectedIndex = v.selectedIndex;
+        node.expanded = v.expanded;
+        ReadLevel(items, v.childCount, depth + 1, node.children, reservable);
     }
+}
+
+std::size_t CountLevel(plat::TTreeItemsReader& items, std::int32_t count, int depth) {
+    std::size_t n = 0;
+    for (std::int32_t i = 0; i < count; ++i) n += 1 + CountLevel(items, items.Next(depth).ChildCount, depth + 1);
+    return n;
 }
 
 }  // namespace
 
-std::vector<TreeNodeData> DecodeTreeEntry(const std::string& bytes) {
+TreeEntryReader::TreeEntryReader(std::string_view bytes) {
     const plat::TTreeViewResourceView tree = plat::ViewTreeViewResource(bytes);
-    std::vector<TreeNodeData> out;
-    if (!tree.HasItems) return out;
+    if (tree.HasItems) items_.emplace(tree.Items);
+}
+
+std::int32_t TreeEntryReader::TopLevelCount() const { return items_ ? items_->TopLevelCount() : 0; }
+
+TreeEntryReader::Node TreeEntryReader::Next(int depth) {
+    if (!items_) throw plat::EReadError(plat::SInvalidStreamFormat);
+    const plat::TTreeNodeView v = items_->Next(depth);
+    return {v.Caption, v.ImageIndex, v.SelectedIndex, v.Expanded, v.ChildCount};
+}
+
+std::size_t TreeEntryReader::MostNodesLeft() const { return items_ ? items_->MostNodesLeft() : 0; }
+
+void TreeEntryReader::Finish() const {
+    if (items_) items_->Finish();
+}
+
+QString TreeCaption(std::string_view stored) {
+    if (plat::IsValidUtf8(stored)) return QString::fromUtf8(stored.data(), static_cast<qsizetype>(stored.size()));
+    return QString::fromStdString(plat::Cp1252ToUtf8(stored));
+}
+
+std::size_t CountTreeEntryNodes(std::string_view bytes) {
+    const plat::TTreeViewResourceView tree = plat::ViewTreeViewResource(bytes);
+    if (!tree.HasItems) return 0;
     plat::TTreeItemsReader items(tree.Items);
+    const std::size_t n = CountLevel(items, items.TopLevelCount(), 1);
+    items.Finish();
+    return n;
+}
+
+std::vector<TreeNodeData> DecodeTreeEntry(const std::string& bytes) {
+    TreeEntryReader items(bytes);
+    std::vector<TreeNodeData> out;
     std::size_t reservable = items.MostNodesLeft();
     ReadLevel(items, items.TopLevelCount(), 1, out, reservable);
     items.Finish();
@@ -137,18 +161,15 @@ OpenStatus LoadBook(BookAccess& access, const std::string& fileName, BookModel& 
         model.about = ReadTextList(*reader, fileName, bookfile::AboutEntry);
 
     model.treeImages = DecodeImageListEntry(imageBytes);
-    model.tree = DecodeTreeEntry(model.treeBytes);
+    model.treeNodes = CountTreeEntryNodes(model.treeBytes);
 
     // One link per tree node: a longer list is more than the book can use.
-    // The lines go straight from the entry's bytes into the list the window
-    // keeps, "/" made "\" in the whole text at once.
-    const std::size_t lines = CheckLineCount(mainLinks, bookfile::MainLinkEntry, NodeCount(model.tree), fileName);
+    // The entry's text becomes the list the window keeps, "/" made "\" in
+    // the whole text at once.
+    const std::size_t lines = CheckLineCount(mainLinks, bookfile::MainLinkEntry, model.treeNodes, fileName);
     if (!plat::IsValidUtf8(mainLinks)) mainLinks = plat::Cp1252ToUtf8(mainLinks);
     bookfile::UseBackslashes(mainLinks);
-    model.mainLinks.reserve(static_cast<qsizetype>(lines));
-    plat::ForEachTextLine(mainLinks, [&model](std::string_view line) {
-        model.mainLinks.append(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
-    });
+    model.mainLinks = TLinkList::FromTextList(std::move(mainLinks), lines);
 
     model.fileName = fileName;
     return OpenStatus::Ok;

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 
 #include "book/entries.h"
@@ -76,17 +77,23 @@ QStringList ToList(std::vector<std::string>& lines) {
     return out;
 }
 
-// A contents-tree item that keeps its caption, its two image indexes and its
-// icon in typed fields of its own: a book's tree can have hundreds of
-// thousands of nodes, and every byte of an item is memory first touched
-// while the book opens. A value of another type than the field's is kept by
-// the base instead. What these roles hold, and the change signals, are as
-// the base gives them.
+// A contents-tree item that keeps its two image indexes and its icon in
+// typed fields of its own, and its caption as the tree entry stores it, made
+// text only when asked for: a book's tree can have hundreds of thousands of
+// nodes, of which a window shows a few dozen, and every byte of an item is
+// memory first touched while the book opens. A value of another type than
+// the field's, and any caption set, is kept by the base instead. What these
+// roles hold, and the change signals, are as the base gives them.
 class TTreeNodeItem final : public QTreeWidgetItem {
 public:
-    // A node made whole, before it joins a tree.
-    TTreeNodeItem(const QString& caption, int image, int selected, const QIcon* icon)
-        : QTreeWidgetItem(UserType), caption_(caption), image_(image), selected_(selected) {
+    // A node made whole, before it joins a tree. stored lies in the bytes of
+    // the tree entry, which must outlive the item.
+    TTreeNodeItem(std::string_view stored, int image, int selected, const QIcon* icon)
+        : QTreeWidgetItem(UserType),
+          stored_(stored.data()),
+          storedLength_(static_cast<std::uint32_t>(stored.size())),
+          image_(image),
+          selected_(selected) {
         if (icon) {
             icon_ = *icon;
             state_ |= kIconSet;
@@ -95,7 +102,7 @@ public:
 
     QVariant data(int column, int role) const override {
         switch (Own(column, role)) {
-        case Field::Caption: return caption_;
+        case Field::Caption: return Caption();
         case Field::Image: return image_;
         case Field::Selected: return selected_;
         case Field::Icon: return (state_ & kIconSet) ? QVariant(icon_) : QVariant();
@@ -114,12 +121,11 @@ public:
         const bool own = !(state_ & InBase(field));
         state_ &= ~InBase(field);
         switch (field) {
-        case Field::Caption: {
-            QString text = value.toString();
-            if (own && text == caption_) return;
-            caption_ = std::move(text);
-            break;
-        }
+        case Field::Caption:
+            if (own && value.toString() == Caption()) return;
+            state_ |= InBase(field);
+            QTreeWidgetItem::setData(column, role, value);
+            return;
         case Field::Image:
         case Field::Selected: {
             int& slot = field == Field::Image ? image_ : selected_;
@@ -168,18 +174,14 @@ private:
         return field != Field::None && !(state_ & InBase(field)) ? field : Field::None;
     }
 
-    QString caption_;
+    QString Caption() const { return TreeCaption({stored_, storedLength_}); }
+
+    const char* stored_;
     QIcon icon_;
+    std::uint32_t storedLength_;
     int image_, selected_;
     std::uint8_t state_ = 0;  // kIconSet, and a bit per field whose value the base keeps
 };
-
-// Only an item in a tree can be expanded: children first, as they were made.
-void ExpandAsStored(QTreeWidgetItem* item, const TreeNodeData& node) {
-    for (std::size_t c = 0; c < node.children.size(); ++c)
-        ExpandAsStored(item->child(static_cast<int>(c)), node.children[c]);
-    if (node.expanded) item->setExpanded(true);
-}
 
 }  // namespace
 
@@ -213,9 +215,11 @@ void TContentsTab::OpenBook(BookModel& model) {
     images_ = std::move(model.treeImages);
     icons_.clear();
     for (const QImage& image : images_) icons_.emplace_back(QPixmap::fromImage(image));
-    ShowNodes(model.tree);
+    // The items point into the bytes they were made from: none is left when they change.
+    tree_->clear();
     stream_ = std::move(model.treeBytes);
-    order_.SetMainLinks(std::exchange(model.mainLinks, {}));
+    ShowNodes();
+    order_.SetMainLinks(std::move(model.mainLinks));
 }
 
 void TContentsTab::CloseBook() {
@@ -226,28 +230,41 @@ void TContentsTab::CloseBook() {
     stream_.clear();
 }
 
-QTreeWidgetItem* TContentsTab::MakeTreeNode(const TreeNodeData& node) const {
+QTreeWidgetItem* TContentsTab::MakeTreeNode(TreeEntryReader& nodes, int depth,
+                                           std::vector<QTreeWidgetItem*>& expanded) const {
+    const TreeEntryReader::Node node = nodes.Next(depth);
     const bool hasIcon = node.imageIndex >= 0 && static_cast<std::size_t>(node.imageIndex) < icons_.size();
-    auto* item = new TTreeNodeItem(node.caption, node.imageIndex, node.selectedIndex,
-                                   hasIcon ? &icons_[static_cast<std::size_t>(node.imageIndex)] : nullptr);
-    if (node.children.empty()) return item;
-    QList<QTreeWidgetItem*> children;
-    children.reserve(static_cast<qsizetype>(node.children.size()));
-    for (const auto& c : node.children) children.append(MakeTreeNode(c));
-    item->addChildren(children);
-    return item;
+    auto item = std::make_unique<TTreeNodeItem>(node.caption, node.imageIndex, node.selectedIndex,
+                                                hasIcon ? &icons_[static_cast<std::size_t>(node.imageIndex)] : nullptr);
+    for (std::int32_t c = 0; c < node.childCount; ++c) item->addChild(MakeTreeNode(nodes, depth + 1, expanded));
+    if (node.expanded) expanded.push_back(item.get());
+    return item.release();
 }
 
-void TContentsTab::ShowNodes(const std::vector<TreeNodeData>& nodes) {
-    // Each node is made whole before it joins the tree, which would announce
-    // every change to an item already in it; a whole level joins at once.
+TContentsTab::~TContentsTab() {
+    tree_->clear();  // before the bytes its items point into
+}
+
+void TContentsTab::ShowNodes() {
+    // Each node is made whole, straight from the entry's bytes, before it
+    // joins the tree, which would announce every change to an item already
+    // in it; the whole tree joins at once.
     tree_->setUpdatesEnabled(false);
     tree_->clear();
+    TreeEntryReader nodes(stream_);
     QList<QTreeWidgetItem*> items;
-    items.reserve(static_cast<qsizetype>(nodes.size()));
-    for (const auto& n : nodes) items.append(MakeTreeNode(n));
+    std::vector<QTreeWidgetItem*> expanded;  // children before their parents, as they were made
+    try {
+        for (std::int32_t i = 0; i < nodes.TopLevelCount(); ++i) items.append(MakeTreeNode(nodes, 1, expanded));
+        nodes.Finish();
+    } catch (...) {
+        qDeleteAll(items);
+        tree_->setUpdatesEnabled(true);
+        throw;
+    }
     tree_->addTopLevelItems(items);
-    for (std::size_t i = 0; i < nodes.size(); ++i) ExpandAsStored(items[static_cast<qsizetype>(i)], nodes[i]);
+    // Only an item in a tree can be expanded.
+    for (QTreeWidgetItem* item : expanded) item->setExpanded(true);
     tree_->setUpdatesEnabled(true);
 }
 
@@ -333,7 +350,7 @@ QString TContentsTab::SearchItems(const QString& text) {
 
 void TContentsTab::RestoreTree() {
     // The stored tree comes back from the book's bytes, as when it was opened.
-    ShowNodes(DecodeTreeEntry(stream_));
+    ShowNodes();
     tree_->viewport()->update();
 }
 
@@ -489,7 +506,7 @@ void TSearchTab::Run() {
     TSearchRequest request;
     request.Text = keyword_->text();
     request.BookFileName = bookFileName_;
-    request.MainLinks = contents_.MainLinks();
+    request.MainLinks = contents_.MainLinks().ToStringList();
     request.MainCaptions = contents_.Captions();
     request.SearchLinks = links_;
     request.CaseSensitive = MenuItem16_->isChecked();

@@ -79,6 +79,7 @@ class TContentsTab : public TSideTab {
     friend struct TForm1Probe;
 public:
     explicit TContentsTab(QWidget* parent = nullptr);
+    ~TContentsTab() override;
     QTreeWidget* TreeView1() const { return tree_; }
 
     // Takes the tree, its pictures, its stored bytes and its links out of model.
@@ -86,7 +87,7 @@ public:
     void CloseBook();
 
     const TPageOrder& PageOrder() const { return order_; }
-    const QStringList& MainLinks() const { return order_.MainLinks(); }
+    const TLinkList& MainLinks() const { return order_.MainLinks(); }
     const std::vector<QImage>& TreeImages() const { return images_; }
     const std::vector<QIcon>& TreeIcons() const { return icons_; }
     const std::string& TreeStream() const { return stream_; }
@@ -115,14 +116,15 @@ public:
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     QTreeWidgetItem* SelectedNode() const;
-    void ShowNodes(const std::vector<TreeNodeData>& nodes);
-    QTreeWidgetItem* MakeTreeNode(const TreeNodeData& node) const;
+    // The tree again from stream_, whose bytes its items point into.
+    void ShowNodes();
+    QTreeWidgetItem* MakeTreeNode(TreeEntryReader& nodes, int depth, std::vector<QTreeWidgetItem*>& expanded) const;
 
     QTreeWidget* tree_;
     TPageOrder order_;
     std::vector<QImage> images_;
     std::vector<QIcon> icons_;  // made once per book from images_; every node shares them
-    std::string stream_;
+    std::string stream_;  // the tree entry; changed only while the tree holds no item
 };
 
 // The keyword index: a keyword box above its list, one link per keyword.
