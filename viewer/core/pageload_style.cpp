@@ -86,8 +86,15 @@ int PassedProperty(const QString& name) {
 constexpr unsigned Bit(int k) { return 1u << k; }
 constexpr unsigned kFontBits = Bit(1) | Bit(2) | Bit(3) | Bit(4) | Bit(5);
 
+// What an element's name alone tells the cascade, worked out once for
+// each name of a page.
+struct NameTraits {
+    unsigned engineSets = 0;  // EngineSets without the presentational attributes
+    bool picture = false, cell = false, table = false, list = false, anchor = false, font = false;
+};
+
 // The passed properties the engine sets on the element by itself.
-unsigned EngineSets(const TStyleElement& x) {
+NameTraits TraitsOf(const QString& name) {
     static const QHash<QString, unsigned> byName = [] {
         QHash<QString, unsigned> m;
         auto add = [&](std::initializer_list<const char*> names, unsigned bits) {
@@ -104,13 +111,25 @@ unsigned EngineSets(const TStyleElement& x) {
         add({"td", "th"}, Bit(13));
         return m;
     }();
-    unsigned bits = byName.value(x.name, 0);
+    NameTraits t;
+    t.engineSets = byName.value(name, 0);
+    t.picture = name == u"img"_s;
+    t.cell = name == u"td"_s || name == u"th"_s;
+    t.table = name == u"table"_s;
+    t.list = name == u"ul"_s || name == u"ol"_s || name == u"dir"_s || name == u"menu"_s;
+    t.anchor = name == u"a"_s;
+    t.font = name == u"font"_s;
+    return t;
+}
+
+unsigned EngineSets(const TStyleElement& x, const NameTraits& t) {
+    unsigned bits = t.engineSets;
     using P = TStyleElement::Preset;
-    if ((x.presets & P::kHref) && x.name == u"a"_s) bits |= Bit(0) | Bit(8);
+    if ((x.presets & P::kHref) && t.anchor) bits |= Bit(0) | Bit(8);
     if (x.presets & P::kAlign) bits |= Bit(11);
     if (x.presets & P::kVAlign) bits |= Bit(13);
     if (x.presets & P::kNoWrap) bits |= Bit(10);
-    if (x.name == u"font"_s) {
+    if (t.font) {
         if (x.presets & P::kColor) bits |= Bit(0);
         if (x.presets & P::kFace) bits |= Bit(1);
         if (x.presets & P::kSize) bits |= Bit(2);
@@ -995,6 +1014,7 @@ std::vector<TElementStyle> TStyleSheets::Cascade(const std::vector<TStyleElement
         std::vector<Declaration> own;
     };
     std::vector<Frame> frames;
+    std::vector<std::pair<bool, NameTraits>> traits;  // by nameId
     // Elements that look alike get the same text, shared: found by the
     // sheets' declarations it is made of, or else by the text itself.
     struct PartsHash {
@@ -1051,14 +1071,17 @@ std::vector<TElementStyle> TStyleSheets::Cascade(const std::vector<TStyleElement
         bool fromSheet = false;
         // Box properties change nothing on an element the engine makes no
         // block of, but a picture's float.
-        const bool picture = x.name == u"img"_s;
+        if (traits.size() <= static_cast<std::size_t>(x.nameId)) traits.resize(static_cast<std::size_t>(x.nameId) + 1);
+        auto& [traitsKnown, nameTraits] = traits[static_cast<std::size_t>(x.nameId)];
+        if (!traitsKnown) nameTraits = TraitsOf(x.name), traitsKnown = true;
+        const bool picture = nameTraits.picture;
         // A list makes no block of its own unless it holds text outside its
         // items: its line height and indent reach only what is inside,
         // which is given them anyway.
-        const bool list = x.name == u"ul"_s || x.name == u"ol"_s || x.name == u"dir"_s || x.name == u"menu"_s;
+        const bool list = nameTraits.list;
         const bool bare = list && !x.text;
-        const bool cell = x.name == u"td"_s || x.name == u"th"_s;
-        const bool table = x.name == u"table"_s;
+        const bool cell = nameTraits.cell;
+        const bool table = nameTraits.table;
         auto writes = [&](const Declaration& decl) {
             if (decl.property <= kVisibility) return false;
             switch (decl.unread) {
@@ -1121,7 +1144,7 @@ std::vector<TElementStyle> TStyleSheets::Cascade(const std::vector<TStyleElement
         auto& held = frame.held;
         if (parentFrame && x.kept) held = parentFrame->held;
         else held.fill(nullptr);
-        const unsigned engineSets = EngineSets(x);
+        const unsigned engineSets = EngineSets(x, nameTraits);
         for (int k = 0; k < kPassedProperties; ++k)
             if (engineSets & Bit(k)) held[static_cast<std::size_t>(k)] = nullptr;
         auto unknown = [&](const Declaration& decl) {
