@@ -148,13 +148,11 @@ struct THHFS_FileEntrys::Storage {
         const std::size_t mask = size - 1;
         const std::size_t n = items.size();
         std::uint64_t ahead[kAhead];
+        for (std::size_t k = 0; k < kAhead && k < n; ++k) {
+            ahead[k] = HashOf(k);
+            __builtin_prefetch(&slots[static_cast<std::size_t>(ahead[k]) & mask], 1);
+        }
         for (std::size_t i = 0; i < n; ++i) {
-            if (i == 0) {
-                for (std::size_t k = 0; k < kAhead && k < n; ++k) {
-                    ahead[k] = HashOf(k);
-                    __builtin_prefetch(&slots[static_cast<std::size_t>(ahead[k]) & mask], 1);
-                }
-            }
             const std::uint64_t h = ahead[i % kAhead];
             if (i + kAhead < n) {
                 ahead[i % kAhead] = HashOf(i + kAhead);
