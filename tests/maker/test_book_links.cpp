@@ -167,7 +167,7 @@ TEST_F(BookLinksTest, AFolderReachedThroughALinkIsPackedUnderEachName) {
     TViewedBook book = MakeAndOpen();
     EXPECT_EQ(book.PageLinks, (std::vector<std::string>{"3.2\\library\\os.html", "3.2\\intro.html",
                                                         "latest\\library\\os.html", "latest\\intro.html"}));
-    EXPECT_TRUE(book.Model.mainLinks.contains("latest\\library\\top"));
+    EXPECT_GE(book.Model.mainLinks.IndexOf("latest\\library\\top"), 0);
     EXPECT_EQ(book.Model.homePage, "latest\\intro.html");
     EXPECT_EQ(LoadPage(lastBook, "latest\\intro.html"), "intro of 3.2");
     EXPECT_EQ(book.Model.indexLinks.size(), book.PageLinks.size());

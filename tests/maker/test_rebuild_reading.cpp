@@ -49,8 +49,8 @@ protected:
             viewer::TSearchRequest request;
             request.Text = "needle";
             request.BookFileName = book;
-            request.MainLinks = model.mainLinks;
-            request.MainCaptions = model.mainLinks;
+            request.MainLinks = model.mainLinks.ToStringList();
+            request.MainCaptions = request.MainLinks;
             if (request.MainLinks.isEmpty()) return false;
             return search.Run(request, {}).Matches == 1;
         });

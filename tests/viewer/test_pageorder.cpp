@@ -103,3 +103,26 @@ TEST(IndexSearch, FirstKeywordStartingWithTextInAnyCase) {
     search.Clear();
     EXPECT_EQ(search.Find("a"), -1);
 }
+
+TEST(LinkList, LinesOfTheTextAreTheLinks) {
+    const TLinkList list =
+        TLinkList::FromTextList("docs\\Intro.htm\r\n\r\ncaf\xc3\xa9\\\xc3\x89t\xc3\xa9.htm\nlast\rtail", 5);
+    ASSERT_EQ(list.size(), 5);
+    EXPECT_EQ(list.at(0), "docs\\Intro.htm");
+    EXPECT_EQ(list.at(1), "");
+    EXPECT_EQ(list[2], QString::fromUtf8("caf\xc3\xa9\\\xc3\x89t\xc3\xa9.htm"));
+    EXPECT_EQ(list.Utf8At(4), "tail");
+    EXPECT_EQ(list.ToStringList(), (QStringList{"docs\\Intro.htm", "", QString::fromUtf8("caf\xc3\xa9\\\xc3\x89t\xc3\xa9.htm"),
+                                                "last", "tail"}));
+    EXPECT_EQ(list, TLinkList(list.ToStringList()));
+    EXPECT_FALSE(list == TLinkList({"docs\\Intro.htm", "", "x", "last", "tail"}));
+    EXPECT_TRUE(TLinkList().empty());
+    EXPECT_TRUE(TLinkList::FromTextList("", 0).isEmpty());
+
+    // Found without regard to letter case, beyond ASCII too; the first of equals wins.
+    EXPECT_EQ(list.IndexOf("DOCS\\intro.HTM"), 0);
+    EXPECT_EQ(list.IndexOf(QString::fromUtf8("CAF\xc3\x89\\\xc3\xa9T\xc3\x89.HTM")), 2);
+    EXPECT_EQ(list.IndexOf(""), 1);
+    EXPECT_EQ(list.IndexOf("docs\\Intro.ht"), -1);
+    EXPECT_EQ(TLinkList({"a", "B", "b"}).IndexOf("b"), 1);
+}

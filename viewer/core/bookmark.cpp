@@ -90,16 +90,11 @@ QString TBookmarkStore::SaveLinkAt(int index) const {
     return tab < 0 ? QString() : line.mid(tab + 1);
 }
 
-TBookmarkStore::TResult TBookmarkStore::AddPage(const QString& currentFile, const QStringList& mainLinks,
+TBookmarkStore::TResult TBookmarkStore::AddPage(const QString& currentFile, const TLinkList& mainLinks,
                                                 const std::function<QString(int)>& nodeCaption) {
     if (currentFile.isEmpty()) return {};
     const QString link = LinkText(BackslashedLink(currentFile));
-    int found = -1;
-    for (int i = 0; i < mainLinks.size(); ++i)
-        if (mainLinks.at(i).compare(link, Qt::CaseInsensitive) == 0) {
-            found = i;
-            break;
-        }
+    const int found = mainLinks.IndexOf(link);
     if (found < 0) return {false, QString::fromLatin1(SCanNotMakeBookmark), {}};
     return AddBookMark(nodeCaption ? nodeCaption(found) : QString(), link);
 }

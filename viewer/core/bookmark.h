@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "viewer/core/linklist.h"
+
 namespace viewer {
 
 inline constexpr const char* SCanNotMakeBookmark = "Error. Can not make bookmark.";
@@ -40,7 +42,7 @@ public:
     // The page of the active tab: its CurrentFile, the tree's links and the
     // caption of the tree node with a given absolute index. Nothing happens
     // without a page; a page not in the tree gives SCanNotMakeBookmark.
-    TResult AddPage(const QString& currentFile, const QStringList& mainLinks,
+    TResult AddPage(const QString& currentFile, const TLinkList& mainLinks,
                     const std::function<QString(int)>& nodeCaption);
     // TAB, CR and LF in the caption become blanks; a link holding CR or LF
     // is refused with SCanNotMakeBookmark. A failed write raises

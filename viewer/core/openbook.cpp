@@ -164,15 +164,12 @@ OpenStatus LoadBook(BookAccess& access, const std::string& fileName, BookModel& 
     model.treeNodes = CountTreeEntryNodes(model.treeBytes);
 
     // One link per tree node: a longer list is more than the book can use.
-    // The lines go straight from the entry's bytes into the list the window
-    // keeps, "/" made "\" in the whole text at once.
+    // The entry's text becomes the list the window keeps, "/" made "\" in
+    // the whole text at once.
     const std::size_t lines = CheckLineCount(mainLinks, bookfile::MainLinkEntry, model.treeNodes, fileName);
     if (!plat::IsValidUtf8(mainLinks)) mainLinks = plat::Cp1252ToUtf8(mainLinks);
     bookfile::UseBackslashes(mainLinks);
-    model.mainLinks.reserve(static_cast<qsizetype>(lines));
-    plat::ForEachTextLine(mainLinks, [&model](std::string_view line) {
-        model.mainLinks.append(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
-    });
+    model.mainLinks = TLinkList::FromTextList(std::move(mainLinks), lines);
 
     model.fileName = fileName;
     return OpenStatus::Ok;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/component.h"
+#include "viewer/core/linklist.h"
 #include "viewer/core/pageload.h"
 
 namespace viewer {
@@ -28,7 +29,7 @@ struct BookModel {
     std::string treeBytes;  // the tree entry, checked whole; the window reads its nodes from it
     std::size_t treeNodes = 0;
     std::vector<QImage> treeImages;
-    QStringList mainLinks;  // "\" separators, one per node in pre-order
+    TLinkList mainLinks;
     bool hasIndex = false;
     std::vector<std::string> indexItems;
     std::vector<std::string> indexLinks;

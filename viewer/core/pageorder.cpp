@@ -20,14 +20,8 @@ bool HasPageExtension(const QString& link) {
     return HoldsPageMark(AsciiUpper(link.mid(dot)));
 }
 
-int IndexOfLink(const QStringList& links, const QString& link) {
-    for (int i = 0; i < links.size(); ++i)
-        if (links.at(i).compare(link, Qt::CaseInsensitive) == 0) return i;
-    return -1;
-}
-
 TPageStep TPageOrder::Previous(const QString& currentFile) const {
-    int i = IndexOfLink(mainLinks_, currentFile);
+    int i = mainLinks_.IndexOf(currentFile);
     do {
         --i;
     } while (i >= 0 && !IsPageLink(mainLinks_.at(i)));
@@ -36,7 +30,7 @@ TPageStep TPageOrder::Previous(const QString& currentFile) const {
 }
 
 TPageStep TPageOrder::Next(const QString& currentFile) const {
-    int i = IndexOfLink(mainLinks_, currentFile);
+    int i = mainLinks_.IndexOf(currentFile);
     const int last = static_cast<int>(mainLinks_.size()) - 1;
     do {
         ++i;
@@ -48,7 +42,7 @@ TPageStep TPageOrder::Next(const QString& currentFile) const {
 TPageStep TPageOrder::OpenNode(int absoluteIndex) const {
     // A damaged book may list fewer links than the tree has nodes.
     if (absoluteIndex < 0 || absoluteIndex >= mainLinks_.size()) return {};
-    const QString& link = mainLinks_.at(absoluteIndex);
+    const QString link = mainLinks_.at(absoluteIndex);
     if (!IsPageLink(link)) return {};
     return {TPageStep::Open, link, {}};
 }

@@ -5,6 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
+#include "viewer/core/linklist.h"
+
 namespace viewer {
 
 // The whole link, ASCII upper-cased, holds "HTM" or "TXT" (folders count).
@@ -12,9 +16,6 @@ bool IsPageLink(const QString& link);
 // The extension of the link's file name (from its last "." on) holds "HTM"
 // or "TXT", ASCII upper-cased.
 bool HasPageExtension(const QString& link);
-
-// First line of links equal to link without regard to letter case; -1 if none.
-int IndexOfLink(const QStringList& links, const QString& link);
 
 // What a navigation step asks the window to do.
 struct TPageStep {
@@ -30,8 +31,8 @@ inline constexpr const char* SLastPage = "This is the last page.";
 class TPageOrder {
 public:
     // One NodeLink per tree node, in pre-order ("\" separators).
-    void SetMainLinks(const QStringList& mainLinks) { mainLinks_ = mainLinks; }
-    const QStringList& MainLinks() const { return mainLinks_; }
+    void SetMainLinks(TLinkList mainLinks) { mainLinks_ = std::move(mainLinks); }
+    const TLinkList& MainLinks() const { return mainLinks_; }
 
     // From the active tab's CurrentFile; a page not in the tree counts as
     // before the first line.
@@ -43,7 +44,7 @@ public:
     TPageStep OpenNode(int absoluteIndex) const;
 
 private:
-    QStringList mainLinks_;
+    TLinkList mainLinks_;
 };
 
 // Home: Open for a homepage, Nothing (the button gets disabled) without one.

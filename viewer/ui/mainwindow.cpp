@@ -799,7 +799,7 @@ QAction* TForm1::MenuItem17() const { return search_->MenuItem17(); }
 const std::vector<QImage>& TForm1::TreeImages() const { return contents_->TreeImages(); }
 const std::vector<QIcon>& TForm1::TreeIcons() const { return contents_->TreeIcons(); }
 const std::string& TForm1::TreeStream() const { return contents_->TreeStream(); }
-const QStringList& TForm1::MainLinks() const { return contents_->MainLinks(); }
+const TLinkList& TForm1::MainLinks() const { return contents_->MainLinks(); }
 const QStringList& TForm1::IndexLinks() const { return index_->IndexLinks(); }
 const QStringList& TForm1::SearchLinks() const { return search_->SearchLinks(); }
 const TBookmarkStore& TForm1::Bookmarks() const { return bookmarks_->Bookmarks(); }

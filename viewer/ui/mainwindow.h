@@ -182,7 +182,7 @@ public:
     const std::vector<QImage>& TreeImages() const;
     const std::vector<QIcon>& TreeIcons() const;
     const std::string& TreeStream() const;
-    const QStringList& MainLinks() const;
+    const TLinkList& MainLinks() const;
     const std::vector<std::string>& InfoList() const { return InfoList_; }
     const QStringList& IndexLinks() const;
     const QStringList& SearchLinks() const;

@@ -219,7 +219,7 @@ void TContentsTab::OpenBook(BookModel& model) {
     tree_->clear();
     stream_ = std::move(model.treeBytes);
     ShowNodes();
-    order_.SetMainLinks(std::exchange(model.mainLinks, {}));
+    order_.SetMainLinks(std::move(model.mainLinks));
 }
 
 void TContentsTab::CloseBook() {
@@ -506,7 +506,7 @@ void TSearchTab::Run() {
     TSearchRequest request;
     request.Text = keyword_->text();
     request.BookFileName = bookFileName_;
-    request.MainLinks = contents_.MainLinks();
+    request.MainLinks = contents_.MainLinks().ToStringList();
     request.MainCaptions = contents_.Captions();
     request.SearchLinks = links_;
     request.CaseSensitive = MenuItem16_->isChecked();

@@ -87,7 +87,7 @@ public:
     void CloseBook();
 
     const TPageOrder& PageOrder() const { return order_; }
-    const QStringList& MainLinks() const { return order_.MainLinks(); }
+    const TLinkList& MainLinks() const { return order_.MainLinks(); }
     const std::vector<QImage>& TreeImages() const { return images_; }
     const std::vector<QIcon>& TreeIcons() const { return icons_; }
     const std::string& TreeStream() const { return stream_; }
