@@ -118,8 +118,11 @@ struct THHFS_FileEntrys::Storage {
         return at;
     }
 
-    void Insert(std::int32_t index) const {
-        std::uint64_t h = FoldedHash(Name(items[static_cast<std::size_t>(index)]));
+    std::uint64_t HashOf(std::size_t index) const { return FoldedHash(Name(items[index])); }
+
+    void Insert(std::int32_t index) const { InsertHashed(index, HashOf(static_cast<std::size_t>(index))); }
+
+    void InsertHashed(std::int32_t index, std::uint64_t h) const {
         std::uint64_t tag = h & 0xFFFFFFFF00000000ull;
         std::size_t mask = slots.size() - 1;
         for (std::size_t i = static_cast<std::size_t>(h) & mask;; i = (i + 1) & mask) {
@@ -139,7 +142,24 @@ struct THHFS_FileEntrys::Storage {
         std::size_t size = 16;
         while (size < forCount * 2) size *= 2;
         slots.assign(size, 0);
-        for (std::size_t i = 0; i < items.size(); ++i) Insert(static_cast<std::int32_t>(i));
+        // The slots of a large list lie far apart in memory: each is asked
+        // for a few names ahead of its insert, so that the waits overlap.
+        constexpr std::size_t kAhead = 16;
+        const std::size_t mask = size - 1;
+        const std::size_t n = items.size();
+        std::uint64_t ahead[kAhead];
+        for (std::size_t k = 0; k < kAhead && k < n; ++k) {
+            ahead[k] = HashOf(k);
+            __builtin_prefetch(&slots[static_cast<std::size_t>(ahead[k]) & mask], 1);
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint64_t h = ahead[i % kAhead];
+            if (i + kAhead < n) {
+                ahead[i % kAhead] = HashOf(i + kAhead);
+                __builtin_prefetch(&slots[static_cast<std::size_t>(ahead[i % kAhead]) & mask], 1);
+            }
+            InsertHashed(static_cast<std::int32_t>(i), h);
+        }
     }
 
     void EnsureIndex() const {

@@ -230,15 +230,20 @@ void TContentsTab::CloseBook() {
     stream_.clear();
 }
 
-QTreeWidgetItem* TContentsTab::MakeTreeNode(TreeEntryReader& nodes, int depth,
+QTreeWidgetItem* TContentsTab::MakeTreeNode(TreeEntryReader& nodes, int depth, QTreeWidgetItem* parent,
                                            std::vector<QTreeWidgetItem*>& expanded) const {
     const TreeEntryReader::Node node = nodes.Next(depth);
     const bool hasIcon = node.imageIndex >= 0 && static_cast<std::size_t>(node.imageIndex) < icons_.size();
-    auto item = std::make_unique<TTreeNodeItem>(node.caption, node.imageIndex, node.selectedIndex,
-                                                hasIcon ? &icons_[static_cast<std::size_t>(node.imageIndex)] : nullptr);
-    for (std::int32_t c = 0; c < node.childCount; ++c) item->addChild(MakeTreeNode(nodes, depth + 1, expanded));
-    if (node.expanded) expanded.push_back(item.get());
-    return item.release();
+    auto* item = new TTreeNodeItem(node.caption, node.imageIndex, node.selectedIndex,
+                                   hasIcon ? &icons_[static_cast<std::size_t>(node.imageIndex)] : nullptr);
+    // A child joins its parent before it has children of its own: joining
+    // walks the whole subtree of the one that joins.
+    std::unique_ptr<QTreeWidgetItem> top(parent ? nullptr : item);
+    if (parent) parent->addChild(item);
+    for (std::int32_t c = 0; c < node.childCount; ++c) MakeTreeNode(nodes, depth + 1, item, expanded);
+    if (node.expanded) expanded.push_back(item);
+    top.release();
+    return item;
 }
 
 TContentsTab::~TContentsTab() {
@@ -255,7 +260,7 @@ void TContentsTab::ShowNodes() {
     QList<QTreeWidgetItem*> items;
     std::vector<QTreeWidgetItem*> expanded;  // children before their parents, as they were made
     try {
-        for (std::int32_t i = 0; i < nodes.TopLevelCount(); ++i) items.append(MakeTreeNode(nodes, 1, expanded));
+        for (std::int32_t i = 0; i < nodes.TopLevelCount(); ++i) items.append(MakeTreeNode(nodes, 1, nullptr, expanded));
         nodes.Finish();
     } catch (...) {
         qDeleteAll(items);

@@ -118,7 +118,9 @@ private:
     QTreeWidgetItem* SelectedNode() const;
     // The tree again from stream_, whose bytes its items point into.
     void ShowNodes();
-    QTreeWidgetItem* MakeTreeNode(TreeEntryReader& nodes, int depth, std::vector<QTreeWidgetItem*>& expanded) const;
+    // The next node with all of its children; joined to parent when there is one.
+    QTreeWidgetItem* MakeTreeNode(TreeEntryReader& nodes, int depth, QTreeWidgetItem* parent,
+                                  std::vector<QTreeWidgetItem*>& expanded) const;
 
     QTreeWidget* tree_;
     TPageOrder order_;
