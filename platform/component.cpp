@@ -157,14 +157,8 @@ void CheckCount(const TByteCursor& in, std::int32_t count) {
 TTreeNodeData ReadNode(TTreeItemsReader& items, int depth) {
     const TTreeNodeView v = items.Next(depth);
     TTreeNodeData node;
+    static_cast<TTreeNodeFields&>(node) = v;
     node.Caption = ToUtf8(v.Caption);
-    node.ImageIndex = v.ImageIndex;
-    node.SelectedIndex = v.SelectedIndex;
-    node.StateIndex = v.StateIndex;
-    node.OverlayIndex = v.OverlayIndex;
-    node.Data = v.Data;
-    node.Height = v.Height;
-    node.Expanded = v.Expanded;
     // No reservation: the bytes left are shared by every level still open,
     // so a count that they could hold at one level is no promise for all.
     for (std::int32_t i = 0; i < v.ChildCount; ++i) node.Children.push_back(ReadNode(items, depth + 1));

@@ -65,8 +65,8 @@ TComponentData ReadComponentResource(TStream& stream);
 
 // --- tree view ---------------------------------------------------------
 
-struct TTreeNodeData {
-    std::string Caption;  // UTF-8
+// What a node's record holds besides its caption and its children.
+struct TTreeNodeFields {
     std::int32_t ImageIndex = 0;
     std::int32_t SelectedIndex = 0;
     std::int32_t StateIndex = -1;
@@ -74,6 +74,11 @@ struct TTreeNodeData {
     std::uint32_t Data = 0;
     std::int32_t Height = 0;
     bool Expanded = false;
+    bool operator==(const TTreeNodeFields&) const = default;
+};
+
+struct TTreeNodeData : TTreeNodeFields {
+    std::string Caption;  // UTF-8
     std::vector<TTreeNodeData> Children;
     bool operator==(const TTreeNodeData&) const = default;
 };
@@ -83,15 +88,8 @@ std::string EncodeTreeItems(const std::vector<TTreeNodeData>& topLevel);
 std::vector<TTreeNodeData> DecodeTreeItems(const std::string& payload);
 
 // A node of "Items.Data" where it lies in the payload.
-struct TTreeNodeView {
+struct TTreeNodeView : TTreeNodeFields {
     std::string_view Caption;  // as stored: UTF-8, or Windows-1252 when not valid UTF-8
-    std::int32_t ImageIndex = 0;
-    std::int32_t SelectedIndex = 0;
-    std::int32_t StateIndex = -1;
-    std::int32_t OverlayIndex = -1;
-    std::uint32_t Data = 0;
-    std::int32_t Height = 0;
-    bool Expanded = false;
     std::int32_t ChildCount = 0;
 };
 
