@@ -137,9 +137,11 @@ BENCHMARK(BM_SelectorHeavy)->Arg(100)->Arg(2000)->Unit(benchmark::kMillisecond);
 // Nested @media rules: each level once, not the rest of the sheet once per level.
 BENCHMARK(BM_StyleSheet)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
-#define PYTHON_PAGE(name, page)                                                                         \
-    BENCHMARK_CAPTURE(BM_PythonPage, name##_sheets, page, true)->Unit(benchmark::kMillisecond);         \
-    BENCHMARK_CAPTURE(BM_PythonPage, name##_no_sheets, page, false)->Unit(benchmark::kMillisecond)
+// Each warmed up first: the first page shown also pays for the fonts and
+// the rest the process sets up once.
+#define PYTHON_PAGE(name, page)                                                                                     \
+    BENCHMARK_CAPTURE(BM_PythonPage, name##_sheets, page, true)->MinWarmUpTime(1)->Unit(benchmark::kMillisecond);   \
+    BENCHMARK_CAPTURE(BM_PythonPage, name##_no_sheets, page, false)->MinWarmUpTime(1)->Unit(benchmark::kMillisecond)
 PYTHON_PAGE(contents, "contents.html");
 PYTHON_PAGE(genindex_all, "genindex-all.html");
 PYTHON_PAGE(os, "library/os.html");

@@ -127,6 +127,10 @@ TEST(PageStyle, TheEngineBuildsTheSameDocumentWithoutTheSheets) {
                              "<p><a href=\"x.htm\">a</a> <a name=\"n\">b</a> <a href=\"m.pdf\">c</a></p>"
                              "<p title=\"t\">d</p><p lang=\"en-GB\">e</p><p class=\"a b\">f</p>"),
          {}},
+        {"class and own style", Styled(".x { font-weight: bold; color: green }",
+                                       "<p class=\"x\" style=\"color: red\">a</p><p style=\"font-style: italic\" class=x>b</p>"
+                                       "<p CLASS='x' title=\"t\">c</p>"),
+         {}},
         {"grouped", Styled("h1, .x, #y { color: #00aa00 }", "<h1>a</h1><p class=\"x\">b</p><p id=\"y\">c</p><p>d</p>"), {}},
         {"universal", Styled("* { color: #123456 } div * { font-style: italic }", "<p>a</p><div><p>b <b>c</b></p></div>"), {}},
         {"!important", Styled("p.x { color: red !important } p { color: blue } b { font-weight: normal ! important }",
@@ -218,6 +222,19 @@ TEST(PageStyle, EachPropertyTheEngineDrawsIsHandedOn) {
     for (const char* decl : declarations)
         for (const char* context : contexts)
             ExpectSameAsTheEngine({decl, Styled(QString(".t { ") + decl + " }", context), {}});
+}
+
+// Once the sheets are settled, what only a selector would read goes too:
+// the engine would parse and keep it on every element for nothing.
+TEST(PageStyle, ClassesGoOnceTheSheetsAreSettled) {
+    const QString page = Styled(".x { color: green }",
+                                "<p class=\"x\" style=\"font-style: italic\">a</p><p style=\"font-weight: bold\" class=x>b</p>"
+                                "<p Class='y'><span class=\"x\">c</span></p>");
+    const TPreparedPage prepared = PreparePageHtml(page, {});
+    EXPECT_FALSE(prepared.html.contains("class", Qt::CaseInsensitive)) << prepared.html.toStdString();
+    // Without a sheet the page goes as written.
+    const QString plain = Page("", "<p class=\"x\">a</p>");
+    EXPECT_TRUE(PreparePageHtml(plain, {}).html.contains("class=\"x\"")) << PreparePageHtml(plain, {}).html.toStdString();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <unordered_map>
@@ -76,6 +77,8 @@ struct Attributes {
     QStringView id, name, rel, type, href, media, width, height, viewBox, style;
     // The style attribute from its name to the end of its value; -1 without one.
     qsizetype styleStart = -1, styleEnd = -1;
+    // The first class attribute, the same way.
+    qsizetype classStart = -1, classEnd = -1;
     // Where the ">" (or the "/>") of the tag is.
     qsizetype tagEnd = -1;
     // Its own style says something of display or visibility.
@@ -501,6 +504,10 @@ private:
             else if (Is(attr, "width"_L1)) attrs->width = value;
             else if (Is(attr, "height"_L1)) attrs->height = value;
             else if (Is(attr, "viewbox"_L1)) attrs->viewBox = value;
+            else if (Is(attr, "class"_L1) && attrs->classStart < 0) {
+                attrs->classStart = a;
+                attrs->classEnd = p;
+            }
             else if (Is(attr, "style"_L1) && attrs->styleStart < 0) {
                 attrs->styleStart = a;
                 attrs->styleEnd = p;
@@ -634,9 +641,21 @@ private:
     // The declarations the cascade settled take the place of the element's
     // own style attribute, after its other attributes, as a browser lets a
     // style win over them.
+    // Once the sheets are settled a class names nothing the engine reads,
+    // and it would only be parsed and kept for each element.
     void WriteStyle(const Attributes& attrs, const TElementStyle* style) {
-        if (!style || !style->rewrite || Quiet() || attrs.tagEnd < 0) return;
-        if (attrs.styleStart >= 0) Replace(attrs.styleStart, attrs.styleEnd, u"");
+        if (Quiet() || attrs.tagEnd < 0) return;
+        const bool rewrite = style && style->rewrite;
+        const bool dropClass = styles_ && attrs.classStart >= 0;
+        if (!rewrite && !dropClass) return;
+        // The attributes go in the order they stand.
+        std::array<std::pair<qsizetype, qsizetype>, 2> cuts{{{-1, -1}, {-1, -1}}};
+        if (rewrite && attrs.styleStart >= 0) cuts[0] = {attrs.styleStart, attrs.styleEnd};
+        if (dropClass) cuts[1] = {attrs.classStart, attrs.classEnd};
+        if (cuts[1].first < cuts[0].first) std::swap(cuts[0], cuts[1]);
+        for (const auto& [from, to] : cuts)
+            if (from >= 0) Replace(from, to, u"");
+        if (!rewrite) return;
         // Elements that look alike share their declarations' text.
         QString& text = styleTexts_[style->declarations.constData()];
         if (text.isNull()) text = QStringLiteral(" style=\"") + AttributeText(style->declarations) + u'"';
