@@ -224,6 +224,29 @@ TEST(PageStyle, EachPropertyTheEngineDrawsIsHandedOn) {
             ExpectSameAsTheEngine({decl, Styled(QString(".t { ") + decl + " }", context), {}});
 }
 
+// A line height or indent of an element's own style reaches every block
+// inside it, as a browser inherits it; the engine by itself would give it
+// to the first block alone.
+TEST(PageStyle, AnElementsOwnLineHeightReachesEveryBlockInside) {
+    const QString page = Styled("p { color: #000001 }",
+                                "<div style=\"line-height: 200%; text-indent: 8px\"><div><p>a</p></div><p>b</p>"
+                                "<span><p>c</p></span></div><p>d</p>");
+    QTextDocument doc;
+    doc.setHtml(PreparePageHtml(page, {}).html);
+    QHash<QString, QTextBlockFormat> blocks;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) blocks.insert(b.text(), b.blockFormat());
+    for (const char* text : {"a", "b", "c"}) {
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(blocks.contains(text));
+        EXPECT_EQ(blocks[text].lineHeight(), 200);
+        EXPECT_EQ(blocks[text].lineHeightType(), QTextBlockFormat::ProportionalHeight);
+        EXPECT_EQ(blocks[text].textIndent(), 8);
+    }
+    ASSERT_TRUE(blocks.contains("d"));
+    EXPECT_FALSE(blocks["d"].hasProperty(QTextFormat::LineHeight));
+    EXPECT_FALSE(blocks["d"].hasProperty(QTextFormat::TextIndent));
+}
+
 // Once the sheets are settled, what only a selector would read goes too:
 // the engine would parse and keep it on every element for nothing.
 TEST(PageStyle, ClassesGoOnceTheSheetsAreSettled) {
