@@ -11,6 +11,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QScrollBar>
+#include <algorithm>
+#include <chrono>
+#include <vector>
 
 #include "bench/pages.h"
 #include "viewer/core/charset.h"
@@ -27,25 +30,31 @@ constexpr std::size_t MB = 1024 * 1024;
 // prepared as the viewer does it from the book.
 using SheetSource = viewer::TSimpleHtml::StyleRequest;
 
+// The page loaded into the panel, laid out, and painted at its top and end;
+// true when it was shown simplified.
+bool ShowOnce(viewer::HtmlPanel& panel, const std::string& bytes, const SheetSource& sheets,
+              const std::string& pageLink) {
+    auto* doc = new viewer::TSimpleHtml;
+    doc->PageLink = pageLink;
+    doc->OnGetStyleSheet = sheets;
+    doc->LoadFromBytes(bytes);
+    const bool simplified = doc->Simplified();
+    panel.SetDocument(doc);
+    benchmark::DoNotOptimize(doc->documentLayout()->documentSize());
+    panel.viewport()->repaint();
+    panel.ScrollBy(viewer::HtmlPanel::Scroll::End);
+    panel.viewport()->repaint();
+    panel.ScrollBy(viewer::HtmlPanel::Scroll::Home);
+    return simplified;
+}
+
 void Show(benchmark::State& state, const std::string& bytes, const SheetSource& sheets = {},
           const std::string& pageLink = {}) {
     viewer::HtmlPanel panel;
     panel.resize(380, 330);
     panel.show();
     bool simplified = false;
-    for (auto _ : state) {
-        auto* doc = new viewer::TSimpleHtml;
-        doc->PageLink = pageLink;
-        doc->OnGetStyleSheet = sheets;
-        doc->LoadFromBytes(bytes);
-        simplified = doc->Simplified();
-        panel.SetDocument(doc);
-        benchmark::DoNotOptimize(doc->documentLayout()->documentSize());
-        panel.viewport()->repaint();
-        panel.ScrollBy(viewer::HtmlPanel::Scroll::End);
-        panel.viewport()->repaint();
-        panel.ScrollBy(viewer::HtmlPanel::Scroll::Home);
-    }
+    for (auto _ : state) simplified = ShowOnce(panel, bytes, sheets, pageLink);
     state.counters["simplified"] = simplified ? 1 : 0;
     state.counters["bytes"] = static_cast<double>(bytes.size());
 }
@@ -117,6 +126,54 @@ void BM_PythonPage(benchmark::State& state, std::string page, bool withSheets) {
     Show(state, bytes, withSheets ? DiskSheets(kPythonDocs) : SheetSource(), link);
 }
 
+// The same page with and without its sheets in pairs, in turn first, each
+// shown and taken down within its own time: on a machine whose speed drifts
+// the ratio of the medians holds where two separate runs would not.
+void BM_PythonPagePair(benchmark::State& state, std::string page) {
+    const std::string bytes = ReadFile(kPythonDocs + page);
+    if (bytes.empty()) {
+        state.SkipWithError("python3.11-doc is not installed");
+        return;
+    }
+    std::string link = page;
+    for (char& c : link)
+        if (c == '/') c = '\\';
+    viewer::HtmlPanel panel;
+    panel.resize(380, 330);
+    panel.show();
+    const SheetSource sheets = DiskSheets(kPythonDocs);
+    auto once = [&](bool withSheets) {
+        const auto start = std::chrono::steady_clock::now();
+        ShowOnce(panel, bytes, withSheets ? sheets : SheetSource(), link);
+        panel.SetDocument(new viewer::TSimpleHtml);
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    once(true);
+    once(false);
+    std::vector<double> with, without;
+    bool sheetsFirst = true;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (sheetsFirst) {
+            with.push_back(once(true));
+            without.push_back(once(false));
+        } else {
+            without.push_back(once(false));
+            with.push_back(once(true));
+        }
+        sheetsFirst = !sheetsFirst;
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    const double w = median(with), wo = median(without);
+    state.counters["sheets_ms"] = w;
+    state.counters["no_sheets_ms"] = wo;
+    state.counters["ratio"] = wo > 0 ? w / wo : 0;
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(BM_Page, tables_5000, bench::NestedTables(5000))->Unit(benchmark::kMillisecond);
@@ -147,3 +204,12 @@ PYTHON_PAGE(genindex_all, "genindex-all.html");
 PYTHON_PAGE(os, "library/os.html");
 PYTHON_PAGE(stdtypes, "library/stdtypes.html");
 PYTHON_PAGE(logging_cookbook, "howto/logging-cookbook.html");
+
+// The ratio of those five, from seven pairs.
+#define PYTHON_PAIR(name, page) \
+    BENCHMARK_CAPTURE(BM_PythonPagePair, name, page)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond)
+PYTHON_PAIR(contents, "contents.html");
+PYTHON_PAIR(genindex_all, "genindex-all.html");
+PYTHON_PAIR(os, "library/os.html");
+PYTHON_PAIR(stdtypes, "library/stdtypes.html");
+PYTHON_PAIR(logging_cookbook, "howto/logging-cookbook.html");
