@@ -112,17 +112,24 @@ SheetSource DiskSheets(const std::string& folder) {
     };
 }
 
-// A page of the Python documentation (python3.11-doc), given with its page
-// link so that its style sheets resolve, or with none answered.
-void BM_PythonPage(benchmark::State& state, std::string page, bool withSheets) {
-    const std::string bytes = ReadFile(kPythonDocs + page);
+// A page of the Python documentation (python3.11-doc) and its page link,
+// by which its style sheets resolve; false, the benchmark skipped, without it.
+bool ReadPythonPage(benchmark::State& state, const std::string& page, std::string& bytes, std::string& link) {
+    bytes = ReadFile(kPythonDocs + page);
     if (bytes.empty()) {
         state.SkipWithError("python3.11-doc is not installed");
-        return;
+        return false;
     }
-    std::string link = page;
+    link = page;
     for (char& c : link)
         if (c == '/') c = '\\';
+    return true;
+}
+
+// Such a page with its sheets, or with none answered.
+void BM_PythonPage(benchmark::State& state, std::string page, bool withSheets) {
+    std::string bytes, link;
+    if (!ReadPythonPage(state, page, bytes, link)) return;
     Show(state, bytes, withSheets ? DiskSheets(kPythonDocs) : SheetSource(), link);
 }
 
@@ -130,14 +137,8 @@ void BM_PythonPage(benchmark::State& state, std::string page, bool withSheets) {
 // shown and taken down within its own time: on a machine whose speed drifts
 // the ratio of the medians holds where two separate runs would not.
 void BM_PythonPagePair(benchmark::State& state, std::string page) {
-    const std::string bytes = ReadFile(kPythonDocs + page);
-    if (bytes.empty()) {
-        state.SkipWithError("python3.11-doc is not installed");
-        return;
-    }
-    std::string link = page;
-    for (char& c : link)
-        if (c == '/') c = '\\';
+    std::string bytes, link;
+    if (!ReadPythonPage(state, page, bytes, link)) return;
     viewer::HtmlPanel panel;
     panel.resize(380, 330);
     panel.show();
