@@ -640,9 +640,8 @@ private:
 
     // The declarations the cascade settled take the place of the element's
     // own style attribute, after its other attributes, as a browser lets a
-    // style win over them.
-    // Once the sheets are settled a class names nothing the engine reads,
-    // and it would only be parsed and kept for each element.
+    // style win over them. Its class goes too once the sheets are settled:
+    // it names nothing the engine reads, which would parse and keep it.
     void WriteStyle(const Attributes& attrs, const TElementStyle* style) {
         if (Quiet() || attrs.tagEnd < 0) return;
         const bool rewrite = style && style->rewrite;
