@@ -32,6 +32,14 @@ protected:
         EXPECT_EQ(TabText(0), "Blank");
         EXPECT_TRUE(form->HtmlPanel1()->TabHistory().History.isEmpty());
     }
+
+    // "book.hhf": the sample book with one of its entries written anew.
+    void AddSampleBookWith(const std::string& entry, const std::string& bytes) {
+        FakeFile book = SampleBook();
+        book.Remove(entry);
+        book.Add(entry, bytes);
+        AddBook("book.hhf", book);
+    }
 };
 
 TEST_F(Open, BookArgumentShowsItsHomepage) {
@@ -77,13 +85,10 @@ TEST_F(Open, TheTreeAndItsImagesComeFromTheBook) {
 // A book's tree joins the view whole: no item announces its caption, icon or
 // data one by one, which costs more than the rest of opening a big book.
 TEST_F(Open, TheTreeJoinsTheViewWholeAsStored) {
-    FakeFile book = SampleBook();
-    book.Remove("###INTERNAL\\tree");
-    book.Add("###INTERNAL\\tree",
-             TreeEntryBytes({{"A", 0, {{"A1", 1, {}}, {"A2", 0, {{"A2a", 1, {}}, {"A2b", 2, {}}}, true}}},
-                             {"B", 0, {{"B1", 1, {}}}, true},
-                             {"C", 1, {}}}));
-    AddBook("book.hhf", book);
+    AddSampleBookWith("###INTERNAL\\tree",
+                      TreeEntryBytes({{"A", 0, {{"A1", 1, {}}, {"A2", 0, {{"A2a", 1, {}}, {"A2b", 2, {}}}, true}}},
+                                      {"B", 0, {{"B1", 1, {}}}, true},
+                                      {"C", 1, {}}}));
     Start();
     int changed = 0, inserted = 0;
     QAbstractItemModel* model = form->TreeView1()->model();
@@ -109,11 +114,8 @@ TEST_F(Open, TheTreeJoinsTheViewWholeAsStored) {
 // Captions become the view's texts once: UTF-8 as it is, anything else
 // read as Windows-1252.
 TEST_F(Open, TreeCaptionsThatAreNotUtf8AreReadAsWindows1252) {
-    FakeFile book = SampleBook();
-    book.Remove("###INTERNAL\\tree");
-    book.Add("###INTERNAL\\tree", TreeEntryBytes({{"caf\xe9 \x80", 1, {}},
-                                                   {"na\xc3\xafve", 0, {{"", 1, {}}, {"r\xe9sum\xe9", 1, {}}}}}));
-    AddBook("book.hhf", book);
+    AddSampleBookWith("###INTERNAL\\tree", TreeEntryBytes({{"caf\xe9 \x80", 1, {}},
+                                                           {"na\xc3\xafve", 0, {{"", 1, {}}, {"r\xe9sum\xe9", 1, {}}}}}));
     Start(QString::fromStdString(BookPath("book.hhf")));
     std::vector<QString> captions;
     for (int i = 0; QTreeWidgetItem* item = form->TreeItemAt(i); ++i) captions.push_back(item->text(0));
@@ -124,10 +126,7 @@ TEST_F(Open, TreeCaptionsThatAreNotUtf8AreReadAsWindows1252) {
 
 // Links likewise, with every "/" made "\" and any of the three line ends.
 TEST_F(Open, MainLinksThatAreNotUtf8AreReadAsWindows1252) {
-    FakeFile book = SampleBook();
-    book.Remove("###INTERNAL\\mainlink");
-    book.Add("###INTERNAL\\mainlink", "caf\xe9.htm\nchapter\r\r\nchapter/r\xe9sum\xe9/one.htm");
-    AddBook("book.hhf", book);
+    AddSampleBookWith("###INTERNAL\\mainlink", "caf\xe9.htm\nchapter\r\r\nchapter/r\xe9sum\xe9/one.htm");
     Start(QString::fromStdString(BookPath("book.hhf")));
     EXPECT_EQ(form->MainLinks(), (QStringList{QString::fromUtf8("caf\xc3\xa9.htm"), "chapter", "",
                                               QString::fromUtf8("chapter\\r\xc3\xa9sum\xc3\xa9\\one.htm")}));
@@ -191,10 +190,7 @@ TEST_F(Open, OptionalEntriesFillTheirLists) {
 }
 
 TEST_F(Open, BookWithoutHomepageKeepsTheBlankPage) {
-    FakeFile book = SampleBook();
-    book.Remove("###INTERNAL\\homepage");
-    book.Add("###INTERNAL\\homepage", "gone.htm\r\n");
-    AddBook("book.hhf", book);
+    AddSampleBookWith("###INTERNAL\\homepage", "gone.htm\r\n");
     Start(QString::fromStdString(BookPath("book.hhf")));
     EXPECT_EQ(form->BookFileName(), BookPath("book.hhf"));
     EXPECT_TRUE(form->HomePage().empty());
