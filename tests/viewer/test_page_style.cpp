@@ -322,6 +322,10 @@ TEST(PageStyle, TheCascadeIsTheBrowsersOne) {
         {"unclosed blocks", Styled("p { color: #ff0000; } @media screen { div { color: #0000ff }", "<p>a</p><div>b</div>"),
          {{"a", "#ff0000"}, {"b", "#0000ff"}}},
         {"an import of itself", Page("<link rel=\"stylesheet\" href=\"loop.css\">", "<p><i>a</i></p>"), {{"a", "#ff0000"}}},
+        {"a comment before a declaration", Styled("h1 a { text-decoration: none; /* no underline */ color: #ff0000 }"
+                                                  " p { /* first */ color: #0000ff; /* a; b */ }",
+                                                  "<h1><a href=\"x.htm\">a</a></h1><p>b</p>"),
+         {{"a", "#ff0000"}, {"b", "#0000ff"}}},
     };
     for (const CascadeCase& c : cases) {
         SCOPED_TRACE(c.what);

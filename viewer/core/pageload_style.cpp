@@ -273,7 +273,18 @@ std::vector<Declaration> ParseDeclarations(QStringView block) {
         i = end + 1;
         const qsizetype colon = FindTopLevel(one, 0, u":");
         if (colon >= one.size()) continue;
-        const QString name = AsciiLower(one.left(colon).trimmed());
+        // A comment before a property ("/* Moz */ white-space") is no part of its name.
+        QString name;
+        const QStringView head = one.left(colon);
+        for (qsizetype k = SkipSpace(head, 0); k < head.size();) {
+            if (head.mid(k, 2) == u"/*"_s) {
+                k = SkipCommentOrString(head, k);
+                name += u' ';
+                continue;
+            }
+            name += head[k++];
+        }
+        name = AsciiLower(QStringView(name).trimmed());
         const int id = PropertyId(name);
         if (id < 0) continue;
         // The value without its comments.
