@@ -19,6 +19,7 @@
 #include "viewer/core/links.h"
 #include "viewer/core/pageload.h"
 #include "viewer/core/pageload_image.h"
+#include "viewer/core/pageload_lower.h"
 #include "viewer/core/pageload_markup.h"
 #include "viewer/core/pageload_style.h"
 #include "viewer/core/savename.h"

@@ -13,6 +13,8 @@
 #include "viewer/core/links.h"
 #include "viewer/core/pageload_csstext.h"
 #include "viewer/core/pageload_image.h"
+#include "viewer/core/pageload_engine.h"
+#include "viewer/core/pageload_lower.h"
 #include "viewer/core/pageload_style.h"
 
 namespace viewer {
@@ -684,7 +686,11 @@ private:
         const bool parentInvisible = !stack_.empty() && stack_.back().invisible;
         TElementStyle own;
         own.invisible = parentInvisible;
-        if (!styles_ && attrs.styleHides) own = OwnVisibility(DecodeReferences(attrs.style), parentInvisible);
+        if (!styles_ && attrs.styleHides) {
+            const TOwnVisibility v = OwnVisibility(DecodeReferences(attrs.style), parentInvisible);
+            own.hidden = v.hidden;
+            own.invisible = v.invisible;
+        }
         const TElementStyle* style = styles_ ? StyleOf(element) : &own;
         if (name == u"link"_s && SheetLink(attrs)) {
             if (survey_ && survey_->source && MediaListHolds(DecodeReferences(attrs.media)) && !attrs.href.isEmpty() &&
@@ -995,10 +1001,9 @@ std::vector<TStyleElement> StyleElements(const QString& html, const Survey& surv
                     value = in.mid(v, p - v);
                 }
             }
-            using P = TStyleElement::Preset;
-            for (const auto& [preset, presetName] : {std::pair{P::kHref, "href"_L1}, {P::kAlign, "align"_L1}, {P::kColor, "color"_L1},
-                                                     {P::kFace, "face"_L1}, {P::kSize, "size"_L1}, {P::kNoWrap, "nowrap"_L1},
-                                                     {P::kVAlign, "valign"_L1}})
+            for (const auto& [preset, presetName] :
+                 {std::pair{engine::kHref, "href"_L1}, {engine::kAlign, "align"_L1}, {engine::kColor, "color"_L1},
+                  {engine::kFace, "face"_L1}, {engine::kSize, "size"_L1}, {engine::kNoWrap, "nowrap"_L1}, {engine::kVAlign, "valign"_L1}})
                 if (Is(attr, presetName)) x.presets |= preset;
             // The first of an attribute written twice counts.
             if (Is(attr, "id"_L1)) {
@@ -1044,7 +1049,8 @@ TPreparedPage PreparePageHtml(const QString& html, const StyleSheetSource& sourc
     if (survey.sheets.Empty()) return Finish(std::move(page), first, html);
 
     const TStyleSheets& sheets = survey.sheets;
-    const std::vector<TElementStyle> styles = sheets.Cascade(StyleElements(html, survey, sheets));
+    const std::vector<TStyleElement> elements = StyleElements(html, survey, sheets);
+    const std::vector<TElementStyle> styles = Lower(elements, sheets.Cascade(elements));
     Preparer second(html, nullptr, &styles);
     TPreparedPage styled = second.Run();
     if (second.Elements() == static_cast<int>(survey.elements.size())) return Finish(std::move(styled), second, html);

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <unordered_map>
 
-#include "viewer/core/pageload_csstext.h"
+#include "viewer/core/pageload_css.h"
 #include "viewer/core/pageload_markup.h"
 
 namespace viewer {
@@ -16,320 +16,15 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-// ------------------------------------------------------------ properties
-
-// What the engine draws: everything else in a sheet changes nothing on the
-// screen, so it is not handed on. Ids from 2 on; the box properties (those
-// of blocks and table cells) have odd ids.
-const QHash<QString, int>& EngineProperties() {
-    static const QHash<QString, int> names = [] {
-        QHash<QString, int> n;
-        int id = 2;
-        for (const char* p : {"background", "background-color", "background-image", "color", "font", "font-family",
-                              "font-kerning", "font-size", "font-style", "font-variant", "font-weight", "letter-spacing",
-                              "text-align", "text-decoration", "text-decoration-color", "text-transform",
-                              "vertical-align", "white-space", "word-spacing", "-qt-user-state", "-qt-fg-texture-cachekey"}) {
-            n.insert(QString::fromLatin1(p), id);
-            id += 2;
-        }
-        id = 3;
-        for (const char* p :
-             {"border", "border-bottom", "border-bottom-color", "border-bottom-style", "border-bottom-width",
-              "border-collapse", "border-color", "border-left", "border-left-color", "border-left-style",
-              "border-left-width", "border-right", "border-right-color", "border-right-style", "border-right-width",
-              "border-style", "border-top", "border-top-color", "border-top-style", "border-top-width", "border-width",
-              "float", "line-height", "list-style", "list-style-type", "margin", "margin-bottom", "margin-left",
-              "margin-right", "margin-top", "padding", "padding-bottom", "padding-left", "padding-right",
-              "padding-top", "page-break-after", "page-break-before", "text-indent", "-qt-block-indent",
-              "-qt-list-indent", "-qt-list-number-prefix", "-qt-list-number-suffix", "-qt-paragraph-type",
-              "-qt-table-type"}) {
-            n.insert(QString::fromLatin1(p), id);
-            id += 2;
-        }
-        return n;
-    }();
-    return names;
-}
-// Settled here and never handed on.
-constexpr int kDisplay = 0;
-constexpr int kVisibility = 1;
-bool IsBoxProperty(int id) { return id > kVisibility && id % 2 == 1; }
-
-// Inherited block properties: the engine passes them from a sheet's rule to
-// the blocks inside, but not from a style attribute, so each block inside
-// is given them. list-style and list-style-type are one.
-constexpr int kInheritedBlockProperties = 3;
-int InheritedBlockProperty(const QString& name) {
-    if (name == u"line-height"_s) return 0;
-    if (name == u"text-indent"_s) return 1;
-    if (name == u"list-style"_s || name == u"list-style-type"_s) return 2;
-    return -1;
-}
-
-// What the engine passes from an element to all it holds, through the
-// formats it copies: a declaration an element's parent already wrote with
-// the same value is written again for nothing, unless the element sets the
-// property of its own (its defaults, a presentational attribute).
-constexpr int kPassedProperties = 15;
-int PassedProperty(const QString& name) {
-    static const QHash<QString, int> passed = [] {
-        QHash<QString, int> p;
-        int k = 0;
-        for (const char* n : {"color", "font-family", "font-size", "font-style", "font-variant", "font-weight",
-                              "letter-spacing", "word-spacing", "text-decoration", "text-transform", "white-space",
-                              "text-align", "font-kerning", "vertical-align", "text-decoration-color"})
-            p.insert(QString::fromLatin1(n), k++);
-        return p;
-    }();
-    return passed.value(name, -1);
-}
-constexpr unsigned Bit(int k) { return 1u << k; }
-constexpr unsigned kFontBits = Bit(1) | Bit(2) | Bit(3) | Bit(4) | Bit(5);
-
-// What an element's name alone tells the cascade, worked out once for
-// each name of a page.
-struct NameTraits {
-    unsigned engineSets = 0;  // EngineSets without the presentational attributes
-    bool picture = false, cell = false, table = false, list = false, anchor = false, font = false;
-};
-
-// The passed properties the engine sets on the element by itself.
-NameTraits TraitsOf(const QString& name) {
-    static const QHash<QString, unsigned> byName = [] {
-        QHash<QString, unsigned> m;
-        auto add = [&](std::initializer_list<const char*> names, unsigned bits) {
-            for (const char* n : names) m[QString::fromLatin1(n)] |= bits;
-        };
-        add({"u", "ins", "s", "strike", "del"}, Bit(8));
-        add({"code", "tt", "kbd", "samp", "pre", "listing", "xmp"}, Bit(1));
-        add({"h1", "h2", "h3", "h4", "h5", "h6"}, Bit(2) | Bit(5));
-        add({"big", "small", "sub", "sup"}, Bit(2) | Bit(13));
-        add({"b", "strong", "th"}, Bit(5));
-        add({"i", "em", "cite", "var", "dfn", "address"}, Bit(3));
-        add({"pre", "listing", "xmp", "nobr", "textarea"}, Bit(10));
-        add({"td", "th", "caption", "center"}, Bit(11));
-        add({"td", "th"}, Bit(13));
-        return m;
-    }();
-    NameTraits t;
-    t.engineSets = byName.value(name, 0);
-    t.picture = name == u"img"_s;
-    t.cell = name == u"td"_s || name == u"th"_s;
-    t.table = name == u"table"_s;
-    t.list = name == u"ul"_s || name == u"ol"_s || name == u"dir"_s || name == u"menu"_s;
-    t.anchor = name == u"a"_s;
-    t.font = name == u"font"_s;
-    return t;
-}
-
-unsigned EngineSets(const TStyleElement& x, const NameTraits& t) {
-    unsigned bits = t.engineSets;
-    using P = TStyleElement::Preset;
-    if ((x.presets & P::kHref) && t.anchor) bits |= Bit(0) | Bit(8);
-    if (x.presets & P::kAlign) bits |= Bit(11);
-    if (x.presets & P::kVAlign) bits |= Bit(13);
-    if (x.presets & P::kNoWrap) bits |= Bit(10);
-    if (t.font) {
-        if (x.presets & P::kColor) bits |= Bit(0);
-        if (x.presets & P::kFace) bits |= Bit(1);
-        if (x.presets & P::kSize) bits |= Bit(2);
-    }
-    return bits;
-}
-
-// A value the engine works out against the parent's, not the same again.
-bool Relative(const QString& value) {
-    for (const char* r : {"%", "em", "ex", "smaller", "larger", "bolder", "lighter"})
-        if (value.contains(QLatin1String(r), Qt::CaseInsensitive)) return true;
-    return false;
-}
-
-int PropertyId(const QString& name) {
-    if (name == u"display"_s) return kDisplay;
-    if (name == u"visibility"_s) return kVisibility;
-    return EngineProperties().value(name, -1);
-}
-
-// Declarations the engine reads only on some elements, or never.
-enum class Unread : std::uint8_t {
-    No,
-    OutsideCells,      // padding: a table cell's alone
-    OutsideTables,     // borders: tables' and their cells'
-    Always,            // a font size relative to the parent's
-    WithoutBlanks,     // white-space: normal or nowrap, which changes only blanks
-};
-
-struct Declaration {
-    int property;
-    QString name;
-    QString value;
-    bool important;
-    // Worked out once: the property's place among those passed on (-1 for
-    // none), among the inherited block ones (-1), whether it is the font
-    // shorthand or a picture's float, and what the engine leaves unread.
-    int passed = -1;
-    int block = -1;
-    bool font = false;
-    bool floats = false;
-    bool relative = false;  // worked out against the parent's value
-    bool sheet = false;     // a sheet's, which lives as long as the sheets
-    Unread unread = Unread::No;
-};
-
-// ------------------------------------------------------------ text
-
-bool IsSpace(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f'; }
-bool IsNameStart(QChar c) {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c == u'-' || c.unicode() >= 0x80 ||
-           c == u'\\';
-}
-bool IsNameChar(QChar c) { return IsNameStart(c) || (c >= u'0' && c <= u'9'); }
-
-QString AsciiLower(QStringView s) {
-    QString out = s.toString();
-    for (QChar& c : out)
-        if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + 32);
-    return out;
-}
-
-using css::SkipCommentOrString;
-
-qsizetype SkipSpace(QStringView s, qsizetype i) {
-    while (i < s.size()) {
-        if (IsSpace(s[i])) {
-            ++i;
-        } else if (s.mid(i, 2) == u"/*"_s) {
-            i = SkipCommentOrString(s, i);
-        } else {
-            break;
-        }
-    }
-    return i;
-}
-
-// The first of `stops` at the top level from i on (outside strings,
-// comments, brackets and parentheses); s.size() when there is none.
-qsizetype FindTopLevel(QStringView s, qsizetype i, QStringView stops) {
-    int depth = 0;
-    while (i < s.size()) {
-        const qsizetype skipped = SkipCommentOrString(s, i);
-        if (skipped != i) {
-            i = skipped;
-            continue;
-        }
-        const QChar c = s[i];
-        if (c == u'\\') {
-            i += 2;
-            continue;
-        }
-        if (depth == 0 && stops.contains(c)) return i;
-        if (c == u'(' || c == u'[') ++depth;
-        else if ((c == u')' || c == u']') && depth > 0) --depth;
-        ++i;
-    }
-    return s.size();
-}
-
+using css::AsciiLower;
 using css::BlockEnd;
-
-int HexValue(QChar c) {
-    if (c >= u'0' && c <= u'9') return c.unicode() - '0';
-    if (c >= u'a' && c <= u'f') return c.unicode() - 'a' + 10;
-    if (c >= u'A' && c <= u'F') return c.unicode() - 'A' + 10;
-    return -1;
-}
-
-// An identifier with its escapes resolved; empty when none starts at i.
-QString ReadName(QStringView s, qsizetype& i) {
-    QString out;
-    while (i < s.size() && IsNameChar(s[i])) {
-        if (s[i] != u'\\') {
-            out += s[i++];
-            continue;
-        }
-        ++i;
-        if (i >= s.size()) break;
-        int digits = 0;
-        char32_t code = 0;
-        for (int v; digits < 6 && i < s.size() && (v = HexValue(s[i])) >= 0; ++digits, ++i) code = code * 16 + static_cast<char32_t>(v);
-        if (digits == 0) {
-            out += s[i++];
-            continue;
-        }
-        if (i < s.size() && IsSpace(s[i])) ++i;
-        if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;
-        out += QString::fromUcs4(&code, 1);
-    }
-    return out;
-}
-
-// A declaration block's text, "a: b; c: d !important", in order.
-std::vector<Declaration> ParseDeclarations(QStringView block) {
-    std::vector<Declaration> out;
-    qsizetype i = 0;
-    while (i < block.size()) {
-        const qsizetype end = FindTopLevel(block, i, u";");
-        const QStringView one = block.mid(i, end - i);
-        i = end + 1;
-        const qsizetype colon = FindTopLevel(one, 0, u":");
-        if (colon >= one.size()) continue;
-        // A comment before a property ("/* Moz */ white-space") is no part of its name.
-        QString name;
-        const QStringView head = one.left(colon);
-        for (qsizetype k = SkipSpace(head, 0); k < head.size();) {
-            if (head.mid(k, 2) == u"/*"_s) {
-                k = SkipCommentOrString(head, k);
-                name += u' ';
-                continue;
-            }
-            name += head[k++];
-        }
-        name = AsciiLower(QStringView(name).trimmed());
-        const int id = PropertyId(name);
-        if (id < 0) continue;
-        // The value without its comments.
-        QString value;
-        const QStringView raw = one.mid(colon + 1);
-        for (qsizetype k = 0; k < raw.size();) {
-            if (raw.mid(k, 2) == u"/*"_s) {
-                k = SkipCommentOrString(raw, k);
-                value += u' ';
-                continue;
-            }
-            const qsizetype skipped = SkipCommentOrString(raw, k);
-            if (skipped != k) {
-                value += raw.mid(k, skipped - k);
-                k = skipped;
-                continue;
-            }
-            value += raw[k++];
-        }
-        value = value.trimmed();
-        bool important = false;
-        if (value.endsWith(QStringLiteral("important"), Qt::CaseInsensitive)) {
-            QStringView rest = QStringView(value).chopped(9).trimmed();
-            if (rest.endsWith(u'!')) {
-                important = true;
-                value = rest.chopped(1).trimmed().toString();
-            }
-        }
-        if (value.isEmpty() || value.size() > kMaxDeclarationValue) continue;
-        Declaration d{id, name, std::move(value), important};
-        d.passed = PassedProperty(d.name);
-        d.block = InheritedBlockProperty(d.name);
-        d.font = d.name == u"font"_s;
-        d.floats = d.name == u"float"_s;
-        d.relative = Relative(d.value);
-        if (d.name.startsWith(u"padding"_s)) d.unread = Unread::OutsideCells;
-        else if (d.name.startsWith(u"border"_s)) d.unread = Unread::OutsideTables;
-        else if (d.name == u"font-size"_s && d.relative) d.unread = Unread::Always;
-        else if (d.name == u"white-space"_s &&
-                 (d.value.compare(u"normal", Qt::CaseInsensitive) == 0 || d.value.compare(u"nowrap", Qt::CaseInsensitive) == 0))
-            d.unread = Unread::WithoutBlanks;
-        out.push_back(std::move(d));
-    }
-    return out;
-}
+using css::Declaration;
+using css::FindTopLevel;
+using css::IsNameStart;
+using css::ParseDeclarations;
+using css::ReadName;
+using css::SkipCommentOrString;
+using css::SkipSpace;
 
 // ------------------------------------------------------------ selectors
 
@@ -932,10 +627,11 @@ struct TStyleSheets::Data {
 namespace {
 
 // A display or visibility that wins, settled; false for any other property.
-bool SettleVisibility(TElementStyle& style, int property, const QString& value) {
-    if (property == kDisplay) {
+template <typename Style>
+bool SettleVisibility(Style& style, int property, const QString& value) {
+    if (property == css::kDisplay) {
         style.hidden = value.compare(u"none", Qt::CaseInsensitive) == 0;
-    } else if (property == kVisibility) {
+    } else if (property == css::kVisibility) {
         if (value.compare(u"hidden", Qt::CaseInsensitive) == 0 || value.compare(u"collapse", Qt::CaseInsensitive) == 0)
             style.invisible = true;
         else if (value.compare(u"visible", Qt::CaseInsensitive) == 0)
@@ -948,8 +644,8 @@ bool SettleVisibility(TElementStyle& style, int property, const QString& value) 
 
 }  // namespace
 
-TElementStyle OwnVisibility(QStringView style, bool inherited) {
-    TElementStyle out;
+TOwnVisibility OwnVisibility(QStringView style, bool inherited) {
+    TOwnVisibility out;
     out.invisible = inherited;
     for (const Declaration& decl : ParseDeclarations(style)) SettleVisibility(out, decl.property, decl.value);
     return out;
@@ -978,10 +674,12 @@ int TStyleSheets::TagNumber(QStringView name) const { return NumberOf(d_->uses.t
 int TStyleSheets::IdNumber(QStringView id) const { return NumberOf(d_->uses.ids, id); }
 int TStyleSheets::ClassNumber(QStringView name) const { return NumberOf(d_->uses.classes, name); }
 
-std::vector<TElementStyle> TStyleSheets::Cascade(const std::vector<TStyleElement>& elements) const {
+TCascade TStyleSheets::Cascade(const std::vector<TStyleElement>& elements) const {
     const Data& d = *d_;
     const std::size_t n = elements.size();
-    std::vector<TElementStyle> out(n);
+    TCascade out;
+    out.elements.resize(n);
+    out.winners.reserve(n * 2);
 
     std::vector<int> typePosition, typeCount;
     if (d.uses.ofType) {
@@ -1013,31 +711,6 @@ std::vector<TElementStyle> TStyleSheets::Cascade(const std::vector<TStyleElement
     std::vector<int> candidates;
     std::vector<std::pair<std::uint64_t, int>> matched;
     std::vector<const Declaration*> winners;
-    // What an open element passes on and holds, one frame for each level of
-    // the open elements: a child needs only its parent's. Its own
-    // declarations stay in its frame while what it passes on may point at them.
-    struct Frame {
-        // The inherited block declarations it passes on; null for none.
-        std::array<const Declaration*, kInheritedBlockProperties> passed{};
-        // What its format holds of the passed properties from what was
-        // written on it or above it; null for unknown.
-        std::array<const Declaration*, kPassedProperties> held{};
-        std::vector<Declaration> own;
-    };
-    std::vector<Frame> frames;
-    std::vector<std::pair<bool, NameTraits>> traits;  // by nameId
-    // Elements that look alike get the same text, shared: found by the
-    // sheets' declarations it is made of, or else by the text itself.
-    struct PartsHash {
-        std::size_t operator()(const std::vector<const Declaration*>& parts) const {
-            return qHashRange(parts.begin(), parts.end());
-        }
-    };
-    std::unordered_map<std::vector<const Declaration*>, QString, PartsHash> textsOfParts;
-    std::vector<const Declaration*> parts;
-    QHash<QString, QString> texts;
-    QString text;
-    qsizetype written = 0;
 
     for (std::size_t e = 0; e < n; ++e) {
         const TStyleElement& x = elements[e];
@@ -1045,12 +718,6 @@ std::vector<TElementStyle> TStyleSheets::Cascade(const std::vector<TStyleElement
             ForEachKey(elements[static_cast<std::size_t>(ancestors.back())], [&](std::uint32_t k) { filter.Remove(k); });
             ancestors.pop_back();
         }
-        const bool parentInvisible = x.parent >= 0 && out[static_cast<std::size_t>(x.parent)].invisible;
-        const std::size_t depth = ancestors.size();
-        if (frames.size() <= depth) frames.resize(depth + 1);
-        Frame& frame = frames[depth];
-        const Frame* parentFrame = x.parent >= 0 && depth > 0 ? &frames[depth - 1] : nullptr;
-
         candidates.clear();
         if (budget > 0 && !d.selectors.empty()) {
             auto take = [&](const std::vector<int>& bucket) { candidates.insert(candidates.end(), bucket.begin(), bucket.end()); };
@@ -1073,142 +740,38 @@ std::vector<TElementStyle> TStyleSheets::Cascade(const std::vector<TStyleElement
         // Specificity, then source order; a rule two of its selectors match
         // is applied again at the later place, which settles the same.
         std::sort(matched.begin(), matched.end());
-        std::vector<Declaration>& own = frame.own;
-        if (x.hasStyle) own = ParseDeclarations(x.style);
-        else own.clear();
+        const std::vector<Declaration>* own = nullptr;
+        if (x.hasStyle) {
+            out.own.push_back(ParseDeclarations(x.style));
+            own = &out.own.back();
+        }
 
-        // The winner of each property, in the order the engine is to apply them.
+        // The winner of each property, in the order in which they apply.
         winners.clear();
-        bool fromSheet = false;
-        // Box properties change nothing on an element the engine makes no
-        // block of, but a picture's float.
-        if (traits.size() <= static_cast<std::size_t>(x.nameId)) traits.resize(static_cast<std::size_t>(x.nameId) + 1);
-        auto& [traitsKnown, nameTraits] = traits[static_cast<std::size_t>(x.nameId)];
-        if (!traitsKnown) nameTraits = TraitsOf(x.name), traitsKnown = true;
-        const bool picture = nameTraits.picture;
-        // A list makes no block of its own unless it holds text outside its
-        // items: its line height and indent reach only what is inside,
-        // which is given them anyway.
-        const bool list = nameTraits.list;
-        const bool bare = list && !x.text;
-        const bool cell = nameTraits.cell;
-        const bool table = nameTraits.table;
-        auto writes = [&](const Declaration& decl) {
-            if (decl.property <= kVisibility) return false;
-            switch (decl.unread) {
-            case Unread::No: break;
-            case Unread::OutsideCells:
-                if (!cell) return false;
-                break;
-            case Unread::OutsideTables:
-                if (!cell && !table) return false;
-                break;
-            case Unread::Always: return false;
-            case Unread::WithoutBlanks:
-                // Inline text without a blank and nothing inside: no line it could keep from breaking.
-                if (!x.block && x.childless && !x.blank) return false;
-                break;
-            }
-            if (bare && decl.sheet && (decl.block == 0 || decl.block == 1)) return false;
-            return !IsBoxProperty(decl.property) || x.block || (picture && decl.floats);
-        };
-        auto put = [&](const Declaration& decl, bool sheet) {
+        auto put = [&](const Declaration& decl) {
             for (std::size_t k = 0; k < winners.size(); ++k)
                 if (winners[k]->property == decl.property) {
                     winners.erase(winners.begin() + static_cast<std::ptrdiff_t>(k));
                     break;
                 }
             winners.push_back(&decl);
-            if (sheet && writes(decl)) fromSheet = true;
         };
         for (bool important : {false, true}) {
             for (const auto& [key, rule] : matched) {
                 for (const Declaration& decl : d.rules[static_cast<std::size_t>(rule)].declarations)
-                    if (decl.important == important) put(decl, true);
+                    if (decl.important == important) put(decl);
             }
-            for (const Declaration& decl : own)
-                if (decl.important == important) put(decl, false);
+            if (own)
+                for (const Declaration& decl : *own)
+                    if (decl.important == important) put(decl);
         }
 
-        TElementStyle& style = out[e];
-        style.invisible = parentInvisible;
-        auto& passed = frame.passed;
-        if (parentFrame) passed = parentFrame->passed;
-        else passed.fill(nullptr);
-        std::array<bool, kInheritedBlockProperties> sets{};
-        bool shorthand = false;
-        for (const Declaration* w : winners) {
-            if (SettleVisibility(style, w->property, w->value)) continue;
-            shorthand = shorthand || w->font;
-            if (w->block < 0) continue;
-            passed[static_cast<std::size_t>(w->block)] = w;
-            sets[static_cast<std::size_t>(w->block)] = true;
-        }
-        // A block takes what its ancestors' rules pass on and it does not
-        // set; a list keeps its own marker, as the engine keeps it.
-        for (std::size_t k = 0; k < passed.size(); ++k)
-            if (!x.block || (list && (k == 2 || bare))) sets[k] = true;
-        bool passes = false;
-        for (std::size_t k = 0; k < passed.size(); ++k) passes = passes || (!sets[k] && passed[k]);
-
-        // What the element's format holds before its own style is applied.
-        auto& held = frame.held;
-        if (parentFrame && x.kept) held = parentFrame->held;
-        else held.fill(nullptr);
-        const unsigned engineSets = EngineSets(x, nameTraits);
-        for (int k = 0; k < kPassedProperties; ++k)
-            if (engineSets & Bit(k)) held[static_cast<std::size_t>(k)] = nullptr;
-        auto unknown = [&](const Declaration& decl) {
-            if (decl.passed >= 0) held[static_cast<std::size_t>(decl.passed)] = nullptr;
-            if (decl.font)
-                for (int f = 1; f <= 5; ++f) held[static_cast<std::size_t>(f)] = nullptr;
-        };
-        if (!(fromSheet || passes) || written >= kMaxStyleText || !x.kept) {
-            // Its own style attribute stays as the page wrote it.
-            for (const Declaration& decl : own) unknown(decl);
-        } else {
-            parts.clear();
-            for (const Declaration* w : winners) {
-                if (!writes(*w)) continue;
-                if (w->passed >= 0) {
-                    const Declaration*& h = held[static_cast<std::size_t>(w->passed)];
-                    const bool same = h && h->value == w->value && !w->relative &&
-                                      !(shorthand && (kFontBits & Bit(w->passed)));
-                    if (same) continue;
-                    h = w;
-                } else {
-                    unknown(*w);
-                }
-                parts.push_back(w);
-            }
-            for (std::size_t k = 0; k < passed.size(); ++k)
-                if (!sets[k] && passed[k]) parts.push_back(passed[k]);
-            // All it would say, it may already hold; its own style goes even so.
-            if (!parts.empty() || x.hasStyle) {
-                const bool sheetsOnly = std::all_of(parts.begin(), parts.end(), [](const Declaration* p) { return p->sheet; });
-                auto known = sheetsOnly ? textsOfParts.find(parts) : textsOfParts.end();
-                if (known != textsOfParts.end()) {
-                    style.declarations = known->second;
-                } else {
-                    text.clear();
-                    for (const Declaration* p : parts) {
-                        if (!text.isEmpty()) text += u';';
-                        text += p->name;
-                        text += u':';
-                        text += p->value;
-                    }
-                    auto it = texts.constFind(text);
-                    if (it == texts.cend()) {
-                        const QString kept(text.constData(), text.size());
-                        it = texts.insert(kept, kept);
-                    }
-                    style.declarations = it.value();
-                    if (sheetsOnly) textsOfParts.emplace(parts, style.declarations);
-                }
-                style.rewrite = true;
-                written += style.declarations.size();
-            }
-        }
+        TCascade::Element& style = out.elements[e];
+        style.invisible = x.parent >= 0 && out.elements[static_cast<std::size_t>(x.parent)].invisible;
+        for (const Declaration* w : winners) SettleVisibility(style, w->property, w->value);
+        style.first = static_cast<std::uint32_t>(out.winners.size());
+        style.count = static_cast<std::uint32_t>(winners.size());
+        out.winners.insert(out.winners.end(), winners.begin(), winners.end());
 
         ancestors.push_back(static_cast<int>(e));
         ForEachKey(x, [&](std::uint32_t k) { filter.Add(k); });

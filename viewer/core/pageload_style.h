@@ -10,10 +10,13 @@
 #include <QStringList>
 #include <QStringView>
 #include <QVarLengthArray>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
+
+#include "viewer/core/pageload_css.h"
 
 namespace viewer {
 
@@ -42,36 +45,39 @@ struct TStyleElement {
     bool text = false;      // its own text holds more than blanks
     bool block = false;  // the engine makes it a block of its own
     bool kept = true;    // written as it stands, with its style attribute
-    // Presentational attributes the engine reads, besides those of tables.
-    enum Preset : unsigned { kHref = 1, kAlign = 2, kColor = 4, kFace = 8, kSize = 16, kNoWrap = 32, kVAlign = 64 };
-    unsigned presets = 0;
+    unsigned presets = 0;  // the presentational attributes it has (engine::Preset)
 };
 
-// What the cascade settled for one element.
-struct TElementStyle {
-    // A sheet's declaration applies: the element's style becomes
-    // `declarations`, its own declarations included, in the order in which
-    // the engine must apply them.
-    bool rewrite = false;
-    QString declarations;
-    bool hidden = false;     // display: none
-    bool invisible = false;  // visibility: hidden, as inherited
+// What the cascade settled for the elements of a page: for each, the
+// declaration that wins for each property it has, in the order in which
+// they apply (a later one over an earlier), and what it shows.
+struct TCascade {
+    struct Element {
+        std::uint32_t first = 0, count = 0;  // its winners
+        bool hidden = false;                 // display: none
+        bool invisible = false;              // visibility: hidden, as inherited
+    };
+    std::vector<Element> elements;
+    std::vector<const css::Declaration*> winners;
+    // The elements' own declarations, which winners may point at.
+    std::vector<std::vector<css::Declaration>> own;
+
+    const css::Declaration* const* begin(std::size_t e) const { return winners.data() + elements[e].first; }
+    const css::Declaration* const* end(std::size_t e) const { return begin(e) + elements[e].count; }
 };
 
-// What an element's own style attribute says of display and visibility;
-// invisible is `inherited` unless it names a visibility.
-TElementStyle OwnVisibility(QStringView style, bool inherited);
+// What an element's own style attribute says of display and visibility.
+struct TOwnVisibility {
+    bool hidden = false;
+    bool invisible = false;  // `inherited` unless it names a visibility
+};
+TOwnVisibility OwnVisibility(QStringView style, bool inherited);
 
 // Rules of every selector, one page's cost bounded.
 inline constexpr int kMaxStyleSelectors = 16384;
 // Compound selectors tried against elements for one page; past it, the
 // elements left get no more rules.
 inline constexpr long long kMaxSelectorTests = 1LL << 25;
-// Characters of declarations written into one page's elements; past it, the
-// elements left keep their own style. A longer value than this (a picture
-// as data, which the page's images never read) is not handed on.
-inline constexpr qsizetype kMaxStyleText = qsizetype(32) << 20;
-inline constexpr qsizetype kMaxDeclarationValue = 4096;
 
 class TStyleSheets {
 public:
@@ -97,7 +103,7 @@ public:
     int IdNumber(QStringView id) const;
     int ClassNumber(QStringView name) const;
 
-    std::vector<TElementStyle> Cascade(const std::vector<TStyleElement>& elements) const;
+    TCascade Cascade(const std::vector<TStyleElement>& elements) const;
 
 private:
     struct Data;
