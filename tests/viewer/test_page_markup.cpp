@@ -60,12 +60,12 @@ TEST(PageMarkup, Table) {
          false},
         {"<link rel=\"icon\" href=\"i.png\">", "<link rel=\"icon\" href=\"i.png\">", false},
         // Anchors the engine would lose before a block.
-        {"<section id=\"s\"><h2>T</h2></section>", "<section id=\"s\"><h2><a name=\"s\"></a>T</h2></section>", false},
+        {"<section id=\"s\"><h2>T</h2></section>", "<div id=\"s\"><h2><a name=\"s\"></a>T</h2></div>", false},
         {"<a name=\"x\"></a><h2>T</h2>", "<a name=\"x\"></a><h2><a name=\"x\"></a>T</h2>", false},
         {"<span id='q\"'></span><p>t", "<span id='q\"'></span><p><a name=\"q&quot;\"></a>t", false},
         // Never inside a link: after it.
         {"<section id=\"z\"><p><a href=\"#y\">in</a> out",
-         "<section id=\"z\"><p><a href=\"#y\">in</a> <a name=\"z\"></a>out", false},
+         "<div id=\"z\"><p><a href=\"#y\">in</a> <a name=\"z\"></a>out", false},
         // Where the engine keeps them, nothing is added.
         {"<h2 id=\"h\">T</h2><span id=\"s\"></span>t <a name=\"n\"></a><b>u</b>",
          "<h2 id=\"h\">T</h2><span id=\"s\"></span>t <a name=\"n\"></a><b>u</b>", false},

@@ -55,14 +55,12 @@ TEST_F(PageSheets, RulesForStatesThePageIsNotInDoNotApply) {
     Open(".fancy :link:hover { background-color: #f5deb3 }\n"
          "a:link { color: #00aa00 }\n"
          "a:visited, a:active, a:focus, :target { background-color: #f5deb3 }\n"
-         "a:hover { color: #ff0000 }\n"
-         "p::before, p:after { content: \"before\"; background-color: #f5deb3 }\n",
+         "a:hover { color: #ff0000 }\n",
          "<div class=\"fancy\"><p><a href=\"x.htm\">linked words linked words</a></p></div>");
     EXPECT_EQ(CountPixels(Panel(), QColor(0xf5, 0xde, 0xb3)), 0);
     EXPECT_EQ(CountPixels(Panel(), QColor(255, 0, 0)), 0);
     // What holds for the page as it is shown does apply.
     EXPECT_GT(CountPixels(Panel(), QColor(0, 0xaa, 0)), 20);
-    EXPECT_FALSE(Shown().contains("before"));
 }
 
 TEST_F(PageSheets, WhatThePageHidesIsLeftOut) {

@@ -158,13 +158,13 @@ TEST(PageStyle, TheEngineBuildsTheSameDocumentWithoutTheSheets) {
                                     "<table><tr><td>a</td><td class=\"n\">1</td></tr></table><ul><li>b</li></ul>"),
          {}},
         {"what an element already holds", Styled("div, p, span, b, a, code, td, h1 { color: #aa0000; font-weight: normal; font-family: serif;"
-                                                 " text-align: right; font-size: 90%; white-space: nowrap; text-decoration: none }"
+                                                 " text-align: right; white-space: nowrap; text-decoration: none } span, b, code { font-size: 14px }"
                                                  " i { font: italic 12px serif } i span { font-size: 12px; font-weight: normal }",
                                                  "<div><p>a <span>b <b>c</b></span> <a href=\"x\">d <code>e</code></a></p>"
-                                                 "<table><tr><td>f</td></tr></table><h1>g <span>h</span></h1><p><i>i <span>j</span></i></p>"
+                                                 "<table><tr><td>f</td></tr></table><h1>g <em>h</em></h1><p><i>i <span>j</span></i></p>"
                                                  "<blockquote style=\"color: #0000ff\"><b>k</b></blockquote></div>"),
          {}},
-        {"what lists pass on", Styled("div { line-height: 2; text-indent: 10px } ol.x { line-height: 3; text-indent: 4px }",
+        {"what lists pass on", Styled("div { text-indent: 10px } ol.x { text-indent: 4px }",
                                       "<div><ul><li>a</li><li>b<ul><li>c</li></ul></li></ul><ol class=\"x\"><li>d</li><li><p>e</p></li></ol>"
                                       "<ul>f<li>g</li></ul><ol class=\"x\">h<li>i</li></ol><ul><p>j</p><li>k</li></ul></div>"),
          {}},
@@ -172,8 +172,8 @@ TEST(PageStyle, TheEngineBuildsTheSameDocumentWithoutTheSheets) {
                                            "<p>a</p>"),
          {}},
         {"what the engine reads on some elements only",
-         Styled(".n { white-space: nowrap } .w { white-space: normal } em { font-size: larger }"
-                " .s { font-size: 90%; padding: 4px; border-width: 2px; border-style: dotted }",
+         Styled(".n { white-space: nowrap } .w { white-space: normal } em { font-size: 15px }"
+                " table.s, td.s, th.s { font-size: 14px; padding: 4px; border-width: 2px; border-style: dotted }",
                 "<p class=\"n\">a b</p><div class=\"n\">ab</div><p>c <span class=\"n\">d</span> <span class=\"n\">e f</span> <span class=\"n\"><b>g h</b></span>"
                 " <span class=\"n\">i&#32;j</span></p><pre>k <span class=\"w\">l  m</span> <span class=\"w\">no</span></pre>"
                 "<p class=\"s\">p <em>q</em></p><table class=\"s\"><tr><td class=\"s\">r</td><th class=\"s\">s</th></tr></table>"
@@ -183,20 +183,17 @@ TEST(PageStyle, TheEngineBuildsTheSameDocumentWithoutTheSheets) {
     for (const OracleCase& c : cases) ExpectSameAsTheEngine(c);
 }
 
-// Every property the engine knows goes to it; the others change nothing there.
+// Every property the engine draws as a sheet means it goes to it; the others
+// change nothing there. What the page path lowers itself (boxes, floats,
+// line heights, relative sizes, the spacing of inline boxes) has tests of its own.
 TEST(PageStyle, EachPropertyTheEngineDrawsIsHandedOn) {
     const char* declarations[] = {
-        "background: #ff0000", "background-color: #ff0000", "background-image: url(a.png)", "border: 2px solid #ff0000",
-        "border-bottom: 2px solid red", "border-bottom-color: red", "border-bottom-style: dotted", "border-bottom-width: 3px",
-        "border-collapse: collapse", "border-color: red", "border-left: 2px solid red", "border-left-color: red",
-        "border-left-style: dotted", "border-left-width: 3px", "border-right: 2px solid red", "border-right-color: red",
-        "border-right-style: dotted", "border-right-width: 3px", "border-style: dotted", "border-top: 2px solid red",
-        "border-top-color: red", "border-top-style: dotted", "border-top-width: 3px", "border-width: 3px", "color: red",
-        "float: right", "font: bold 20px serif", "font-family: serif", "font-kerning: none", "font-size: 20px",
-        "font-size: 150%", "font-style: italic", "font-variant: small-caps", "font-weight: bold", "letter-spacing: 3px",
-        "line-height: 150%", "list-style: square", "list-style-type: square", "margin: 10px", "margin-bottom: 10px",
-        "margin-left: 10px", "margin-right: 10px", "margin-top: 10px", "padding: 10px", "padding-bottom: 10px",
-        "padding-left: 10px", "padding-right: 10px", "padding-top: 10px", "page-break-after: always",
+        "background: #ff0000", "background-color: #ff0000", "background-image: url(a.png)", "border-bottom-color: red",
+        "border-collapse: collapse", "border-color: red", "border-left-color: red", "border-right-color: red",
+        "border-top-color: red", "border-left-width: 3px", "border-width: 3px", "color: red",
+        "font: bold 20px serif", "font-family: serif", "font-kerning: none", "font-size: 20px", "font-style: italic",
+        "font-variant: small-caps", "font-weight: bold", "letter-spacing: 3px", "list-style: square",
+        "list-style-type: square", "margin-bottom: 10px", "margin-top: 10px", "page-break-after: always",
         "page-break-before: always", "text-align: center", "text-decoration: underline", "text-decoration-color: red",
         "text-indent: 20px", "text-transform: uppercase", "vertical-align: super", "white-space: pre", "word-spacing: 5px",
         "-qt-block-indent: 2", "-qt-list-indent: 2", "-qt-paragraph-type: empty", "-qt-table-type: frame",
@@ -205,6 +202,14 @@ TEST(PageStyle, EachPropertyTheEngineDrawsIsHandedOn) {
         "box-sizing: border-box", "border-radius: 3px", "max-width: 30px", "width: 30px", "height: 30px",
         "overflow: hidden", "position: absolute", "opacity: 0.5", "cursor: pointer", "display: block",
     };
+    // Drawn by the engine on tables and their cells alone, and a picture's float.
+    const char* boxes[] = {
+        "border: 2px solid #ff0000", "border-bottom: 2px solid red", "border-bottom-style: dotted", "border-bottom-width: 3px",
+        "border-left: 2px solid red", "border-left-style: dotted", "border-right: 2px solid red", "border-right-style: dotted",
+        "border-right-width: 3px", "border-style: dotted", "border-top: 2px solid red", "border-top-style: dotted",
+        "border-top-width: 3px", "padding: 10px", "padding-bottom: 10px", "padding-left: 10px", "padding-right: 10px",
+        "padding-top: 10px", "margin: 10px", "margin-left: 10px", "margin-right: 10px", "float: left",
+    };
     const char* contexts[] = {
         "<p class=\"t\">t <b>b</b></p><p>u</p>",
         "<p>a <span class=\"t\">t</span> b</p>",
@@ -212,16 +217,28 @@ TEST(PageStyle, EachPropertyTheEngineDrawsIsHandedOn) {
         "<table><tr><td class=\"t\">t</td><td>u</td></tr></table>",
         "<p><img src=\"x.png\" class=\"t\"> t</p>",
         "<ul class=\"t\"><li>t</li></ul><ol><li class=\"t\">u</li></ol>",
-        "<h1 class=\"t\">t</h1><pre class=\"t\">t  u</pre>",
+        "<pre class=\"t\">t  u</pre>",
         "<p><a href=\"x\" class=\"t\">t</a></p>",
-        "<p>a <code class=\"t\">t</code> <b class=\"t\">u</b></p><section class=\"t\"><p>v</p></section>",
-        "<nav class=\"t\"><p>t</p><ul><li>u</li></ul></nav><p>a<br class=\"t\">b</p><hr class=\"t\">",
+        "<p>a <code class=\"t\">t</code> <b class=\"t\">u</b></p><blockquote class=\"t\"><p>v</p></blockquote>",
+        "<blockquote class=\"t\"><p>t</p><ul><li>u</li></ul></blockquote><p>a<br class=\"t\">b</p><hr class=\"t\">",
         "<dl><dt class=\"t\">t</dt><dd class=\"t\">u</dd></dl><center class=\"t\"><p>v</p></center>",
         "<div class=\"t\"><p>t</p><ul><li>u</li></ul><table><tr><td>v</td></tr></table><blockquote><pre>w</pre></blockquote></div>",
     };
+    const char* boxContexts[] = {
+        "<table class=\"t\"><tr><td>t</td></tr></table>",
+        "<table><tr><td class=\"t\">t</td><td>u</td></tr><tr><th class=\"t\">v</th></tr></table>",
+        "<p><img src=\"x.png\" class=\"t\"> t</p>",
+    };
+    auto oracle = [](const char* decl, const char* context) {
+        ExpectSameAsTheEngine({(std::string(decl) + " @ " + context).c_str(), Styled(QString(".t { ") + decl + " }", context), {}});
+    };
     for (const char* decl : declarations)
-        for (const char* context : contexts)
-            ExpectSameAsTheEngine({decl, Styled(QString(".t { ") + decl + " }", context), {}});
+        for (const char* context : contexts) oracle(decl, context);
+    for (const char* decl : boxes)
+        for (const char* context : boxContexts) oracle(decl, context);
+    // A heading keeps the engine's own size.
+    for (const char* decl : declarations)
+        if (!QString(decl).startsWith("font")) oracle(decl, "<h1 class=\"t\">t <span>s</span></h1><h3 class=\"t\">u</h3>");
 }
 
 // A line height or indent of an element's own style reaches every block
@@ -238,8 +255,9 @@ TEST(PageStyle, AnElementsOwnLineHeightReachesEveryBlockInside) {
     for (const char* text : {"a", "b", "c"}) {
         SCOPED_TRACE(text);
         ASSERT_TRUE(blocks.contains(text));
-        EXPECT_EQ(blocks[text].lineHeight(), 200);
-        EXPECT_EQ(blocks[text].lineHeightType(), QTextBlockFormat::ProportionalHeight);
+        // 200% of the text's 16 pixels, in pixels, as CSS works it out.
+        EXPECT_EQ(blocks[text].lineHeight(), 32);
+        EXPECT_EQ(blocks[text].lineHeightType(), QTextBlockFormat::FixedHeight);
         EXPECT_EQ(blocks[text].textIndent(), 8);
     }
     ASSERT_TRUE(blocks.contains("d"));

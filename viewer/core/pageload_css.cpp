@@ -1,7 +1,9 @@
 #include "pageload_css.h"
 
+#include <QColor>
 #include <QHash>
 #include <array>
+#include <cmath>
 
 namespace viewer::css {
 
@@ -121,6 +123,120 @@ std::vector<Declaration> ParseDeclarations(QStringView block) {
         out.push_back(std::move(d));
     }
     return out;
+}
+
+QStringList Tokens(QStringView value, bool slashes) {
+    QStringList out;
+    qsizetype i = 0;
+    const QStringView stops = slashes ? QStringView(u" \t\n\r\f/") : QStringView(u" \t\n\r\f");
+    while (i < value.size()) {
+        while (i < value.size() && IsSpace(value[i])) ++i;
+        if (i >= value.size()) break;
+        if (slashes && value[i] == u'/') {
+            out << QStringLiteral("/");
+            ++i;
+            continue;
+        }
+        const qsizetype end = FindTopLevel(value, i, stops);
+        out << value.mid(i, end - i).toString();
+        i = end;
+    }
+    return out;
+}
+
+std::optional<double> LengthPx(QStringView v, double fontPx, double rootPx, double percentOf) {
+    v = v.trimmed();
+    qsizetype n = 0;
+    while (n < v.size() && (v[n].isDigit() || v[n] == u'.' || v[n] == u'-' || v[n] == u'+' || (n > 0 && (v[n] == u'e' || v[n] == u'E') &&
+                                                                                          n + 1 < v.size() && (v[n + 1].isDigit() || v[n + 1] == u'-'))))
+        ++n;
+    bool ok = false;
+    const double number = v.left(n).toDouble(&ok);
+    if (!ok || !std::isfinite(number)) return std::nullopt;
+    const QString unit = AsciiLower(v.mid(n));
+    double px;
+    if (unit.isEmpty()) {
+        if (number != 0) return std::nullopt;
+        px = 0;
+    } else if (unit == u"px"_s) px = number;
+    else if (unit == u"em"_s) px = number * fontPx;
+    else if (unit == u"rem"_s) px = number * rootPx;
+    else if (unit == u"ex"_s || unit == u"ch"_s) px = number * fontPx / 2;
+    else if (unit == u"pt"_s) px = number * 96 / 72;
+    else if (unit == u"pc"_s) px = number * 16;
+    else if (unit == u"in"_s) px = number * 96;
+    else if (unit == u"cm"_s) px = number * 96 / 2.54;
+    else if (unit == u"mm"_s) px = number * 96 / 25.4;
+    else if (unit == u"q"_s) px = number * 96 / 101.6;
+    else if (unit == u"vw"_s) px = number * kDesktopScreenWidth / 100;
+    else if (unit == u"vh"_s) px = number * kDesktopScreenHeight / 100;
+    else if (unit == u"%"_s && percentOf >= 0) px = number * percentOf / 100;
+    else return std::nullopt;
+    if (!std::isfinite(px) || std::abs(px) > 1e6) return std::nullopt;
+    return px;
+}
+
+std::optional<double> FontSizePx(QStringView value, double parentPx, double rootPx) {
+    const QString v = AsciiLower(value.trimmed());
+    static const QHash<QString, double> keywords = {
+        {"xx-small", 9}, {"x-small", 10}, {"small", 13}, {"medium", 16},
+        {"large", 18},   {"x-large", 24}, {"xx-large", 32}, {"xxx-large", 48},
+    };
+    if (auto it = keywords.constFind(v); it != keywords.cend()) return it.value();
+    if (v == u"larger"_s) return parentPx * 1.2;
+    if (v == u"smaller"_s) return parentPx / 1.2;
+    const std::optional<double> px = LengthPx(v, parentPx, rootPx, parentPx);
+    if (!px || *px < 0) return std::nullopt;
+    return px;
+}
+
+std::optional<QRgb> Colour(QStringView value) {
+    const QString v = AsciiLower(value.trimmed());
+    if (v == u"transparent"_s) return qRgba(0, 0, 0, 0);
+    if (v.startsWith(u"rgb"_s) || v.startsWith(u"hsl"_s)) {
+        const qsizetype open = v.indexOf(u'('), close = v.lastIndexOf(u')');
+        if (open < 0 || close < open) return std::nullopt;
+        QString inside = v.mid(open + 1, close - open - 1);
+        inside.replace(u',', u' ').replace(u'/', u' ');
+        const QStringList parts = inside.split(u' ', Qt::SkipEmptyParts);
+        if (parts.size() < 3) return std::nullopt;
+        auto channel = [](const QString& p, double scale) {
+            bool ok = false;
+            double n = p.endsWith(u'%') ? p.chopped(1).toDouble(&ok) * scale / 100 : p.toDouble(&ok);
+            return ok && std::isfinite(n) ? std::clamp(n, 0.0, scale) : -1.0;
+        };
+        double alpha = 1;
+        if (parts.size() > 3) alpha = channel(parts[3], 1);
+        if (alpha < 0) return std::nullopt;
+        QColor c;
+        if (v.startsWith(u"hsl"_s)) {
+            bool ok = false;
+            const double h = parts[0].toDouble(&ok);
+            const double sat = channel(parts[1], 1), light = channel(parts[2], 1);
+            if (!ok || sat < 0 || light < 0) return std::nullopt;
+            c = QColor::fromHslF(static_cast<float>(std::fmod(std::fmod(h, 360) + 360, 360) / 360), static_cast<float>(sat),
+                                 static_cast<float>(light));
+        } else {
+            const double r = channel(parts[0], 255), g = channel(parts[1], 255), b = channel(parts[2], 255);
+            if (r < 0 || g < 0 || b < 0) return std::nullopt;
+            c = QColor(static_cast<int>(std::lround(r)), static_cast<int>(std::lround(g)), static_cast<int>(std::lround(b)));
+        }
+        c.setAlphaF(static_cast<float>(alpha));
+        return c.rgba();
+    }
+    const QColor c = QColor::fromString(v);
+    if (!c.isValid()) return std::nullopt;
+    return c.rgba();
+}
+
+std::optional<double> BorderWidthPx(QStringView token, double fontPx, double rootPx) {
+    const QString t = AsciiLower(token);
+    if (t == u"thin"_s) return 1;
+    if (t == u"medium"_s) return 3;
+    if (t == u"thick"_s) return 5;
+    const std::optional<double> px = LengthPx(t, fontPx, rootPx);
+    if (!px || *px < 0) return std::nullopt;
+    return px;
 }
 
 QString AsciiLower(QStringView s) {

@@ -3,8 +3,11 @@
 // Nothing here knows the layout engine.
 #pragma once
 
+#include <QRgb>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
+#include <optional>
 #include <vector>
 
 #include "viewer/core/pageload_csstext.h"
@@ -124,6 +127,25 @@ std::vector<Declaration> ParseDeclarations(QStringView block);
 // A value longer than this (a picture as data, which no page's image reads)
 // is not taken.
 inline constexpr qsizetype kMaxDeclarationValue = 4096;
+
+// ---------------------------------------------------------------- values
+
+// The value's parts at the top level, split at blanks (and at "/" when asked,
+// which stands as a part of its own).
+QStringList Tokens(QStringView value, bool slashes = false);
+// A length in pixels: em and ex against fontPx, rem against rootPx, a
+// percentage against percentOf (none when that is below 0), the viewport
+// units against a desktop screen; none for anything else.
+std::optional<double> LengthPx(QStringView value, double fontPx, double rootPx, double percentOf = -1);
+// A font-size value worked out against the parent's size; none for one
+// that is not a size.
+std::optional<double> FontSizePx(QStringView value, double parentPx, double rootPx);
+// A colour with its alpha; none for one not known, "transparent" fully transparent.
+std::optional<QRgb> Colour(QStringView value);
+// The width of a border side ("thin", "2px", "0"); none when not a width.
+std::optional<double> BorderWidthPx(QStringView token, double fontPx, double rootPx);
+inline constexpr double kDesktopScreenWidth = 1024;
+inline constexpr double kDesktopScreenHeight = 768;
 
 // ---------------------------------------------------------------- text
 

@@ -80,4 +80,20 @@ unsigned EngineSets(unsigned presets, const NameTraits& t) {
     return bits;
 }
 
+Margins DefaultMargins(const QString& name) {
+    static const QHash<QString, Margins> margins = {
+        {"p", {12, 0, 12, 0}},  {"pre", {12, 0, 12, 0}},  {"h1", {18, 0, 12, 0}}, {"h2", {16, 0, 12, 0}},
+        {"h3", {14, 0, 12, 0}}, {"h4", {12, 0, 12, 0}},   {"h5", {12, 0, 4, 0}},  {"ul", {12, 0, 12, 0}},
+        {"ol", {12, 0, 12, 0}}, {"blockquote", {12, 40, 12, 40}}, {"dt", {8, 0, 0, 0}}, {"dd", {0, 0, 8, 30}},
+    };
+    return margins.value(name);
+}
+
+double FixedFontScale(const QString& name) {
+    static const QHash<QString, double> scales = {
+        {"h1", 2.0}, {"h2", 1.5}, {"h3", 1.2}, {"h4", 1.0}, {"h5", 0.8}, {"small", 0.8}, {"big", 1.2},
+    };
+    return scales.value(name, 0);
+}
+
 }  // namespace viewer::engine

@@ -62,4 +62,17 @@ enum Preset : unsigned { kHref = 1, kAlign = 2, kColor = 4, kFace = 8, kSize = 1
 // The passed properties the engine sets on an element by itself.
 unsigned EngineSets(unsigned presets, const NameTraits& traits);
 
+// The margins the engine gives an element of its own, in pixels: top,
+// right, bottom, left.
+struct Margins {
+    double top = 0, right = 0, bottom = 0, left = 0;
+};
+Margins DefaultMargins(const QString& lowerCaseName);
+
+// The size the engine gives the text of an element of its own, as a
+// factor of the view's default font, whatever its parent's and whatever a
+// style says of it or of what it holds; 0 for an element that takes its
+// parent's size or the size a style gives it.
+double FixedFontScale(const QString& lowerCaseName);
+
 }  // namespace viewer::engine

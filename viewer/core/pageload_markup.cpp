@@ -34,6 +34,7 @@ enum Kind : unsigned {
     kListScope = 1u << 7,   // an open <li> does not close through it
     kTableScope = 1u << 8,  // table, its rows and cells
     kAnchorPass = 1u << 9,  // an open <li>, <dt>, <dd> closes through it
+    kAsDiv = 1u << 10,      // a block the engine does not know, written as a div
 };
 
 unsigned KindOf(const QString& name) {
@@ -46,6 +47,11 @@ unsigned KindOf(const QString& name) {
         for (const char* n : {"address", "blockquote", "body", "center", "dd", "div", "dl", "dt", "h1", "h2", "h3",
                               "h4", "h5", "h6", "hr", "html", "li", "ol", "p", "ul", "caption", "form", "dir", "menu"})
             k.insert(QString::fromLatin1(n), kBlock);
+        // Blocks of newer pages: unknown to the engine, which would take them
+        // as inline text and drop their margins, colours and boxes.
+        for (const char* n : {"article", "aside", "details", "figcaption", "figure", "footer", "header", "hgroup", "main",
+                              "nav", "section", "summary"})
+            k.insert(QString::fromLatin1(n), kBlock | kAnchorPass | kAsDiv);
         for (const char* n : {"ol", "ul", "dir", "menu"}) k[QString::fromLatin1(n)] |= kListScope;
         for (const char* n : {"p", "div", "address"}) k[QString::fromLatin1(n)] |= kAnchorPass;
         for (const char* n : {"table", "tr", "td", "th", "caption", "thead", "tbody", "tfoot"})
@@ -70,6 +76,9 @@ struct Open {
     Emit shown = Emit::Keep;
     int element = -1;  // its record; -1 for none
     bool invisible = false;  // visibility: hidden, as inherited
+    const TElementShape* shape = nullptr;  // what the lowering writes around it
+    // Where it begins in the output, and where its content does.
+    qsizetype outStart = -1, contentStart = -1;
     // Indexes into the stack of what a new start tag may close; -1 for none.
     int p = -1, li = -1, dtdd = -1, cell = -1, row = -1, section = -1, table = -1;
 };
@@ -81,8 +90,11 @@ struct Attributes {
     qsizetype styleStart = -1, styleEnd = -1;
     // The first class attribute, the same way.
     qsizetype classStart = -1, classEnd = -1;
-    // Where the ">" (or the "/>") of the tag is.
-    qsizetype tagEnd = -1;
+    // Where the ">" (or the "/>") of the tag is, and where its name ends.
+    qsizetype tagEnd = -1, nameEnd = -1;
+    // What the lowering reads: the picture an object, frame or embed names,
+    // a clear on a line break, an align on a picture or table.
+    QStringView data, src, clear, align;
     // Its own style says something of display or visibility.
     bool styleHides = false;
 };
@@ -182,6 +194,7 @@ struct Survey {
     TStyleSheets sheets;
     StyleSheetSource source;
     bool pictures = false;
+    bool lowers = false;  // something the lowering must see, sheets or not
 };
 
 // The size a browser lays an <svg> out at, from its width and height or its
@@ -273,12 +286,15 @@ class Preparer {
 public:
     // The first pass fills survey; the second takes the styles the cascade
     // settled for the elements the first pass met.
-    Preparer(const QString& html, Survey* survey, const std::vector<TElementStyle>* styles)
-        : in_(html), n_(html.size()), survey_(survey), styles_(styles) {
+    Preparer(const QString& html, Survey* survey, const TLoweredPage* lowered)
+        : in_(html), n_(html.size()), survey_(survey), lowered_(lowered), styles_(lowered ? &lowered->elements : nullptr) {
         qsizetype written = 0;
         if (styles_)
             for (const TElementStyle& s : *styles_)
                 if (s.rewrite) written += s.declarations.size() + 10;
+        if (lowered_)
+            for (const TElementShape& s : lowered_->shapes)
+                written += s.before.size() + s.open.size() + s.close.size() + s.after.size() + s.rename.size() * 2;
         out_.reserve(n_ + n_ / 64 + 64 + written);
         if (survey_) survey_->elements.reserve(static_cast<std::size_t>(html.size() / 32));
     }
@@ -427,6 +443,7 @@ private:
         while (p < n_ && IsNameChar(in_[p])) ++p;
         const auto [name, kind] = Name(QStringView(in_).mid(nameStart, p - nameStart));
         Attributes attrs;
+        attrs.nameEnd = p;
         bool selfClosing = false;
         bool terminated = ScanAttributes(p, end ? nullptr : &attrs, selfClosing);
         i_ = p;
@@ -506,6 +523,10 @@ private:
             else if (Is(attr, "width"_L1)) attrs->width = value;
             else if (Is(attr, "height"_L1)) attrs->height = value;
             else if (Is(attr, "viewbox"_L1)) attrs->viewBox = value;
+            else if (Is(attr, "data"_L1)) attrs->data = value;
+            else if (Is(attr, "src"_L1)) attrs->src = value;
+            else if (Is(attr, "clear"_L1)) attrs->clear = value;
+            else if (Is(attr, "align"_L1)) attrs->align = value;
             else if (Is(attr, "class"_L1) && attrs->classStart < 0) {
                 attrs->classStart = a;
                 attrs->classEnd = p;
@@ -705,6 +726,14 @@ private:
         }
         const bool hide = style && style->hidden && !Quiet() && name != u"html"_s && name != u"head"_s;
         if (hide && !pending_.isEmpty()) anchorsLost_ = true;
+        if (survey_ && !survey_->lowers) survey_->lowers = AsksForLowering(name, attrs);
+        const TElementShape* shape = lowered_ && !Quiet() && !Skipping() ? lowered_->ShapeOf(static_cast<std::size_t>(element)) : nullptr;
+        qsizetype outStart = -1;
+        if (shape) {
+            Flush(start);
+            outStart = out_.size();
+            if (!shape->before.isEmpty()) Insert(start, shape->before);
+        }
 
         const Open& top = Top();
         const bool inSimpleTable = top.table >= 0 && stack_[static_cast<std::size_t>(top.table)].shown != Emit::Keep;
@@ -723,6 +752,7 @@ private:
                 kept = !Quiet();
                 WriteStyle(attrs, style);
                 if ((kind & kVoid) && !(kind & kEngineVoid) && !selfClosing) Insert(i_ - 1, u" /");
+                if (shape && !shape->after.isEmpty()) Insert(i_, shape->after);
             }
             Kept(element, kept);
             return;
@@ -745,10 +775,31 @@ private:
         } else if (shown == Emit::Drop) {
             Drop(start);
         } else {
+            if (shape && !shape->rename.isEmpty() && !hide) Replace(start + 1, attrs.nameEnd, shape->rename);
+            else if ((kind & kAsDiv) && !hide) Replace(start + 1, attrs.nameEnd, u"div");
             WriteStyle(attrs, style);
         }
         Kept(element, shown == Emit::Keep && !Quiet());
         Push(name, kind, shown, element, style ? style->invisible : parentInvisible);
+        if (shape && shown == Emit::Keep && !hide) {
+            Open& o = stack_.back();
+            o.shape = shape;
+            o.outStart = outStart;
+            keptTables_ += shape->tables;
+            Insert(i_, shape->open);
+            o.contentStart = out_.size();
+        }
+    }
+
+    // An element the lowering has to look at even on a page without sheets.
+    static bool AsksForLowering(const QString& name, const Attributes& attrs) {
+        if (name == u"object"_s || name == u"iframe"_s || name == u"embed"_s) return true;
+        if (name == u"br"_s && !attrs.clear.isEmpty()) return true;
+        if (attrs.style.isEmpty()) return false;
+        for (const char16_t* p : {u"float", u"display", u"position", u"border", u"padding", u"background", u"font", u"line-height",
+                                  u"clip", u"clear"})
+            if (attrs.style.contains(QStringView(p), Qt::CaseInsensitive)) return true;
+        return false;
     }
 
     void BlockBoundary() {
@@ -819,22 +870,44 @@ private:
 
     // Closes the element on top; its end tag is written unless endTag says
     // the page's own stands in its place. True when that ends a hidden element.
-    bool Pop(qsizetype at, bool writeEnd) {
+    // endTagEnd is where the page's own end tag, from at, ends; -1 when the
+    // end is implied and written here.
+    bool Pop(qsizetype at, qsizetype endTagEnd) {
         Open o = std::move(stack_.back());
         stack_.pop_back();
         if (o.kind & kQuiet) --quiet_;
         if (o.kind & kPre) --pre_;
         if (o.name == u"table"_s && o.shown == Emit::Keep) --keptTables_;
+        if (o.shape) keptTables_ -= o.shape->tables;
         if (--open_[o.name] == 0) open_.remove(o.name);
         if (o.kind & kBlock) BlockBoundary();
-        if (writeEnd) {
+        const bool ending = skipping_ == static_cast<int>(stack_.size());
+        if (o.shape && o.shown == Emit::Keep && !ending) {
+            const TElementShape& shape = *o.shape;
+            const QString name = !shape.rename.isEmpty() ? shape.rename : (o.kind & kAsDiv) ? u"div"_s : o.name;
+            if (endTagEnd < 0) {
+                Insert(at, shape.close + u"</"_s + name + u'>' + shape.after);
+            } else {
+                Insert(at, shape.close);
+                if (name != o.name) Replace(at, endTagEnd, u"</"_s + name + u'>');
+                Insert(endTagEnd, shape.after);
+            }
+            if (shape.first && !Skipping() && !stack_.empty() && stack_.back().contentStart >= 0 &&
+                o.outStart > stack_.back().contentStart) {
+                // Ahead of what its parent holds before it.
+                Flush(endTagEnd < 0 ? at : endTagEnd);
+                const QString moved = out_.mid(o.outStart);
+                out_.truncate(o.outStart);
+                out_.insert(stack_.back().contentStart, moved);
+            }
+        } else if (endTagEnd < 0) {
             switch (o.shown) {
-            case Emit::Keep: Insert(at, QStringLiteral("</") + o.name + u'>'); break;
+            case Emit::Keep: Insert(at, QStringLiteral("</") + ((o.kind & kAsDiv) ? u"div"_s : o.name) + u'>'); break;
             case Emit::AsDiv: Insert(at, u"</div>"); break;
             case Emit::Drop: break;
             }
         }
-        if (skipping_ != static_cast<int>(stack_.size())) return false;
+        if (!ending) return false;
         // What follows is written again.
         copied_ = std::max(copied_, at);
         skipping_ = -1;
@@ -843,7 +916,7 @@ private:
 
     // Closes everything from index up, writing the end tags at `at`.
     void PopTo(int index, qsizetype at) {
-        while (static_cast<int>(stack_.size()) > index) Pop(at, true);
+        while (static_cast<int>(stack_.size()) > index) Pop(at, -1);
     }
 
     void EndTag(qsizetype start, const QString& name, unsigned kind) {
@@ -864,18 +937,20 @@ private:
         if (at < 0) return;
         PopTo(at + 1, start);
         const Emit shown = stack_.back().shown;
-        if (Pop(start, false)) {
+        const bool shaped = stack_.back().shape != nullptr;
+        if (Pop(start, i_)) {
             // The hidden element's own end tag goes with it.
             copied_ = i_;
             return;
         }
-        if (shown == Emit::AsDiv) Replace(start, i_, u"</div>");
+        if (shown == Emit::AsDiv || (shown == Emit::Keep && (kind & kAsDiv) && !shaped)) Replace(start, i_, u"</div>");
         else if (shown == Emit::Drop) Drop(start);
     }
 
     const QString& in_;
     const qsizetype n_;
     Survey* survey_;
+    const TLoweredPage* lowered_;
     const std::vector<TElementStyle>* styles_;
     qsizetype i_ = 0;
     qsizetype copied_ = 0;
@@ -940,9 +1015,27 @@ private:
     std::unordered_multimap<std::size_t, std::pair<QString, int>> names_;
 };
 
+// A reference that names a picture the view draws, by its extension.
+bool IsPictureReference(QStringView ref) {
+    qsizetype end = ref.size();
+    for (qsizetype k = 0; k < ref.size(); ++k)
+        if (ref[k] == u'?' || ref[k] == u'#') {
+            end = k;
+            break;
+        }
+    ref = ref.left(end).trimmed();
+    const qsizetype dot = ref.lastIndexOf(u'.');
+    if (dot < 0 || ref.size() - dot > 6) return false;
+    const QStringView ext = ref.mid(dot + 1);
+    for (const char16_t* known : {u"svg", u"png", u"gif", u"jpg", u"jpeg", u"bmp"})
+        if (ext.compare(QStringView(known), Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
 // The elements of the first pass as selectors see them: their name, id,
 // classes, own style and the attributes the sheets' selectors test.
-std::vector<TStyleElement> StyleElements(const QString& html, const Survey& survey, const TStyleSheets& sheets) {
+std::vector<TStyleElement> StyleElements(const QString& html, const Survey& survey, const TStyleSheets& sheets,
+                                         std::vector<TElementFacts>& facts) {
     const QStringList& tested = sheets.TestedAttributes();
     std::vector<TStyleElement> out(survey.elements.size());
     const QStringView in(html);
@@ -973,6 +1066,11 @@ std::vector<TStyleElement> StyleElements(const QString& html, const Survey& surv
         x.tag = tag;
         x.block = KindOf(x.name) & (kBlock | kPre);
         bool hasId = false, hasClass = false;
+        // What the lowering reads of an object, frame, embed, line break, picture or table.
+        const bool lowered = x.name == u"object"_s || x.name == u"iframe"_s || x.name == u"embed"_s || x.name == u"br"_s ||
+                             x.name == u"img"_s || x.name == u"table"_s;
+        QString source, width, height;
+        bool clears = false, floats = false;
         while (p < end) {
             while (p < end && (IsBlank(in[p]) || in[p] == u'/')) ++p;
             const qsizetype a = p;
@@ -999,6 +1097,20 @@ std::vector<TStyleElement> StyleElements(const QString& html, const Survey& surv
                     const qsizetype v = p;
                     while (p < end && !IsBlank(in[p]) && in[p] != u'>') ++p;
                     value = in.mid(v, p - v);
+                }
+            }
+            if (lowered) {
+                if (Is(attr, "data"_L1) || Is(attr, "src"_L1)) {
+                    if (!Is(attr, "data"_L1) == (x.name != u"object"_s) && source.isNull()) source = DecodeReferences(value);
+                } else if (Is(attr, "width"_L1) && width.isNull()) {
+                    width = value.toString();
+                } else if (Is(attr, "height"_L1) && height.isNull()) {
+                    height = value.toString();
+                } else if (Is(attr, "clear"_L1)) {
+                    clears = clears || (!value.trimmed().isEmpty() && value.trimmed().compare(u"none", Qt::CaseInsensitive) != 0);
+                } else if (Is(attr, "align"_L1)) {
+                    floats = floats || value.trimmed().compare(u"left", Qt::CaseInsensitive) == 0 ||
+                             value.trimmed().compare(u"right", Qt::CaseInsensitive) == 0;
                 }
             }
             for (const auto& [preset, presetName] :
@@ -1035,6 +1147,19 @@ std::vector<TStyleElement> StyleElements(const QString& html, const Survey& surv
             for (const auto& [n, v] : x.attributes) seen = seen || n == name;
             if (!seen) x.attributes.emplace_back(name, DecodeReferences(value));
         }
+        if (!lowered) continue;
+        TElementFacts f;
+        if ((x.name == u"object"_s || x.name == u"iframe"_s || x.name == u"embed"_s) && IsPictureReference(source)) {
+            f.picture = source;
+            f.width = width;
+            f.height = height;
+        }
+        f.clears = x.name == u"br"_s && clears;
+        f.floats = (x.name == u"img"_s || x.name == u"table"_s) && floats;
+        if (!f.picture.isEmpty() || f.clears || f.floats) {
+            x.facts = static_cast<int>(facts.size());
+            facts.push_back(std::move(f));
+        }
     }
     return out;
 }
@@ -1046,12 +1171,13 @@ TPreparedPage PreparePageHtml(const QString& html, const StyleSheetSource& sourc
     survey.source = source;
     Preparer first(html, &survey, nullptr);
     TPreparedPage page = first.Run();
-    if (survey.sheets.Empty()) return Finish(std::move(page), first, html);
+    if (survey.sheets.Empty() && !survey.lowers) return Finish(std::move(page), first, html);
 
     const TStyleSheets& sheets = survey.sheets;
-    const std::vector<TStyleElement> elements = StyleElements(html, survey, sheets);
-    const std::vector<TElementStyle> styles = Lower(elements, sheets.Cascade(elements));
-    Preparer second(html, nullptr, &styles);
+    std::vector<TElementFacts> facts;
+    const std::vector<TStyleElement> elements = StyleElements(html, survey, sheets, facts);
+    const TLoweredPage lowered = Lower(elements, facts, sheets.Cascade(elements));
+    Preparer second(html, nullptr, &lowered);
     TPreparedPage styled = second.Run();
     if (second.Elements() == static_cast<int>(survey.elements.size())) return Finish(std::move(styled), second, html);
     // Both passes meet the same elements; should they not, the page is shown

@@ -40,6 +40,8 @@ struct AttributeTest {
 
 struct Compound;
 
+enum class Generated : std::uint8_t { None, Before, After };
+
 enum class PseudoKind : std::uint8_t {
     Link,
     Root,
@@ -68,9 +70,11 @@ struct Compound {
     QVarLengthArray<int, 2> classes;
     std::vector<AttributeTest> attributes;
     std::vector<Pseudo> pseudos;
-    // A state the page is not in (:hover, :visited ...) or a pseudo-element,
+    // A state the page is not in (:hover, :visited ...) or a pseudo-element
     // whose content is not shown.
     bool never = false;
+    // The text put before or after the element's content that it selects.
+    Generated generated = Generated::None;
 };
 
 struct Selector {
@@ -78,6 +82,7 @@ struct Selector {
     std::vector<Combinator> combinators;  // combinators[k] joins parts[k] to parts[k + 1]
     std::uint32_t specificity = 0;
     int rule = 0;
+    Generated generated = Generated::None;  // its subject's
     // Keys some ancestor must have, for the filter.
     std::array<std::uint32_t, 4> ancestorKeys{};
     int ancestorKeyCount = 0;
@@ -222,10 +227,14 @@ bool ParseCompound(QStringView s, qsizetype& i, Compound& c, Specificity& spec, 
             }
             static const QStringList legacyElements = {"before", "after", "first-line", "first-letter"};
             if (element || legacyElements.contains(name)) {
-                c.never = true;
                 ++spec.types;
+                // Only the text before or after is shown, and nothing may follow it.
+                if (c.generated == Generated::None && !hasArgument && name == u"before"_s) c.generated = Generated::Before;
+                else if (c.generated == Generated::None && !hasArgument && name == u"after"_s) c.generated = Generated::After;
+                else c.never = true;
                 continue;
             }
+            if (c.generated != Generated::None) return false;
             static const QStringList states = {"hover",  "active",        "focus",   "focus-within",
                                                "focus-visible", "visited", "target", "target-within",
                                                "indeterminate", "placeholder-shown", "autofill"};
@@ -290,7 +299,7 @@ bool ParseCompoundList(QStringView s, std::vector<Compound>& out, Uses& uses, Sp
         i = SkipSpace(s, i);
         Compound c;
         Specificity spec;
-        if (!ParseCompound(s, i, c, spec, uses)) return false;
+        if (!ParseCompound(s, i, c, spec, uses) || c.generated != Generated::None) return false;
         if (most && *most < spec) *most = spec;
         out.push_back(std::move(c));
         i = SkipSpace(s, i);
@@ -339,6 +348,10 @@ bool ParseSelector(QStringView s, Selector& out, Uses& uses) {
     }
     std::reverse(parts.begin(), parts.end());
     std::reverse(combinators.begin(), combinators.end());
+    // A pseudo-element belongs to the subject alone.
+    for (std::size_t k = 1; k < parts.size(); ++k)
+        if (parts[k].generated != Generated::None) return false;
+    out.generated = parts.front().generated;
     out.parts = std::move(parts);
     out.combinators = std::move(combinators);
     out.specificity = spec.Packed();
@@ -537,6 +550,12 @@ struct TStyleSheets::Data {
         for (Selector& s : parsed) {
             if (static_cast<int>(selectors.size()) >= kMaxStyleSelectors) return;
             if (s.parts.front().never) continue;
+            // Of the text before or after an element only its content and clear count.
+            if (s.generated != Generated::None &&
+                std::none_of(rules.back().declarations.begin(), rules.back().declarations.end(), [](const Declaration& decl) {
+                    return decl.property == css::kContent || decl.property == css::kClear;
+                }))
+                continue;
             s.rule = rule;
             const int index = static_cast<int>(selectors.size());
             const Compound& subject = s.parts.front();
@@ -709,7 +728,13 @@ TCascade TStyleSheets::Cascade(const std::vector<TStyleElement>& elements) const
     AncestorFilter filter;
     std::vector<int> ancestors;
     std::vector<int> candidates;
-    std::vector<std::pair<std::uint64_t, int>> matched;
+    struct Matched {
+        std::uint64_t order;
+        int rule;
+        Generated generated;
+        bool operator<(const Matched& o) const { return order < o.order; }
+    };
+    std::vector<Matched> matched;
     std::vector<const Declaration*> winners;
 
     for (std::size_t e = 0; e < n; ++e) {
@@ -735,7 +760,7 @@ TCascade TStyleSheets::Cascade(const std::vector<TStyleElement>& elements) const
             bool possible = true;
             for (int k = 0; k < s.ancestorKeyCount && possible; ++k) possible = filter.MayHave(s.ancestorKeys[static_cast<std::size_t>(k)]);
             if (!possible || !matcher.Matches(s, static_cast<int>(e))) continue;
-            matched.push_back({static_cast<std::uint64_t>(s.specificity) << 32 | static_cast<std::uint32_t>(index), s.rule});
+            matched.push_back({static_cast<std::uint64_t>(s.specificity) << 32 | static_cast<std::uint32_t>(index), s.rule, s.generated});
         }
         // Specificity, then source order; a rule two of its selectors match
         // is applied again at the later place, which settles the same.
@@ -746,32 +771,40 @@ TCascade TStyleSheets::Cascade(const std::vector<TStyleElement>& elements) const
             own = &out.own.back();
         }
 
-        // The winner of each property, in the order in which they apply.
-        winners.clear();
-        auto put = [&](const Declaration& decl) {
-            for (std::size_t k = 0; k < winners.size(); ++k)
-                if (winners[k]->property == decl.property) {
-                    winners.erase(winners.begin() + static_cast<std::ptrdiff_t>(k));
-                    break;
-                }
-            winners.push_back(&decl);
-        };
-        for (bool important : {false, true}) {
-            for (const auto& [key, rule] : matched) {
-                for (const Declaration& decl : d.rules[static_cast<std::size_t>(rule)].declarations)
-                    if (decl.important == important) put(decl);
-            }
-            if (own)
-                for (const Declaration& decl : *own)
-                    if (decl.important == important) put(decl);
-        }
-
+        // The winner of each property, in the order in which they apply: the
+        // element's, then those of the text before it and after it.
         TCascade::Element& style = out.elements[e];
-        style.invisible = x.parent >= 0 && out.elements[static_cast<std::size_t>(x.parent)].invisible;
-        for (const Declaration* w : winners) SettleVisibility(style, w->property, w->value);
         style.first = static_cast<std::uint32_t>(out.winners.size());
-        style.count = static_cast<std::uint32_t>(winners.size());
-        out.winners.insert(out.winners.end(), winners.begin(), winners.end());
+        for (Generated part : {Generated::None, Generated::Before, Generated::After}) {
+            winners.clear();
+            auto put = [&](const Declaration& decl) {
+                for (std::size_t k = 0; k < winners.size(); ++k)
+                    if (winners[k]->property == decl.property) {
+                        winners.erase(winners.begin() + static_cast<std::ptrdiff_t>(k));
+                        break;
+                    }
+                winners.push_back(&decl);
+            };
+            for (bool important : {false, true}) {
+                for (const Matched& m : matched) {
+                    if (m.generated != part) continue;
+                    for (const Declaration& decl : d.rules[static_cast<std::size_t>(m.rule)].declarations)
+                        if (decl.important == important) put(decl);
+                }
+                if (own && part == Generated::None)
+                    for (const Declaration& decl : *own)
+                        if (decl.important == important) put(decl);
+            }
+            const auto count = static_cast<std::uint32_t>(winners.size());
+            if (part == Generated::None) style.count = count;
+            else if (part == Generated::Before) style.before = count;
+            else style.after = count;
+            out.winners.insert(out.winners.end(), winners.begin(), winners.end());
+            if (part == Generated::None) {
+                style.invisible = x.parent >= 0 && out.elements[static_cast<std::size_t>(x.parent)].invisible;
+                for (const Declaration* w : winners) SettleVisibility(style, w->property, w->value);
+            }
+        }
 
         ancestors.push_back(static_cast<int>(e));
         ForEachKey(x, [&](std::uint32_t k) { filter.Add(k); });

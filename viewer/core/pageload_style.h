@@ -46,6 +46,15 @@ struct TStyleElement {
     bool block = false;  // the engine makes it a block of its own
     bool kept = true;    // written as it stands, with its style attribute
     unsigned presets = 0;  // the presentational attributes it has (engine::Preset)
+    int facts = -1;        // what the lowering reads of its attributes, when there is any
+};
+
+// What the lowering reads of an element's own attributes.
+struct TElementFacts {
+    QString picture;        // <object data>, <iframe src> or <embed src> naming a picture
+    QString width, height;  // its width and height attributes
+    bool clears = false;    // <br clear>
+    bool floats = false;    // align="left" or "right" on a picture or table: the engine floats it
 };
 
 // What the cascade settled for the elements of a page: for each, the
@@ -53,17 +62,24 @@ struct TStyleElement {
 // they apply (a later one over an earlier), and what it shows.
 struct TCascade {
     struct Element {
-        std::uint32_t first = 0, count = 0;  // its winners
-        bool hidden = false;                 // display: none
-        bool invisible = false;              // visibility: hidden, as inherited
+        // Its winners, then those of the text before its content (::before)
+        // and after it (::after), each part as many as it counts.
+        std::uint32_t first = 0, count = 0, before = 0, after = 0;
+        bool hidden = false;     // display: none
+        bool invisible = false;  // visibility: hidden, as inherited
     };
     std::vector<Element> elements;
     std::vector<const css::Declaration*> winners;
     // The elements' own declarations, which winners may point at.
     std::vector<std::vector<css::Declaration>> own;
 
-    const css::Declaration* const* begin(std::size_t e) const { return winners.data() + elements[e].first; }
-    const css::Declaration* const* end(std::size_t e) const { return begin(e) + elements[e].count; }
+    using Winners = const css::Declaration* const*;
+    Winners begin(std::size_t e) const { return winners.data() + elements[e].first; }
+    Winners end(std::size_t e) const { return begin(e) + elements[e].count; }
+    Winners beginBefore(std::size_t e) const { return end(e); }
+    Winners endBefore(std::size_t e) const { return end(e) + elements[e].before; }
+    Winners beginAfter(std::size_t e) const { return endBefore(e); }
+    Winners endAfter(std::size_t e) const { return endBefore(e) + elements[e].after; }
 };
 
 // What an element's own style attribute says of display and visibility.

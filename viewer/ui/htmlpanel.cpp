@@ -1,6 +1,8 @@
 #include "htmlpanel.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -9,8 +11,19 @@
 #include <QTextFrame>
 
 #include "viewer/core/charset.h"
+#include "viewer/core/pageload_lower.h"
 
 namespace viewer {
+
+TSimpleHtml::TSimpleHtml(QObject* parent) : QTextDocument(parent) {
+    // A browser's "medium", which the sheets' relative sizes start from. In
+    // points, since the engine scales its headings from the points.
+    QFont font = defaultFont();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal dpi = screen ? screen->logicalDotsPerInchY() : 96;
+    font.setPointSizeF(kInitialFontPixels * 72 / (dpi > 0 ? dpi : 96));
+    setDefaultFont(font);
+}
 
 void TSimpleHtml::LoadFromBytes(std::string_view bytes) {
     rawNames_.clear();

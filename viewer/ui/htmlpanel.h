@@ -36,7 +36,7 @@ public:
     using ImageRequest = std::function<QVariant(TSimpleHtml& document, const QString& src)>;
     using StyleRequest = std::function<QString(TSimpleHtml& document, const QString& href)>;
 
-    explicit TSimpleHtml(QObject* parent = nullptr) : QTextDocument(parent) {}
+    explicit TSimpleHtml(QObject* parent = nullptr);
 
     // Book link of the page, against which its references resolve.
     std::string PageLink;
