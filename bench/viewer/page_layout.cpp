@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
+#include <QTextDocumentFragment>
 #include <QTextBlock>
 
 #include <algorithm>
@@ -43,11 +45,23 @@ std::string Resolve(const std::string& folder, const QString& reference, const s
     return {};
 }
 
-// The top of the first heading block, in document coordinates; -1 for none.
-double FirstHeadingTop(QTextDocument& doc) {
+// The text of the page's first heading in its source, blanks made single.
+QString FirstHeadingText(const QString& page) {
+    static const QRegularExpression heading(QStringLiteral("<h([1-6])\\b[^>]*>(.*?)</h\\1\\s*>"),
+                                            QRegularExpression::CaseInsensitiveOption |
+                                                QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = heading.match(page);
+    if (!m.hasMatch()) return {};
+    return QTextDocumentFragment::fromHtml(m.captured(2)).toPlainText().simplified();
+}
+
+// The top of the block that shows the first heading, in document
+// coordinates; -1 for none. The heading is found by its text, since the
+// page's style may have made it a plain block.
+double FirstHeadingTop(QTextDocument& doc, const QString& heading) {
+    if (heading.isEmpty()) return -1;
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
-        if (b.blockFormat().headingLevel() > 0 && !b.text().trimmed().isEmpty())
-            return doc.documentLayout()->blockBoundingRect(b).top();
+        if (b.text().simplified().startsWith(heading)) return doc.documentLayout()->blockBoundingRect(b).top();
     return -1;
 }
 
@@ -88,7 +102,8 @@ int main(int argc, char** argv) {
     doc.setTextWidth(width);
     const QSizeF size = doc.documentLayout()->documentSize();
     const qint64 ms = timer.elapsed();
-    std::printf("first_heading_top=%.0f height=%.0f width=%d ms=%lld\n", FirstHeadingTop(doc), size.height(), width,
+    const QString heading = FirstHeadingText(viewer::DecodePageBytes(bytes));
+    std::printf("first_heading_top=%.0f height=%.0f width=%d ms=%lld\n", FirstHeadingTop(doc, heading), size.height(), width,
                 static_cast<long long>(ms));
     if (argc > 4) {
         QImage image(QSize(width, static_cast<int>(std::min(size.height() + 1, 2400.0))), QImage::Format_RGB32);

@@ -175,6 +175,19 @@ int GridColumns(const QString& value, QStringList* widths) {
     return count;
 }
 
+// A font shorthand whose size is a bare number ("0/0 a").
+bool UnitlessSize(const QString& value) {
+    for (const QString& t : css::Tokens(value)) {
+        const QString size = t.section(u'/', 0, 0);
+        if (size.isEmpty() || !(size[0].isDigit() || size[0] == u'.')) continue;
+        bool number = false;
+        size.toDouble(&number);
+        if (number && t.contains(u'/')) return true;
+        if (number && size.toDouble() == 0) return true;
+    }
+    return false;
+}
+
 // A background value as the engine draws it: a picture only where the
 // engine tiles it from the box's corner as the sheet says; otherwise its
 // colour alone. Empty when nothing of it is drawn.
@@ -883,6 +896,9 @@ private:
         auto writes = [&](const Declaration& decl) {
             if (!engine::Draws(decl.property)) return false;
             if (decl.property == css::kFontSize || decl.property == css::kLineHeight) return false;
+            // The engine reads a size of a bare 0 as a weight of 0; the size
+            // is written on its own anyway.
+            if (decl.property == css::kFont && UnitlessSize(decl.value)) return false;
             if (decl.property == css::kFloat && !traits.table && !traits.picture) return false;
             const bool margin = decl.property >= css::kMargin && decl.property <= css::kMarginTop;
             const bool padding = decl.property >= css::kPadding && decl.property <= css::kPaddingTop;
