@@ -1,8 +1,8 @@
 // page-layout FOLDER PAGE [WIDTH [PNG]]: a page of a documentation folder
 // on disk laid out as the viewer lays it out (its preparation, its style
 // sheets and pictures resolved as from a book), at WIDTH pixels (1024 when
-// not given). Prints the top of the first heading the page shows and the
-// document's height, in pixels, and the time the preparation, parse and
+// not given). Prints the top of the page's title heading (its first h1) and
+// the document's height, in pixels, and the time the preparation, parse and
 // layout took; PNG, when given, receives the top of the page as drawn.
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QTextDocumentFragment>
 #include <QTextBlock>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cstdio>
@@ -45,24 +46,39 @@ std::string Resolve(const std::string& folder, const QString& reference, const s
     return {};
 }
 
-// The text of the page's first heading in its source, blanks made single.
-QString FirstHeadingText(const QString& page) {
-    static const QRegularExpression heading(QStringLiteral("<h([1-6])\\b[^>]*>(.*?)</h\\1\\s*>"),
-                                            QRegularExpression::CaseInsensitiveOption |
-                                                QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpressionMatch m = heading.match(page);
-    if (!m.hasMatch()) return {};
-    return QTextDocumentFragment::fromHtml(m.captured(2)).toPlainText().simplified();
+// Text as compared: blanks made single, no marks that draw nothing.
+QString Comparable(QString text) {
+    text.remove(QChar(0x200B)).remove(QChar(0xFEFF)).remove(QChar(0xAD)).remove(QChar::ObjectReplacementCharacter);
+    text.remove(QChar(0xB6));  // a heading's permalink mark, which its style may hide
+    return text.simplified();
 }
 
-// The top of the block that shows the first heading, in document
-// coordinates; -1 for none. The heading is found by its text, since the
-// page's style may have made it a plain block.
+// The text of the page's title heading in its source: its first <h1>, or
+// its first heading of any level when it has none.
+QString FirstHeadingText(const QString& page) {
+    for (const char* levels : {"1", "1-6"}) {
+        const QRegularExpression heading(QStringLiteral("<h([%1])\\b[^>]*>(.*?)</h\\1\\s*>").arg(QLatin1String(levels)),
+                                         QRegularExpression::CaseInsensitiveOption |
+                                             QRegularExpression::DotMatchesEverythingOption);
+        const QRegularExpressionMatch m = heading.match(page);
+        if (m.hasMatch()) return Comparable(QTextDocumentFragment::fromHtml(m.captured(2)).toPlainText());
+    }
+    return {};
+}
+
+// The top of the block that shows the title heading, in document
+// coordinates; -1 for none. The heading is found by its whole text, since
+// the page's style may have made it a plain block; where a contents list
+// repeats that text, the heading is the one in the largest type.
 double FirstHeadingTop(QTextDocument& doc, const QString& heading) {
     if (heading.isEmpty()) return -1;
-    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
-        if (b.text().simplified().startsWith(heading)) return doc.documentLayout()->blockBoundingRect(b).top();
-    return -1;
+    double top = -1, largest = 0;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        if (Comparable(b.text()) != heading) continue;
+        const double size = b.layout()->lineCount() > 0 ? b.layout()->lineAt(0).ascent() : 0;
+        if (size > largest) largest = size, top = doc.documentLayout()->blockBoundingRect(b).top();
+    }
+    return top;
 }
 
 }  // namespace
