@@ -199,6 +199,14 @@ TEST(PageLayout, FloatedAndFlexedBoxesStandBesideWhatFlows) {
         EXPECT_GE(s.Rect("cleared").top(), s.Rect("five").bottom());
         EXPECT_LT(s.Rect("beside").top(), s.Rect("five").top());
     }
+    {
+        SCOPED_TRACE("a box whose generated start clears the floats before it");
+        const Shown s = Show(".logo {float:left; width:100px} .menu::before {content:\"\"; clear:both; display:block}",
+                             "<div class=\"logo\"><p>one</p><p>two</p><p>three</p></div><p>tagline</p>"
+                             "<div class=\"menu\"><p>menu</p></div>");
+        EXPECT_GE(s.Rect("menu").top(), s.Rect("three").bottom());
+        EXPECT_LT(s.Rect("tagline").top(), s.Rect("three").top());
+    }
 }
 
 TEST(PageLayout, AGridIsATableOfItsColumns) {

@@ -810,7 +810,10 @@ private:
             const std::size_t k = static_cast<std::size_t>(c);
             if (Hidden(k)) continue;
             const TElementFacts* f = Facts(k);
-            const std::uint8_t clears = values_[k].clear | (f && f->clears ? kBoth : kNoSide);
+            std::uint8_t clears = values_[k].clear | (f && f->clears ? kBoth : kNoSide);
+            // A clear before its content (::before { clear: both }) clears the box itself.
+            for (auto w = cascade_.beginBefore(k); w != cascade_.endBefore(k); ++w)
+                if ((*w)->property == css::kClear) clears |= SideOf((*w)->value);
             if (start >= 0 && (clears & sides) && tables_ < kMaxLoweredTables) {
                 ShapeOf(static_cast<std::size_t>(start)).before.prepend(open);
                 ShapeOf(k).before.prepend(close);
