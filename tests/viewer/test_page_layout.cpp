@@ -200,6 +200,14 @@ TEST(PageLayout, FloatedAndFlexedBoxesStandBesideWhatFlows) {
         EXPECT_LT(s.Rect("beside").top(), s.Rect("five").top());
     }
     {
+        SCOPED_TRACE("a float as wide as the page, holding floats");
+        const Shown s = Show(".bar {float:left; width:100%; background-color:#dee3e9} .bar div {float:left; clear:left}",
+                             "<div class=\"bar\"><div>SUMMARY</div><div>DETAIL</div></div><p>Package</p>");
+        QTextTable* bar = s.Table("SUMMARY");
+        ASSERT_NE(bar, nullptr);
+        EXPECT_GE(s.Rect("Package").top(), s.Rect("DETAIL").bottom());
+    }
+    {
         SCOPED_TRACE("a box whose generated start clears the floats before it");
         const Shown s = Show(".logo {float:left; width:100px} .menu::before {content:\"\"; clear:both; display:block}",
                              "<div class=\"logo\"><p>one</p><p>two</p><p>three</p></div><p>tagline</p>"

@@ -34,6 +34,7 @@ struct Values {
     std::uint8_t floats = kNoSide;
     std::uint8_t clear = kNoSide;
     bool offscreen = false;
+    bool holdsFloats = false;  // a float as wide as its container: a box that holds the floats inside it
     bool pulledToStart = false;  // a margin of -100% at its start
     bool fontSet = false;        // a font-size or font winner
     double width = -1;           // pixels, or percent when widthPercent; below 0 for none
@@ -388,6 +389,13 @@ private:
         // Placed where no screen shows it, or clipped to nothing: as hidden.
         const bool tiny = v.width >= 0 && !v.widthPercent && v.width <= 1 && height >= 0 && height <= 1 && overflowHidden;
         v.offscreen = positioned && (offset <= -999 || clipped || tiny);
+        // Nothing stands beside a float as wide as the page, and the engine
+        // would let what follows run into it: it is laid out in the flow.
+        if (v.floats != kNoSide && v.widthPercent && v.width >= 100 &&
+            !(parent && (parent->display == Display::Flex || parent->display == Display::Grid))) {
+            v.floats = kNoSide;
+            v.holdsFloats = true;
+        }
     }
 
     // The area of a clip: rect(...).
@@ -694,9 +702,9 @@ private:
             } else if (v.floats != kNoSide && !(pv && (pv->display == Display::Flex || pv->display == Display::Grid)) &&
                        RoomForTable(e)) {
                 Box(e, v.floats);
-            } else if (!beside_[e] &&
+            } else if (v.holdsFloats || (!beside_[e] &&
                        (v.Bordered() ||
-                        (v.background && std::any_of(v.padding.begin(), v.padding.end(), [](double p) { return p > 0; })))) {
+                        (v.background && std::any_of(v.padding.begin(), v.padding.end(), [](double p) { return p > 0; }))))) {
                 // Beside a float the engine would push a box's table below
                 // it, so there a box keeps its colour and spacing alone.
                 if (RoomForTable(e)) Box(e, kNoSide);
