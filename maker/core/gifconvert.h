@@ -48,7 +48,8 @@ GifConvertResult ConvertGifToPng(const std::string& gifPath, const std::string& 
 class TGifFolder {
 public:
     explicit TGifFolder(std::string folder) : folder_(std::move(folder)) {}
-    // ConvertGifToPng; a PNG it gives is handed to usePng before it goes.
+    // ConvertGifToPng; a PNG it gives is handed to usePng before it goes
+    // (the result's PngPath names it, but it is gone).
     GifConvertResult Convert(const std::string& gifPath, const std::string& converter, int timeoutMs,
                              const std::function<void(const std::string& pngPath)>& usePng);
 

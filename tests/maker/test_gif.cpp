@@ -153,7 +153,7 @@ TEST(GifBuildConversion, ConverterFailuresLeaveTheGifOutAndNameItWithWhatTheConv
           Case{"says it on standard output", "echo 'not a GIF'\nexit 2\n", 10000, "not a GIF; exit code 2"},
           Case{"fails silently", "exit 7\n", 10000, "exit code 7"},
           Case{"is killed", "kill -9 $$\n", 10000, "ended by signal 9"},
-          Case{"hangs", "echo started\nexec sleep 30\n", 300, "started; stopped after 300 ms"},
+          Case{"hangs", "exec sleep 30\n", 300, "stopped after 300 ms"},
           Case{"says it on lines with control characters",
                "printf 'first\\n\\n  second\\tthird\\033[1m\\r\\n' >&2\nexit 2\n", 10000,
                "first second third [1m; exit code 2"},

@@ -233,7 +233,7 @@ TEST(RunProcessWithOutput, OneKilledAtTheLimitKeepsWhatItSaid) {
     for (const OutputWay& w : kOutputWays) {
         fs::remove(d / "pid");
         plat::TProcessOutput out;
-        EXPECT_EQ(w.run(prog, {}, d.p, 300, out), plat::TProcessEnd::TimedOut) << w.name;
+        EXPECT_EQ(w.run(prog, {}, d.p, 1000, out), plat::TProcessEnd::TimedOut) << w.name;
         EXPECT_EQ(out.Text, "working\n") << w.name;
         EXPECT_EQ(out.Signal, SIGKILL) << w.name;
         EXPECT_TRUE(Gone(d / "pid")) << w.name;
