@@ -887,11 +887,10 @@ public:
     ~THHFSFileReader() override;
 
     // Kind 1: for every call a read-only window [Start, End) on the file the
-    // reader opened, with its own descriptor and position (no reopening by
-    // name, so a file renamed over the book is never read by mistake).
+    // reader opened, with its own position, holding the reader's descriptor
+    // while it lives (no reopening by name, so a file renamed over the book
+    // is never read by mistake).
     std::unique_ptr<TStream> CreateDataStream(std::uint8_t& Kind, std::int64_t Start, std::int64_t End) override;
-    // Kind 1: the window reads the reader's own descriptor.
-    std::unique_ptr<TStream> CreateScopedDataStream(std::uint8_t& Kind, std::int64_t Start, std::int64_t End) override;
     plat::TFileStream& FileStream() { return *file; }
 };
 

@@ -17,6 +17,19 @@
 
 namespace plat {
 
+namespace detail {
+
+// One open descriptor, shared by a stream and its windows.
+struct TOpenFile {
+    explicit TOpenFile(int f) : fd(f) {}
+    ~TOpenFile();
+    TOpenFile(const TOpenFile&) = delete;
+    TOpenFile& operator=(const TOpenFile&) = delete;
+    const int fd;
+};
+
+}  // namespace detail
+
 namespace {
 
 // errno is read first: nothing may run between the failed call and this.
@@ -31,15 +44,11 @@ namespace {
 }
 
 // Reads with pread, so windows on one open file never move each other.
-// owns: fd is closed with the window.
 class TFileWindow : public TStream {
 public:
-    TFileWindow(int fd, std::int64_t start, std::int64_t end, bool owns)
-        : fd_(fd), owns_(owns), start_(start) {
+    TFileWindow(std::shared_ptr<const detail::TOpenFile> file, std::int64_t start, std::int64_t end)
+        : file_(std::move(file)), start_(start) {
         if (start < 0 || end < start || __builtin_sub_overflow(end, start, &size_)) size_ = 0;
-    }
-    ~TFileWindow() override {
-        if (owns_) ::close(fd_);
     }
 
     std::int32_t Read(void* buffer, std::int32_t count) override {
@@ -48,7 +57,7 @@ public:
         auto* p = static_cast<char*>(buffer);
         std::int32_t done = 0;
         while (done < want) {
-            ssize_t n = ::pread(fd_, p + done, static_cast<size_t>(want - done), static_cast<off_t>(start_ + pos_));
+            ssize_t n = ::pread(file_->fd, p + done, static_cast<size_t>(want - done), static_cast<off_t>(start_ + pos_));
             if (n < 0) {
                 if (errno == EINTR) continue;
                 throw EReadError(SReadError);
@@ -73,8 +82,7 @@ public:
     void SetSize(std::int64_t) override { throw EWriteError(SWriteError); }
 
 private:
-    int fd_;
-    bool owns_;
+    std::shared_ptr<const detail::TOpenFile> file_;
     std::int64_t start_;
     std::int64_t size_ = 0;
     std::int64_t pos_ = 0;
@@ -152,21 +160,27 @@ bool TakeShareLock(int fd, FileMode mode, int waitMs) {
     return true;
 }
 
-TFileStream::TFileStream(int fd, const std::string& fileName) : fileName_(fileName), fd_(fd) {}
-
-std::unique_ptr<TStream> TFileStream::OpenWindow(std::int64_t start, std::int64_t end) const {
-    int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-    if (fd < 0) throw EFOpenError(Format(SFOpenError, {fileName_}));
-    try {
-        return std::make_unique<TFileWindow>(fd, start, end, true);
-    } catch (...) {
-        ::close(fd);
-        throw;
+void ReleaseAndClose(int fd) {
+    // LOCK_UN acts on the open file, which every duplicate shares.
+    while (::flock(fd, LOCK_UN) != 0 && errno == EINTR) {
     }
+    ::close(fd);
 }
 
-std::unique_ptr<TStream> TFileStream::OpenSharedWindow(std::int64_t start, std::int64_t end) const {
-    return std::make_unique<TFileWindow>(fd_, start, end, false);
+detail::TOpenFile::~TOpenFile() { ReleaseAndClose(fd); }
+
+TFileStream::TFileStream(int fd, const std::string& fileName) : fileName_(fileName) {
+    try {
+        file_ = std::make_shared<const detail::TOpenFile>(fd);
+    } catch (...) {
+        ReleaseAndClose(fd);
+        throw;
+    }
+    fd_ = fd;
+}
+
+std::unique_ptr<TStream> TFileStream::OpenWindow(std::int64_t start, std::int64_t end) const {
+    return std::make_unique<TFileWindow>(file_, start, end);
 }
 
 TFileStream::TFileStream(const std::string& fileName, FileMode mode, int lockWaitMs) : fileName_(fileName) {
@@ -199,16 +213,20 @@ TFileStream::TFileStream(const std::string& fileName, FileMode mode, int lockWai
     }
     if (mode == FileMode::Create && st.st_size != 0) {
         if (::ftruncate(fd, 0) != 0) {
-            ::close(fd);
+            ReleaseAndClose(fd);
             Fail(mode, fileName);
         }
+    }
+    try {
+        file_ = std::make_shared<const detail::TOpenFile>(fd);
+    } catch (...) {
+        ReleaseAndClose(fd);
+        throw;
     }
     fd_ = fd;
 }
 
-TFileStream::~TFileStream() {
-    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
-}
+TFileStream::~TFileStream() = default;
 
 std::int32_t TFileStream::Read(void* buffer, std::int32_t count) {
     if (count <= 0) return 0;

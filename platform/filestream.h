@@ -10,6 +10,10 @@
 
 namespace plat {
 
+namespace detail {
+struct TOpenFile;
+}  // namespace detail
+
 enum class FileMode {
     OpenRead,       // existing file, read only; others may read, nobody may write
     OpenWrite,      // existing file, read and write; nobody else may open it
@@ -44,19 +48,24 @@ public:
     int Descriptor() const { return fd_; }
     // Flushes written data to the disk; raises EWriteError on failure.
     void Flush();
-    // The bytes [start, end) of this file, read only, through a duplicate of
-    // the descriptor with a position of its own: it reads the file this stream
-    // opened even after that was renamed over, keeps its lock, and may
-    // outlive this stream. Seeks are clamped to the window.
+    // The bytes [start, end) of this file, read only, with a position of its
+    // own: it reads the file this stream opened even after that was renamed
+    // over, keeps its lock, and may outlive this stream. The descriptor and
+    // its lock go with the last of the stream and its windows. Seeks are
+    // clamped to the window.
     std::unique_ptr<TStream> OpenWindow(std::int64_t start, std::int64_t end) const;
-    // The same window on this stream's own descriptor, for one that is gone
-    // before this stream: no descriptor of its own to make and close.
-    std::unique_ptr<TStream> OpenSharedWindow(std::int64_t start, std::int64_t end) const;
 
 private:
     std::string fileName_;
+    std::shared_ptr<const detail::TOpenFile> file_;  // owns fd_
     int fd_ = -1;
 };
+
+// Closes fd after giving up any flock lock on it. A started child holds a
+// duplicate of each of our descriptors (close-on-exec ones too) until it
+// reaches exec, and a lock ends with the last duplicate, not with close: a
+// file we closed would stay locked to everyone else for that while.
+void ReleaseAndClose(int fd);
 
 // The share-mode rule on an open descriptor: OpenRead shares the file with
 // other readers, the other modes hold it alone. Asks again every few

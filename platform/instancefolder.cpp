@@ -12,6 +12,7 @@
 
 #include "exceptions.h"
 #include "files.h"
+#include "filestream.h"
 #include "format.h"
 
 namespace plat {
@@ -72,7 +73,7 @@ TInstanceFolder::TInstanceFolder(const std::string& base, const std::string& pre
         }
         // A cleaner took the folder in the moment before the lock: it is
         // gone or going, and it is the cleaner's to remove.
-        ::close(fd);
+        ReleaseAndClose(fd);
     }
     throw EFCreateError(Format(SFCreateError, {base + "/" + prefix}));
 }
@@ -104,7 +105,7 @@ void TInstanceFolder::Remove() noexcept {
         }
         path_.clear();
     }
-    if (lock_ >= 0) ::close(lock_);
+    if (lock_ >= 0) ReleaseAndClose(lock_);
     lock_ = -1;
 }
 
@@ -121,7 +122,7 @@ int RemoveStaleInstanceFolders(const std::string& base, const std::string& prefi
             RemoveTree(WithSlash(base) + e.Name);
             ++removed;
         }
-        if (lock >= 0) ::close(lock);
+        if (lock >= 0) ReleaseAndClose(lock);
         if (dir >= 0) ::close(dir);
     }
     return removed;

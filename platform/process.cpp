@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "format.h"
@@ -24,14 +25,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The spawn settings, freed on every way out.
+// The spawn settings, freed on every way out. Standard output and error go
+// to outputFd, or to the null device when it is -1.
 class TSpawnSettings {
 public:
-    explicit TSpawnSettings(const std::string& folder) {
+    TSpawnSettings(const std::string& folder, int outputFd) {
         posix_spawn_file_actions_init(&actions_);
         posix_spawnattr_init(&attr_);
         Check(posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0));
-        Check(posix_spawn_file_actions_addopen(&actions_, 1, "/dev/null", O_WRONLY, 0));
+        if (outputFd >= 0) Check(posix_spawn_file_actions_adddup2(&actions_, outputFd, 1));
+        else Check(posix_spawn_file_actions_addopen(&actions_, 1, "/dev/null", O_WRONLY, 0));
         Check(posix_spawn_file_actions_adddup2(&actions_, 1, 2));
 #if defined(__GLIBC__) && __GLIBC_PREREQ(2, 34)
         // Ours are opened close-on-exec; this also keeps out any a library left open.
@@ -68,6 +71,73 @@ private:
     int error_ = 0;
 };
 
+// The pipe the child writes its output to; the read end is ours and never
+// blocks, the write end is the child's and is closed here once it has it.
+class TOutputPipe {
+public:
+    // False (errno set) when the system gives no pipe.
+    bool Open() {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+        read_ = fds[0];
+        write_ = fds[1];
+        // Below 3 the child's own standard descriptors would be overwritten
+        // before it took this one.
+        if (write_ < 3) {
+            const int moved = ::fcntl(write_, F_DUPFD_CLOEXEC, 3);
+            ::close(write_);
+            write_ = moved;
+            if (write_ < 0) return false;
+        }
+        return ::fcntl(read_, F_SETFL, O_NONBLOCK) == 0;
+    }
+    ~TOutputPipe() {
+        CloseWriteEnd();
+        if (read_ >= 0) ::close(read_);
+    }
+    TOutputPipe(const TOutputPipe&) = delete;
+    TOutputPipe& operator=(const TOutputPipe&) = delete;
+    TOutputPipe() = default;
+
+    int WriteEnd() const { return write_; }
+    int ReadEnd() const { return open_ ? read_ : -1; }
+    void CloseWriteEnd() {
+        if (write_ >= 0) ::close(write_);
+        write_ = -1;
+    }
+
+    // Reads what is there now, at most limit bytes, into out. Once the pipe
+    // is at its end (every writer gone) ReadEnd() is -1.
+    void ReadAvailable(TProcessOutput& out, std::size_t limit) {
+        char buffer[16384];
+        std::size_t got = 0;
+        while (open_ && got < limit) {
+            const ssize_t n = ::read(read_, buffer, std::min(sizeof buffer, limit - got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+            if (n <= 0) {
+                open_ = false;
+                return;
+            }
+            got += static_cast<std::size_t>(n);
+            const std::size_t room = kMaxProcessOutput - std::min(out.Text.size(), kMaxProcessOutput);
+            out.Text.append(buffer, std::min(room, static_cast<std::size_t>(n)));
+            if (static_cast<std::size_t>(n) > room) out.Cut = true;
+        }
+    }
+
+private:
+    int read_ = -1;
+    int write_ = -1;
+    bool open_ = true;
+};
+
+// Read at one time while the child runs, so that its exit and the deadline
+// are looked at between; and after it is gone, where a program it started
+// may still hold the pipe and write on.
+constexpr std::size_t kReadStep = std::size_t{64} << 10;
+constexpr std::size_t kReadAfterExit = std::size_t{1} << 20;
+
 // A started child until it is reaped; one left by an exception is killed.
 class TChild {
 public:
@@ -79,12 +149,17 @@ public:
     TChild& operator=(const TChild&) = delete;
 
     pid_t Pid() const { return pid_; }
+    // The wait status, once reaped; -1 when it could not be had.
+    int Status() const { return status_; }
 
     // Blocks until it has exited.
     void Reap() {
         int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
+        pid_t r;
+        do {
+            r = ::waitpid(pid_, &status, 0);
+        } while (r < 0 && errno == EINTR);
+        status_ = r == pid_ ? status : -1;
         pid_ = -1;
     }
     // True (and reaped) when it has exited.
@@ -95,6 +170,7 @@ public:
             r = ::waitpid(pid_, &status, WNOHANG);
         } while (r < 0 && errno == EINTR);
         if (r == 0) return false;
+        status_ = r == pid_ ? status : -1;
         pid_ = -1;  // reaped, or not ours to wait for any more (ECHILD)
         return true;
     }
@@ -106,6 +182,7 @@ public:
 
 private:
     pid_t pid_;
+    int status_ = -1;
 };
 
 int MillisecondsLeft(Clock::time_point deadline) {
@@ -117,16 +194,18 @@ int MillisecondsLeft(Clock::time_point deadline) {
 }
 
 // Waits on a descriptor of the process, which becomes readable when it
-// exits. False when the system gives none (before Linux 5.3, or out of
-// descriptors): the caller polls instead.
-bool WaitByDescriptor(TChild& child, Clock::time_point deadline, bool& exited) {
+// exits, reading its output meanwhile. False when the system gives none
+// (before Linux 5.3, or out of descriptors): the caller polls instead.
+bool WaitByDescriptor(TChild& child, Clock::time_point deadline, TOutputPipe* pipe, TProcessOutput* out,
+                      bool& exited) {
     const int fd = static_cast<int>(::syscall(SYS_pidfd_open, child.Pid(), 0));
     if (fd < 0) return false;
     exited = false;
     while (true) {
-        pollfd p{fd, POLLIN, 0};
-        const int r = ::poll(&p, 1, MillisecondsLeft(deadline));
-        if (r > 0) {
+        pollfd p[2] = {{fd, POLLIN, 0}, {pipe ? pipe->ReadEnd() : -1, POLLIN, 0}};
+        const int r = ::poll(p, 2, MillisecondsLeft(deadline));
+        if (r > 0 && p[1].revents) pipe->ReadAvailable(*out, kReadStep);
+        if (r > 0 && p[0].revents) {
             exited = true;
             break;
         }
@@ -141,27 +220,41 @@ bool WaitByDescriptor(TChild& child, Clock::time_point deadline, bool& exited) {
     return true;
 }
 
-bool WaitByPolling(TChild& child, Clock::time_point deadline) {
+bool WaitByPolling(TChild& child, Clock::time_point deadline, TOutputPipe* pipe, TProcessOutput* out) {
     auto pause = std::chrono::microseconds(100);
     while (!child.TryReap()) {
         const auto now = Clock::now();
         if (now >= deadline) return false;
-        std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+        const auto wait = std::min<Clock::duration>(pause, deadline - now);
+        if (pipe && pipe->ReadEnd() >= 0) {
+            pollfd p{pipe->ReadEnd(), POLLIN, 0};
+            const int ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count());
+            if (::poll(&p, 1, ms) > 0) pipe->ReadAvailable(*out, kReadStep);
+        } else {
+            std::this_thread::sleep_for(wait);
+        }
         pause = std::min(pause * 2, std::chrono::microseconds(10000));
     }
     return true;
 }
 
 TProcessEnd Run(const std::string& program, const std::vector<std::string>& args, const std::string& folder,
-                int timeoutMs, bool polling) {
+                int timeoutMs, bool polling, TProcessOutput* out) {
     std::vector<char*> argv;
     argv.reserve(args.size() + 2);
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
-    TSpawnSettings settings(folder);
-    int error = settings.Error();
+    int error = 0;
+    std::unique_ptr<TOutputPipe> pipe;
+    if (out) {
+        *out = TProcessOutput();
+        pipe = std::make_unique<TOutputPipe>();
+        if (!pipe->Open()) error = errno;
+    }
+    TSpawnSettings settings(folder, pipe ? pipe->WriteEnd() : -1);
+    if (error == 0) error = settings.Error();
     pid_t pid = -1;
     // The C library's spawn makes the child with the parent's memory shared
     // (no page tables copied), and reports a failed exec here.
@@ -169,18 +262,31 @@ TProcessEnd Run(const std::string& program, const std::vector<std::string>& args
     if (error != 0)
         throw EProcessStartError(
             Format("Failed to execute %s : %s", {CommandLineText(program, args), SystemErrorText(error)}), error);
+    // Only the child writes to it now, so its end shows when the child is gone.
+    if (pipe) pipe->CloseWriteEnd();
 
     TChild child(pid);
-    if (timeoutMs < 0) {
+    TProcessEnd end = TProcessEnd::Exited;
+    if (timeoutMs < 0 && !pipe) {
         child.Reap();
-        return TProcessEnd::Exited;
+    } else {
+        const auto deadline =
+            timeoutMs < 0 ? Clock::time_point::max() : Clock::now() + std::chrono::milliseconds(timeoutMs);
+        bool exited = false;
+        if (polling || !WaitByDescriptor(child, deadline, pipe.get(), out, exited))
+            exited = WaitByPolling(child, deadline, pipe.get(), out);
+        if (!exited) {
+            child.Kill();
+            end = TProcessEnd::TimedOut;
+        }
     }
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    bool exited = false;
-    if (polling || !WaitByDescriptor(child, deadline, exited)) exited = WaitByPolling(child, deadline);
-    if (exited) return TProcessEnd::Exited;
-    child.Kill();
-    return TProcessEnd::TimedOut;
+    if (out) {
+        pipe->ReadAvailable(*out, kReadAfterExit);
+        const int status = child.Status();
+        if (status != -1 && WIFEXITED(status)) out->ExitCode = WEXITSTATUS(status);
+        if (status != -1 && WIFSIGNALED(status)) out->Signal = WTERMSIG(status);
+    }
+    return end;
 }
 
 }  // namespace
@@ -193,13 +299,23 @@ std::string CommandLineText(const std::string& program, const std::vector<std::s
 
 TProcessEnd RunProcess(const std::string& program, const std::vector<std::string>& args, const std::string& folder,
                        int timeoutMs) {
-    return Run(program, args, folder, timeoutMs, false);
+    return Run(program, args, folder, timeoutMs, false, nullptr);
+}
+
+TProcessEnd RunProcessWithOutput(const std::string& program, const std::vector<std::string>& args,
+                                 const std::string& folder, int timeoutMs, TProcessOutput& output) {
+    return Run(program, args, folder, timeoutMs, false, &output);
 }
 
 namespace detail {
 TProcessEnd RunProcessPolling(const std::string& program, const std::vector<std::string>& args,
                               const std::string& folder, int timeoutMs) {
-    return Run(program, args, folder, timeoutMs, true);
+    return Run(program, args, folder, timeoutMs, true, nullptr);
+}
+
+TProcessEnd RunProcessWithOutputPolling(const std::string& program, const std::vector<std::string>& args,
+                                        const std::string& folder, int timeoutMs, TProcessOutput& output) {
+    return Run(program, args, folder, timeoutMs, true, &output);
 }
 }  // namespace detail
 

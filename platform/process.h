@@ -1,6 +1,7 @@
 // Outside programs, started without a shell and waited for with a time limit.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -37,11 +38,28 @@ std::string CommandLineText(const std::string& program, const std::vector<std::s
 TProcessEnd RunProcess(const std::string& program, const std::vector<std::string>& args, const std::string& folder,
                        int timeoutMs);
 
+// What a program said and how it ended.
+struct TProcessOutput {
+    std::string Text;   // the first kMaxProcessOutput bytes of its standard output and error
+    bool Cut = false;   // it wrote more than that; the rest was read and dropped
+    int ExitCode = -1;  // its exit code, when it exited by itself
+    int Signal = 0;     // the signal that ended it, when one did
+};
+inline constexpr std::size_t kMaxProcessOutput = 4096;
+
+// RunProcess with standard output and error on one pipe that is read while
+// the program runs, so that it never waits on a full pipe however much it
+// writes. What it wrote before it exited is kept, also when it timed out.
+TProcessEnd RunProcessWithOutput(const std::string& program, const std::vector<std::string>& args,
+                                 const std::string& folder, int timeoutMs, TProcessOutput& output);
+
 namespace detail {
-// RunProcess as it waits where the system gives no process descriptor:
-// by polling the child's status.
+// RunProcess and RunProcessWithOutput as they wait where the system gives no
+// process descriptor: by polling the child's status.
 TProcessEnd RunProcessPolling(const std::string& program, const std::vector<std::string>& args,
                               const std::string& folder, int timeoutMs);
+TProcessEnd RunProcessWithOutputPolling(const std::string& program, const std::vector<std::string>& args,
+                                        const std::string& folder, int timeoutMs, TProcessOutput& output);
 }  // namespace detail
 
 }  // namespace plat

@@ -257,7 +257,7 @@ void TSaveFile::Prepare(bool mayBeUnnamed) {
         struct stat mine {}, named {};
         if (!TakeShareLock(fd, FileMode::Create) || ::fstat(fd, &mine) != 0 ||
             ::fstatat(folderFd_, temp.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !SameInode(mine, named)) {
-            ::close(fd);
+            ReleaseAndClose(fd);
             continue;
         }
         temp_ = temp;
@@ -321,7 +321,7 @@ void TSaveFile::Commit(int lockWaitMs) {
     struct TargetCloser {
         int fd;
         ~TargetCloser() {
-            if (fd >= 0) ::close(fd);
+            if (fd >= 0) ReleaseAndClose(fd);
         }
     } closer{target};
     mode_t mode = 0;
@@ -378,7 +378,7 @@ int RemoveStaleTemps(int folderFd, const std::string& name, const std::string& e
                 ::unlinkat(folderFd, e.Name.c_str(), 0);
             }
         }
-        ::close(fd);
+        ReleaseAndClose(fd);
     }
     return live;
 }

@@ -407,10 +407,4 @@ std::unique_ptr<TStream> THHFSFileReader::CreateDataStream(std::uint8_t& Kind, s
     return file->OpenWindow(Start, End);
 }
 
-std::unique_ptr<TStream> THHFSFileReader::CreateScopedDataStream(std::uint8_t& Kind, std::int64_t Start,
-                                                                 std::int64_t End) {
-    Kind = 1;
-    return file->OpenSharedWindow(Start, End);
-}
-
 }  // namespace hhfs

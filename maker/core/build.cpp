@@ -123,6 +123,7 @@ struct TPacked {
     hhfs::THHFSPreparedPiece Piece;
     bool Fits = false;  // Entry holds the file; otherwise the writer adds it itself
     GifConversion Gif = GifConversion::NoPng;
+    std::string GifFailure;  // NoPng: why
 };
 
 // What the build does with one listed file, decided ahead of the writer.
@@ -250,10 +251,12 @@ private:
         if (p.kind == TPlan::Gif) {
             pool_.Give(bytes, [this, f, name = EntryName(ChangeExtToPng(RelativeLink(f, source_)))] {
                 TPacked r;
-                r.Gif = gifs_.Convert(f, converter_, job_.ConverterTimeoutMs, [&](const std::string& png) {
+                GifConvertResult c = gifs_.Convert(f, converter_, job_.ConverterTimeoutMs, [&](const std::string& png) {
                     r.Fits = hhfs::HHFS_PrepareFile(png, name, hhfs::hhfsFormatZLib, hhfs::hhfsLevelBest,
                                                     hhfs::hhfsStrategyDefault, -1, r.Entry);
                 });
+                r.Gif = c.Status;
+                r.GifFailure = std::move(c.Failure);
                 return r;
             });
             return;
@@ -393,7 +396,7 @@ void WriteBookInto(const BuildJob& job, plat::TSaveFile& book, const std::functi
             }
             TPacked r = ahead.Take(i, 0);
             if (r.Gif == GifConversion::NoPng) {
-                result.GifsNotConverted.push_back(rel);
+                result.GifsNotConverted.push_back({rel, std::move(r.GifFailure)});
             } else {
                 writer.AddPrepared(r.Entry);
                 ++result.EntriesWritten;
@@ -523,9 +526,12 @@ std::vector<std::string> BuildMessages(const BuildResult& result, const std::str
             "These files were left out of the book, because it holds a file of the same name, apart from letter case:",
             lines));
     }
-    if (!result.GifsNotConverted.empty())
-        out.push_back(NamedList("These GIF files could not be converted to PNG and were left out of the book:",
-                                result.GifsNotConverted));
+    if (!result.GifsNotConverted.empty()) {
+        std::vector<std::string> lines;
+        for (const TGifNotConverted& gif : result.GifsNotConverted)
+            lines.push_back(gif.Why.empty() ? gif.Link : gif.Link + " (" + gif.Why + ")");
+        out.push_back(NamedList("These GIF files could not be converted to PNG and were left out of the book:", lines));
+    }
     if (!result.GifsPngExists.empty())
         out.push_back(NamedList(
             "These GIF files were left out of the book, because a PNG file of the same name exists:",

@@ -89,11 +89,18 @@ struct TNameHeld {
     std::string By;    // relative path of the file in the book
 };
 
+// A GIF the converter gave no PNG for.
+struct TGifNotConverted {
+    std::string Link;  // relative path
+    std::string Why;   // one line: what the converter said and how it ended, or what kept it from running
+    bool operator==(const TGifNotConverted&) const = default;
+};
+
 struct BuildResult {
     bool Ok = false;
     std::string ErrorMessage;
     bool GifConverterMissing = false;
-    std::vector<std::string> GifsNotConverted;  // relative paths: the converter gave no PNG
+    std::vector<TGifNotConverted> GifsNotConverted;  // the converter gave no PNG
     std::vector<std::string> GifsPngExists;     // relative paths: their ".png" is packed already
     std::vector<std::string> LeftOut;           // the job's LeftOut
     std::vector<TNameHeld> NamesHeld;           // in list order
@@ -115,8 +122,8 @@ BuildResult WriteBook(const BuildJob& job, const std::function<void(int)>& progr
 // The termination texts, in the order they are shown: "OK" or the error,
 // the converter note when the converter was missing, what the listing left
 // out and the files whose entry name was held (after "OK" only), then the
-// GIFs left out. Lists name their first kMaxNamesInMessage entries and
-// count the rest.
+// GIFs left out (those not converted each with why). Lists name their first
+// kMaxNamesInMessage entries and count the rest.
 std::vector<std::string> BuildMessages(const BuildResult& result, const std::string& makerFolder);
 
 }  // namespace maker

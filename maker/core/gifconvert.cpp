@@ -1,6 +1,8 @@
 #include "gifconvert.h"
 
+#include "platform/exceptions.h"
 #include "platform/files.h"
+#include "platform/format.h"
 #include "platform/filestream.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -14,17 +16,53 @@ std::string FileNamePart(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Copies src to dst (replaced). False on any failure; a partial copy is removed.
-bool CopyFile(const std::string& src, const std::string& dst) {
+// Copies src to dst (replaced). False on any failure, with its message in
+// error; a partial copy is removed.
+bool CopyFile(const std::string& src, const std::string& dst, std::string& error) {
     try {
         plat::TFileStream in(src, plat::FileMode::OpenRead);
         plat::TFileStream out(dst, plat::FileMode::Create);
         out.CopyFrom(in, 0);
         return true;
-    } catch (const std::exception&) {
+    } catch (...) {
+        error = plat::CurrentExceptionText("Stream write error");
         plat::DeleteFile(dst);
         return false;
     }
+}
+
+// text as one line for a list: control characters (line breaks, and any
+// escape a converter might print) as blanks, runs of blanks as one, cut to
+// kMaxFailureText bytes on a character boundary.
+std::string OneLine(const std::string& text) {
+    std::string line;
+    for (char c : text) {
+        const bool blank = static_cast<unsigned char>(c) < 0x20 || c == 0x7f || c == ' ';
+        if (blank) {
+            if (!line.empty() && line.back() != ' ') line.push_back(' ');
+        } else {
+            line.push_back(c);
+        }
+    }
+    if (!line.empty() && line.back() == ' ') line.pop_back();
+    if (line.size() > kMaxFailureText) {
+        std::size_t cut = kMaxFailureText;
+        while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xc0) == 0x80) --cut;
+        line.resize(cut);
+        line += "...";
+    }
+    return line;
+}
+
+// What the converter said, and how it ended, for a GIF it gave no PNG for.
+std::string ConverterFailure(const plat::TProcessOutput& output, plat::TProcessEnd end, int timeoutMs) {
+    std::string how;
+    if (end == plat::TProcessEnd::TimedOut) how = "stopped after " + std::to_string(timeoutMs) + " ms";
+    else if (output.Signal != 0) how = "ended by signal " + std::to_string(output.Signal);
+    else how = "exit code " + std::to_string(output.ExitCode);
+    std::string said = OneLine(output.Text);
+    if (said.empty() && end == plat::TProcessEnd::Exited && output.ExitCode == 0) said = "no PNG written";
+    return said.empty() ? how : said + "; " + how;
 }
 
 }  // namespace
@@ -70,7 +108,10 @@ GifConvertResult ConvertGifToPng(const std::string& gifPath, const std::string& 
         result.Status = GifConversion::ConverterMissing;
         return result;
     }
-    if (!plat::FileExists(gifPath)) return result;
+    if (!plat::FileExists(gifPath)) {
+        result.Failure = OneLine(plat::Format(plat::SFOpenError, {gifPath}));
+        return result;
+    }
 
     std::string folder = plat::WithSlash(gifFolder);
     plat::CreateFolder(folder);  // someone may have removed it
@@ -78,21 +119,27 @@ GifConvertResult ConvertGifToPng(const std::string& gifPath, const std::string& 
     // Only what this conversion writes: others may be at work beside it.
     plat::DeleteFile(copy);
     plat::DeleteFile(ChangeExtToPng(copy));
-    if (!CopyFile(gifPath, copy)) return result;
+    std::string copyError;
+    if (!CopyFile(gifPath, copy, copyError)) {
+        result.Failure = OneLine("the copy for the converter failed: " + copyError);
+        return result;
+    }
 
-    if (plat::RunProcess(converter, {copy}, folder, timeoutMs) == plat::TProcessEnd::TimedOut)
-        return result;  // whatever it left half-written is not taken
-
+    plat::TProcessOutput output;
+    const plat::TProcessEnd end = plat::RunProcessWithOutput(converter, {copy}, folder, timeoutMs, output);
     std::string png = ChangeExtToPng(copy);
-    if (plat::FileExists(png)) {
+    // Whatever one that timed out left half-written is not taken.
+    if (end == plat::TProcessEnd::Exited && plat::FileExists(png)) {
         result.Status = GifConversion::Converted;
         result.PngPath = png;
+    } else {
+        result.Failure = ConverterFailure(output, end, timeoutMs);
     }
     return result;
 }
 
-GifConversion TGifFolder::Convert(const std::string& gifPath, const std::string& converter, int timeoutMs,
-                                  const std::function<void(const std::string&)>& usePng) {
+GifConvertResult TGifFolder::Convert(const std::string& gifPath, const std::string& converter, int timeoutMs,
+                                     const std::function<void(const std::string&)>& usePng) {
     const std::string copy = plat::WithSlash(folder_) + FileNamePart(gifPath);
     const std::string png = ChangeExtToPng(copy);
     {
@@ -118,7 +165,7 @@ GifConversion TGifFolder::Convert(const std::string& gifPath, const std::string&
     } release{*this, copy, png};
     GifConvertResult result = ConvertGifToPng(gifPath, folder_, converter, timeoutMs);
     if (result.Status == GifConversion::Converted) usePng(result.PngPath);
-    return result.Status;
+    return result;
 }
 
 std::string ConverterNote(const std::string& makerFolder) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -25,13 +26,19 @@ enum class GifConversion { Converted, ConverterMissing, NoPng };
 struct GifConvertResult {
     GifConversion Status = GifConversion::NoPng;
     std::string PngPath;  // set when Converted
+    // NoPng: why, on one line: what the converter said (at most
+    // kMaxFailureText bytes of it, then "...") and how it ended, or what kept
+    // it from running.
+    std::string Failure;
 };
+inline constexpr std::size_t kMaxFailureText = 200;
 
 // Copies the GIF into gifFolder (removing the copy's and the PNG's names
 // there first), runs the converter with the copy's absolute path as its one
-// argument (no shell, output discarded, killed after timeoutMs) and takes the
-// PNG it wrote beside the copy. A converter that cannot be started raises
-// "Failed to execute %s : %s" with the command line and the system's reason.
+// argument (no shell, its output kept for Failure, killed after timeoutMs)
+// and takes the PNG it wrote beside the copy. A converter that cannot be
+// started raises "Failed to execute %s : %s" with the command line and the
+// system's reason.
 GifConvertResult ConvertGifToPng(const std::string& gifPath, const std::string& gifFolder,
                                  const std::string& converter, int timeoutMs);
 
@@ -41,9 +48,10 @@ GifConvertResult ConvertGifToPng(const std::string& gifPath, const std::string& 
 class TGifFolder {
 public:
     explicit TGifFolder(std::string folder) : folder_(std::move(folder)) {}
-    // ConvertGifToPng; a PNG it gives is handed to usePng before it goes.
-    GifConversion Convert(const std::string& gifPath, const std::string& converter, int timeoutMs,
-                          const std::function<void(const std::string& pngPath)>& usePng);
+    // ConvertGifToPng; a PNG it gives is handed to usePng before it goes
+    // (the result's PngPath names it, but it is gone).
+    GifConvertResult Convert(const std::string& gifPath, const std::string& converter, int timeoutMs,
+                             const std::function<void(const std::string& pngPath)>& usePng);
 
 private:
     const std::string folder_;

@@ -183,15 +183,17 @@ TEST(BuildMessages, ListsNameTheFirstTwentyAndCountTheRest) {
     for (int n : {1, 20, 21, 200}) {
         maker::BuildResult r;
         r.Ok = true;
+        std::vector<std::string> notConverted;
         for (int i = 0; i < n; ++i) {
-            r.GifsNotConverted.push_back("a" + std::to_string(i) + ".gif");
+            r.GifsNotConverted.push_back({"a" + std::to_string(i) + ".gif", i % 2 ? "exit code 1" : ""});
+            notConverted.push_back(r.GifsNotConverted.back().Link + (i % 2 ? " (exit code 1)" : ""));
             r.GifsPngExists.push_back("b" + std::to_string(i) + ".gif");
             r.LeftOut.push_back("c" + std::to_string(i) + "\\");
         }
         std::vector<std::string> messages = maker::BuildMessages(r, "/maker");
         ASSERT_EQ(messages.size(), 4u) << n;
         EXPECT_EQ(messages[0], "OK");
-        const std::vector<std::vector<std::string>*> lists = {&r.LeftOut, &r.GifsNotConverted, &r.GifsPngExists};
+        const std::vector<std::vector<std::string>*> lists = {&r.LeftOut, &notConverted, &r.GifsPngExists};
         for (std::size_t m = 1; m < messages.size(); ++m) {
             const std::vector<std::string>& names = *lists[m - 1];
             std::vector<std::string> lines = plat::SplitTextList(messages[m]);

@@ -225,6 +225,32 @@ TEST_F(MakeTest, MissingConverterShowsOkThenTheNote) {
     EXPECT_EQ(buildtest::ReadBook(out / "b.hhf").Find("user-data\\images\\logo.png"), nullptr);
 }
 
+// The list after "OK" says what the converter said of each GIF it refused;
+// a good GIF beside them is converted.
+TEST_F(MakeTest, GifsTheConverterRefusesAreListedWithItsOwnMessage) {
+    ScopedEnv path("PATH", ConverterFolder().c_str());
+    buildtest::TempDir src;
+    buildtest::WriteAll(src / "page.htm", "<img src=\"good.gif\"><img src=\"pics/cut.gif\">");
+    buildtest::WriteAll(src / "good.gif", buildtest::ReadAll(kSample.toStdString() + "/images/logo.gif"));
+    ::mkdir((src / "pics").c_str(), 0755);
+    // A screen and a colour table, then nothing of the picture.
+    buildtest::WriteAll(src / "pics/cut.gif", std::string("GIF89a\x02\x00\x02\x00\x80\x00\x00", 13));
+    buildtest::WriteAll(src / "pics/text.gif", "not a picture");
+    ChooseFolder(QString::fromStdString(src.path()));
+    const std::string book = out / "b.hhf";
+    Make(book);
+    const std::string copies = form->WorkFolder().toStdString() + "gif/";
+    std::vector<std::string> boxes;
+    for (const QString& box : prompts.Boxes()) boxes.push_back(box.toStdString());
+    EXPECT_EQ(boxes, (std::vector<std::string>{
+                         "OK", "These GIF files could not be converted to PNG and were left out of the book:"
+                               "\rpics\\cut.gif (gif2png: " + copies + "cut.gif: Unable to read image data; exit code 2)"
+                               "\rpics\\text.gif (gif2png: " + copies + "text.gif: Unsupported image format; exit code 2)"}));
+    buildtest::Book b = buildtest::ReadBook(book);
+    EXPECT_NE(b.Find("user-data\\good.png"), nullptr);
+    EXPECT_EQ(b.Find("user-data\\pics\\cut.png"), nullptr);
+}
+
 TEST_F(MakeTest, FailedBuildShowsTheErrorAndKeepsTheEarlierBook) {
     buildtest::TempDir src;
     buildtest::WriteAll(src / "a.htm", "a");

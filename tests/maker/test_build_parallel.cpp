@@ -107,7 +107,7 @@ TEST(BuildParallel, TheBookEqualsTheSingleThreadedOneByteForByte) {
     std::vector<int> progressOne;
     const std::string single = b.Build(1, one, &progressOne);
     ASSERT_TRUE(one.Ok) << one.ErrorMessage;
-    EXPECT_EQ(one.GifsNotConverted, std::vector<std::string>{"pics\\broken.gif"});
+    EXPECT_EQ(one.GifsNotConverted, (std::vector<maker::TGifNotConverted>{{"pics\\broken.gif", "exit code 1"}}));
 
     Book book = ReadBook(b.job.BookPath);
     ASSERT_EQ(book.complete, 1);

@@ -139,29 +139,59 @@ TEST(GifBuildConversion, MissingConverterGivesOkThenTheNoteAndNoEntry) {
     EXPECT_TRUE(messages[1].ends_with("\r\rNow the file has built without gif pictures."));
 }
 
-TEST(GifBuildConversion, ConverterFailuresLeaveTheGifOutAndNameIt) {
+TEST(GifBuildConversion, ConverterFailuresLeaveTheGifOutAndNameItWithWhatTheConverterSaid) {
     struct Case {
         const char* what;
         std::string script;
+        int timeoutMs;
+        std::string why;
     };
-    for (const Case& c : {Case{"writes no PNG", "exit 0\n"}, Case{"fails", "echo broken >&2\nexit 1\n"},
-                          Case{"hangs", "exec sleep 30\n"}}) {
+    const std::string flood(maker::kMaxFailureText, 'x');
+    for (const Case& c :
+         {Case{"writes no PNG", "exit 0\n", 10000, "no PNG written; exit code 0"},
+          Case{"fails", "echo broken >&2\nexit 1\n", 10000, "broken; exit code 1"},
+          Case{"says it on standard output", "echo 'not a GIF'\nexit 2\n", 10000, "not a GIF; exit code 2"},
+          Case{"fails silently", "exit 7\n", 10000, "exit code 7"},
+          Case{"is killed", "kill -9 $$\n", 10000, "ended by signal 9"},
+          Case{"hangs", "exec sleep 30\n", 300, "stopped after 300 ms"},
+          Case{"says it on lines with control characters",
+               "printf 'first\\n\\n  second\\tthird\\033[1m\\r\\n' >&2\nexit 2\n", 10000,
+               "first second third [1m; exit code 2"},
+          // Far more than a pipe holds: the build reads it all, keeps the start.
+          Case{"floods its output", "head -c 4000000 /dev/zero | tr '\\0' x\nexit 1\n", 20000,
+               flood + "...; exit code 1"}}) {
         GifBuild b;
-        b.job.ConverterTimeoutMs = 300;
+        b.job.ConverterTimeoutMs = c.timeoutMs;
         WriteScript(b.pathDir + "/gif2png", c.script);
         WriteAll(b.d / "src/zz.htm", "after the gif");
         b.job.Files.push_back(b.d / "src/zz.htm");
         maker::BuildResult r;
         Book book = b.Run(r);
         EXPECT_FALSE(r.GifConverterMissing) << c.what;
-        EXPECT_EQ(r.GifsNotConverted, std::vector<std::string>{"pics\\logo.gif"}) << c.what;
+        EXPECT_EQ(r.GifsNotConverted, (std::vector<maker::TGifNotConverted>{{"pics\\logo.gif", c.why}})) << c.what;
         EXPECT_EQ(book.Find("user-data\\pics\\logo.png"), nullptr) << c.what;
         EXPECT_NE(book.Find("user-data\\zz.htm"), nullptr) << c.what << ": the build goes on";
         std::vector<std::string> messages = maker::BuildMessages(r, b.makerDir);
         ASSERT_EQ(messages.size(), 2u) << c.what;
         EXPECT_EQ(messages[0], "OK");
-        EXPECT_NE(messages[1].find("\rpics\\logo.gif"), std::string::npos) << c.what;
+        EXPECT_EQ(messages[1], "These GIF files could not be converted to PNG and were left out of the book:\r"
+                               "pics\\logo.gif (" + c.why + ")")
+            << c.what;
     }
+}
+
+// A copy that cannot be made is the build's failure, and says so: not the GIF's.
+TEST(GifBuildConversion, ACopyThatFailsIsReportedAsTheCopysFailure) {
+    GifBuild b;
+    WriteScript(b.pathDir + "/gif2png", TaggingConverter("converted"));
+    // A folder where the copy would go.
+    ::mkdir((b.job.WorkFolder + "gif/logo.gif").c_str(), 0755);
+    WriteAll(b.job.WorkFolder + "gif/logo.gif/keep", "");
+    maker::BuildResult r;
+    b.Run(r);
+    ASSERT_EQ(r.GifsNotConverted.size(), 1u);
+    EXPECT_EQ(r.GifsNotConverted[0].Why,
+              "the copy for the converter failed: Unable to create file \"" + b.job.WorkFolder + "gif/logo.gif\"");
 }
 
 TEST(GifBuildConversion, GifWhosePngIsPackedAlreadyIsNotConverted) {

@@ -166,3 +166,110 @@ TEST(RunProcess, OneThatCannotStartNamesTheCommandLineAndTheSystemsReason) {
         }
     }
 }
+
+namespace {
+
+using OutputRunner = std::function<plat::TProcessEnd(const std::string&, const std::vector<std::string>&,
+                                                     const std::string&, int, plat::TProcessOutput&)>;
+struct OutputWay {
+    const char* name;
+    OutputRunner run;
+};
+const OutputWay kOutputWays[] = {{"process descriptor", plat::RunProcessWithOutput},
+                                 {"polling", plat::detail::RunProcessWithOutputPolling}};
+
+}  // namespace
+
+TEST(RunProcessWithOutput, KeepsWhatItWroteOnBothStreamsInOrderAndHowItEnded) {
+    Dir d;
+    struct Case {
+        const char* what;
+        std::string body;
+        std::string text;
+        int exitCode, signal;
+    };
+    const Case cases[] = {
+        {"says nothing", "exit 0\n", "", 0, 0},
+        {"both streams", "echo one\necho two >&2\necho three\nexit 3\n", "one\ntwo\nthree\n", 3, 0},
+        {"no line end", "printf 'Unable to read image data' >&2\nexit 2\n", "Unable to read image data", 2, 0},
+        {"killed", "echo before\nkill -9 $$\n", "before\n", -1, 9},
+    };
+    for (const OutputWay& w : kOutputWays) {
+        for (const Case& c : cases) {
+            for (int limit : {5000, -1}) {
+                const std::string prog = Script(d, "says", c.body);
+                plat::TProcessOutput out;
+                out.Text = "left from before";
+                const std::string what = std::string(w.name) + ", limit " + std::to_string(limit) + ": " + c.what;
+                EXPECT_EQ(w.run(prog, {}, d.p, limit, out), plat::TProcessEnd::Exited) << what;
+                EXPECT_EQ(out.Text, c.text) << what;
+                EXPECT_FALSE(out.Cut) << what;
+                EXPECT_EQ(out.ExitCode, c.exitCode) << what;
+                EXPECT_EQ(out.Signal, c.signal) << what;
+            }
+        }
+    }
+}
+
+TEST(RunProcessWithOutput, AFloodIsReadToItsEndAndOnlyItsStartKept) {
+    Dir d;
+    // Far more than a pipe holds: a child whose output is not read blocks
+    // until the time limit kills it.
+    const std::string prog = Script(d, "floods", "printf 'start'\nhead -c 10000000 /dev/zero\nexit 5\n");
+    for (const OutputWay& w : kOutputWays) {
+        plat::TProcessOutput out;
+        EXPECT_EQ(w.run(prog, {}, d.p, 30000, out), plat::TProcessEnd::Exited) << w.name;
+        ASSERT_EQ(out.Text.size(), plat::kMaxProcessOutput) << w.name;
+        EXPECT_EQ(out.Text.substr(0, 5), "start") << w.name;
+        EXPECT_EQ(out.Text.substr(5), std::string(plat::kMaxProcessOutput - 5, '\0')) << w.name;
+        EXPECT_TRUE(out.Cut) << w.name;
+        EXPECT_EQ(out.ExitCode, 5) << w.name;
+    }
+}
+
+TEST(RunProcessWithOutput, OneKilledAtTheLimitKeepsWhatItSaid) {
+    Dir d;
+    const std::string prog = Script(d, "hangs", "trap '' TERM\necho $$ > pid\necho working\nexec sleep 30\n");
+    for (const OutputWay& w : kOutputWays) {
+        fs::remove(d / "pid");
+        plat::TProcessOutput out;
+        EXPECT_EQ(w.run(prog, {}, d.p, 1000, out), plat::TProcessEnd::TimedOut) << w.name;
+        EXPECT_EQ(out.Text, "working\n") << w.name;
+        EXPECT_EQ(out.Signal, SIGKILL) << w.name;
+        EXPECT_TRUE(Gone(d / "pid")) << w.name;
+    }
+}
+
+// A program it started keeps the pipe open: the end is the child's exit.
+TEST(RunProcessWithOutput, EndsWithTheChildNotWithAProgramItLeftRunning) {
+    Dir d;
+    // The one left running ends when told to (or after 30 s), and says so.
+    const std::string prog =
+        Script(d, "leaves",
+               "(for i in $(seq 300); do [ -e stop ] && break; sleep 0.1; done; echo ended > ended) &\n"
+               "echo done\nexit 0\n");
+    for (const OutputWay& w : kOutputWays) {
+        fs::remove(d / "stop");
+        fs::remove(d / "ended");
+        plat::TProcessOutput out;
+        const plat::TProcessEnd end = w.run(prog, {}, d.p, 20000, out);
+        EXPECT_EQ(ReadFile(d / "ended"), "<missing>") << w.name << ": it waited for the one left running";
+        WriteFile(d / "stop", "");
+        EXPECT_EQ(end, plat::TProcessEnd::Exited) << w.name;
+        EXPECT_EQ(out.Text, "done\n") << w.name;
+        EXPECT_EQ(out.ExitCode, 0) << w.name;
+        for (int i = 0; i < 100 && ReadFile(d / "ended") == "<missing>"; ++i) ::usleep(50000);
+    }
+}
+
+TEST(RunProcessWithOutput, StandardInputIsTheNullDeviceAndOutputAndErrorOnePipe) {
+    Dir d;
+    const std::string prog = Script(d, "fds",
+                                    "a=$(readlink /proc/$$/fd/0); b=$(readlink /proc/$$/fd/1); c=$(readlink /proc/$$/fd/2)\n"
+                                    "read line; r=$?\n"
+                                    "case $b in pipe:*) [ \"$b\" = \"$c\" ] && b=pipe;; esac\n"
+                                    "echo \"$a $b read $r\"\n");
+    plat::TProcessOutput out;
+    EXPECT_EQ(plat::RunProcessWithOutput(prog, {}, d.p, 5000, out), plat::TProcessEnd::Exited);
+    EXPECT_EQ(out.Text, "/dev/null pipe read 1\n");
+}
