@@ -11,19 +11,15 @@
 
 #include "platform/exceptions.h"
 #include "platform/instancefolder.h"
+#include "tests/support/testfiles.h"
 
 namespace fs = std::filesystem;
 using namespace plat;
 
 namespace {
 
-struct Dir {
-    std::string p;
-    Dir() {
-        std::string t = (fs::temp_directory_path() / "lorvane-instance-XXXXXX").string();
-        p = mkdtemp(t.data());
-    }
-    ~Dir() { fs::remove_all(p); }
+struct Dir : testfiles::TempDir {
+    Dir() : TempDir("lorvane-instance") {}
 };
 
 std::vector<std::string> Names(const std::string& dir) {

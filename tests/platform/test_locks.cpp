@@ -26,14 +26,8 @@ using testfiles::WriteFile;
 
 namespace {
 
-struct Dir {
-    std::string p;
-    Dir() {
-        std::string t = (fs::temp_directory_path() / "lorvane-locks-XXXXXX").string();
-        p = ::mkdtemp(t.data());
-    }
-    ~Dir() { fs::remove_all(p); }
-    std::string operator/(const std::string& name) const { return p + "/" + name; }
+struct Dir : testfiles::TempDir {
+    Dir() : TempDir("lorvane-locks") {}
 };
 
 // A child holding a duplicate of every descriptor open when it was made,

@@ -24,14 +24,8 @@ using testfiles::WriteFile;
 
 namespace {
 
-struct Dir {
-    std::string p;
-    Dir() {
-        std::string t = (fs::temp_directory_path() / "lorvane-process-XXXXXX").string();
-        p = ::mkdtemp(t.data());
-    }
-    ~Dir() { fs::remove_all(p); }
-    std::string operator/(const std::string& name) const { return p + "/" + name; }
+struct Dir : testfiles::TempDir {
+    Dir() : TempDir("lorvane-process") {}
 };
 
 std::string Script(const Dir& d, const std::string& name, const std::string& body) {

@@ -15,19 +15,15 @@
 #include "platform/savefile.h"
 #include "tests/fullfs.h"
 #include "tests/umask.h"
+#include "tests/support/testfiles.h"
 
 namespace fs = std::filesystem;
 using namespace plat;
 
 namespace {
 
-struct Dir {
-    std::string p;
-    Dir() {
-        std::string t = (fs::temp_directory_path() / "lorvane-save-XXXXXX").string();
-        p = mkdtemp(t.data());
-    }
-    ~Dir() { fs::remove_all(p); }
+struct Dir : testfiles::TempDir {
+    Dir() : TempDir("lorvane-save") {}
 };
 
 std::string Read(const std::string& path) {

@@ -5,6 +5,9 @@
 #include <iterator>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
+
+#include <stdlib.h>
 
 namespace testfiles {
 
@@ -40,6 +43,17 @@ void WriteFile(const std::string& path, std::string_view bytes) {
 
 void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     WriteFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+TempDir::TempDir(std::string_view prefix) {
+    std::string t = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+    if (!::mkdtemp(t.data())) throw std::runtime_error("cannot make a folder like " + t);
+    p = t;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(p, ignored);
 }
 
 }  // namespace testfiles

@@ -19,4 +19,15 @@ std::vector<std::uint8_t> ReadBytes(const std::string& path);
 void WriteFile(const std::string& path, std::string_view bytes);
 void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
+// A new folder under the system's temporary one, removed with all it holds
+// when the object goes; p is its path.
+struct TempDir {
+    explicit TempDir(std::string_view prefix = "lorvane");
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string operator/(const std::string& name) const { return p + "/" + name; }
+    std::string p;
+};
+
 }  // namespace testfiles

@@ -16,6 +16,7 @@
 
 #include <memory>
 
+#include "test_window_support.h"
 #include "viewer/ui/htmlpanel.h"
 
 using namespace viewer;
@@ -333,23 +334,31 @@ TEST(PageLayout, SizesAreTheSheetsSizes) {
 }
 
 TEST(PageLayout, LineHeightsAreTakenAgainstTheFontSize) {
+    // Heights above the font's own line height are the engine's least
+    // height; below it, a fixed one.
     struct Case {
         const char* css;
         double lineHeight;
+        int type;
     };
     const Case cases[] = {
-        {"p {line-height:1.5}", 24},
-        {"p {line-height:150%}", 24},
-        {"p {font-size:12px; line-height:1.4}", 16.8},
-        {"p {line-height:30px}", 30},
-        {"p {line-height:1px}", 1},
+        {"p {line-height:1.5}", 24, QTextBlockFormat::MinimumHeight},
+        {"p {line-height:150%}", 24, QTextBlockFormat::MinimumHeight},
+        {"p {font-size:12px; line-height:1.4}", 16.8, QTextBlockFormat::MinimumHeight},
+        {"p {line-height:30px}", 30, QTextBlockFormat::MinimumHeight},
+        {"p {line-height:1.1}", 17.6, QTextBlockFormat::FixedHeight},
+        {"p {line-height:1px}", 1, QTextBlockFormat::FixedHeight},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.css);
         const Shown s = Show(c.css, "<p>one line<br>and another</p>");
-        const QTextBlockFormat f = s.Block("one line").blockFormat();
-        EXPECT_EQ(f.lineHeightType(), QTextBlockFormat::FixedHeight);
-        EXPECT_NEAR(f.lineHeight(), c.lineHeight, 0.01);
+        const QTextBlock b = s.Block("one line");
+        EXPECT_EQ(b.blockFormat().lineHeightType(), c.type);
+        EXPECT_NEAR(b.blockFormat().lineHeight(), c.lineHeight, 0.01);
+        // The second line stands that far below the first.
+        ASSERT_EQ(b.layout()->lineCount(), 2);
+        if (c.lineHeight > 20)
+            EXPECT_NEAR(b.layout()->lineAt(1).y() - b.layout()->lineAt(0).y(), c.lineHeight, 1);
     }
     // A number is each element's own: a line of larger text is taller.
     const Shown s = Show("body {line-height:1.5} h2 {font-size:20px}", "<h2>big</h2><p>small</p>");
@@ -388,3 +397,32 @@ TEST(PageLayout, ABackgroundPictureIsDrawnOnlyAsTheSheetSays) {
 }
 
 }  // namespace
+
+namespace viewer::testing {
+namespace {
+
+// In the window, a page starts from a browser's medium size in the panel's
+// family, which the sheets' relative sizes are worked out against.
+class PageLayoutInTheWindow : public WindowTest {};
+
+TEST_F(PageLayoutInTheWindow, APageStartsFromTheMediumSize) {
+    FakeFile book = SampleBook();
+    book.Add("user-data\\p.htm", "<html><head><title>Sizes</title><style>h1 {font-size:200%}</style></head>"
+                                 "<body><h1>Title</h1><p>plain text</p></body></html>");
+    AddBook("book.hhf", std::move(book));
+    Start(QString::fromStdString(BookPath("book.hhf")));
+    form->OpenHTMLFile("p.htm", true);
+    QTextDocument* doc = form->HtmlPanel1()->document();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->defaultFont().family(), form->HtmlPanel1()->font().family());
+    auto drawnAt = [&](const QString& text) {
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+            if (b.text().contains(text)) return PixelSize(b, text);
+        return -1;
+    };
+    EXPECT_EQ(drawnAt("plain"), 16);
+    EXPECT_EQ(drawnAt("Title"), 32);
+}
+
+}  // namespace
+}  // namespace viewer::testing

@@ -257,7 +257,7 @@ TEST(PageStyle, AnElementsOwnLineHeightReachesEveryBlockInside) {
         ASSERT_TRUE(blocks.contains(text));
         // 200% of the text's 16 pixels, in pixels, as CSS works it out.
         EXPECT_EQ(blocks[text].lineHeight(), 32);
-        EXPECT_EQ(blocks[text].lineHeightType(), QTextBlockFormat::FixedHeight);
+        EXPECT_EQ(blocks[text].lineHeightType(), QTextBlockFormat::MinimumHeight);
         EXPECT_EQ(blocks[text].textIndent(), 8);
     }
     ASSERT_TRUE(blocks.contains("d"));

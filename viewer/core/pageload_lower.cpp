@@ -54,23 +54,34 @@ struct Values {
 
 bool Is(const QString& v, const char16_t* word) { return v.compare(QStringView(word), Qt::CaseInsensitive) == 0; }
 
-bool IsPictureName(const QString& n) { return n == u"img"_s; }
-bool IsTablePart(const QString& n) {
-    return n == u"table"_s || n == u"tr"_s || n == u"td"_s || n == u"th"_s || n == u"caption"_s || n == u"thead"_s ||
-           n == u"tbody"_s || n == u"tfoot"_s || n == u"colgroup"_s || n == u"col"_s;
-}
 bool IsListName(const QString& n) { return n == u"ul"_s || n == u"ol"_s || n == u"dir"_s || n == u"menu"_s; }
-bool IsRaw(const QString& n) { return n == u"script"_s || n == u"style"_s; }
-bool IsVoid(const QString& n) {
-    return n == u"br"_s || n == u"img"_s || n == u"hr"_s || n == u"input"_s || n == u"embed"_s || n == u"wbr"_s ||
-           n == u"meta"_s || n == u"link"_s || n == u"area"_s || n == u"col"_s || n == u"param"_s || n == u"source"_s;
+// What the lowering asks of an element's name, looked up once an element.
+enum NameBits : unsigned {
+    kVoidName = 1u << 0,
+    kRawName = 1u << 1,
+    kTablePartName = 1u << 2,
+    kListName = 1u << 3,
+    kPictureName = 1u << 4,
+    kPageName = 1u << 5,  // html and body
+    kPreName = 1u << 6,
+};
+unsigned NameBitsOf(const QString& n) {
+    static const QHash<QString, unsigned> bits = [] {
+        QHash<QString, unsigned> b;
+        for (const char* v : {"br", "img", "hr", "input", "embed", "wbr", "meta", "link", "area", "col", "param", "source"})
+            b[QString::fromLatin1(v)] |= kVoidName;
+        for (const char* v : {"script", "style"}) b[QString::fromLatin1(v)] |= kRawName;
+        for (const char* v : {"table", "tr", "td", "th", "caption", "thead", "tbody", "tfoot", "colgroup", "col"})
+            b[QString::fromLatin1(v)] |= kTablePartName;
+        for (const char* v : {"ul", "ol", "dir", "menu"}) b[QString::fromLatin1(v)] |= kListName;
+        b[QStringLiteral("img")] |= kPictureName;
+        for (const char* v : {"html", "body"}) b[QString::fromLatin1(v)] |= kPageName;
+        for (const char* v : {"pre", "listing", "xmp"}) b[QString::fromLatin1(v)] |= kPreName;
+        return b;
+    }();
+    return bits.value(n, 0);
 }
-// A block the lowering may turn into something else: not the page itself,
-// no part of a table, no list and no preformatted text.
-bool IsPlainBlock(const TStyleElement& x) {
-    return x.block && x.name != u"html"_s && x.name != u"body"_s && !IsTablePart(x.name) && !IsListName(x.name) &&
-           x.name != u"pre"_s && x.name != u"listing"_s && x.name != u"xmp"_s;
-}
+
 // The size a browser's own sheet gives the element, as a factor of its
 // parent's: where the engine fixes one of its own, the engine's, which
 // differs from a browser's by a pixel or less.
@@ -232,6 +243,8 @@ public:
         spacing_.assign(n_, false);
         beside_.assign(n_, false);
         fixedScale_.assign(n_, 0);
+        nameBits_.resize(n_);
+        for (std::size_t e = 0; e < n_; ++e) nameBits_[e] = NameBitsOf(elements[e].name);
     }
 
     TLoweredPage Run() {
@@ -277,9 +290,12 @@ private:
             const Declaration& d = **w;
             const QString& value = d.value;
             switch (d.property) {
-            case css::kFontSize:
-                if (auto px = css::FontSizePx(value, parentPx, rootPx_)) v.fontPx = *px, v.fontSet = true;
+            case css::kFontSize: {
+                FontMemo& m = fontMemo_[&d];
+                if (m.parentPx != parentPx || m.rootPx != rootPx_) m = {parentPx, rootPx_, css::FontSizePx(value, parentPx, rootPx_)};
+                if (m.px) v.fontPx = *m.px, v.fontSet = true;
                 break;
+            }
             case css::kFont: {
                 // "italic bold 12px/1.5 serif": the size is the part before the family that is one.
                 const QStringList tokens = css::Tokens(value, true);
@@ -344,12 +360,12 @@ private:
             case css::kMarginTop:
             case css::kMarginRight:
             case css::kMarginBottom:
-            case css::kMarginLeft: Sides(d, css::kMargin, v.margin, &v.marginSet, v.fontPx); break;
+            case css::kMarginLeft: MemoSides(d, css::kMargin, v.margin, &v.marginSet, v.fontPx); break;
             case css::kPadding:
             case css::kPaddingTop:
             case css::kPaddingRight:
             case css::kPaddingBottom:
-            case css::kPaddingLeft: Sides(d, css::kPadding, v.padding, &v.paddingSet, v.fontPx); break;
+            case css::kPaddingLeft: MemoSides(d, css::kPadding, v.padding, &v.paddingSet, v.fontPx); break;
             case css::kBackground:
             case css::kBackgroundColor:
             case css::kBackgroundImage:
@@ -360,10 +376,10 @@ private:
             case css::kBackgroundRepeat: backgroundRepeat = &d; break;
             case css::kBackgroundPosition: backgroundPosition = &d; break;
             default:
-                if (d.property >= css::kBorder && d.property <= css::kBorderWidth) Border(d, v);
+                if (d.property >= css::kBorder && d.property <= css::kBorderWidth) MemoBorder(d, v);
                 break;
             }
-            if (d.property == css::kMarginLeft || d.property == css::kMargin) {
+            if ((d.property == css::kMarginLeft || d.property == css::kMargin) && value.contains(u"-100%"_s)) {
                 const QStringList t = css::Tokens(value);
                 const QString& left = d.property == css::kMarginLeft ? value : t.value(t.size() == 4 ? 3 : t.size() >= 2 ? 1 : 0);
                 v.pulledToStart = left.trimmed() == u"-100%"_s;
@@ -380,7 +396,7 @@ private:
         drawsPicture_.push_back(picture && repeats);
         if (picture && repeats) {
             v.background = true;
-        } else if (auto colour = css::Colour(DrawnBackground(background, false))) {
+        } else if (auto colour = background.isEmpty() ? std::nullopt : css::Colour(DrawnBackground(background, false))) {
             if (qAlpha(*colour) > 0 && (*colour & 0xFFFFFF) != (v.under & 0xFFFFFF)) v.background = true;
             if (qAlpha(*colour) == 255) v.under = *colour;
         }
@@ -416,14 +432,20 @@ private:
 
     void LineHeight(const QString& value, Values& v) {
         v.lineFactor = -1;
-        if (Is(value, u"normal")) {
+        // A bare number, or "normal" (below -1); below 0 for neither. Read
+        // once for each text, as many elements share the same.
+        auto known = lineNumbers_.constFind(value);
+        if (known == lineNumbers_.cend()) {
+            bool ok = false;
+            const double factor = value.toDouble(&ok);
+            known = lineNumbers_.insert(value, Is(value, u"normal") ? -2.0 : ok && std::isfinite(factor) && factor >= 0 ? factor : -1.0);
+        }
+        if (*known < -1.5) {
             v.lineHeight = -1;
             return;
         }
-        bool ok = false;
-        const double factor = value.toDouble(&ok);
-        if (ok && std::isfinite(factor) && factor >= 0) {
-            v.lineFactor = factor;
+        if (*known >= 0) {
+            v.lineFactor = *known;
             return;
         }
         if (auto px = css::LengthPx(value, v.fontPx, rootPx_, v.fontPx); px && *px >= 0) v.lineHeight = *px;
@@ -451,7 +473,13 @@ private:
     }
 
     // A border declaration: the width and style of the sides it names.
-    void Border(const Declaration& d, Values& v) {
+    // What a border declaration sets of each side: a width (NaN where it
+    // sets none) and whether a style shows (-1 where it sets none).
+    struct BorderParts {
+        std::array<double, 4> width{qQNaN(), qQNaN(), qQNaN(), qQNaN()};
+        std::array<signed char, 4> styled{-1, -1, -1, -1};
+    };
+    void Border(const Declaration& d, double fontPx, BorderParts& v) {
         auto isStyle = [](const QString& t) {
             for (const char16_t* k : {u"none", u"hidden", u"dotted", u"dashed", u"solid", u"double", u"groove", u"ridge", u"inset", u"outset"})
                 if (Is(t, k)) return true;
@@ -459,15 +487,17 @@ private:
         };
         auto shown = [](const QString& style) { return !Is(style, u"none") && !Is(style, u"hidden"); };
         // A shorthand sets both, "none" and "medium" where it says nothing.
-        auto shorthand = [&](std::size_t side) {
+        auto shorthand = [&](std::initializer_list<std::size_t> sides) {
             double w = 3;
             bool styled = false;
             for (const QString& t : css::Tokens(d.value)) {
                 if (isStyle(t)) styled = shown(t);
-                else if (auto px = css::BorderWidthPx(t, v.fontPx, rootPx_)) w = *px;
+                else if (auto px = css::BorderWidthPx(t, fontPx, rootPx_)) w = *px;
             }
-            v.borderWidth[side] = w;
-            v.borderStyled[side] = styled;
+            for (std::size_t side : sides) {
+                v.width[side] = w;
+                v.styled[side] = styled ? 1 : 0;
+            }
         };
         // One to four values: top, right, bottom, left.
         auto each = [&](auto set) {
@@ -477,13 +507,13 @@ private:
             for (std::size_t k = 0; k < 4; ++k) set(k, sides[k]);
         };
         auto width = [&](std::size_t k, const QString& t) {
-            if (auto px = css::BorderWidthPx(t, v.fontPx, rootPx_)) v.borderWidth[k] = *px;
+            if (auto px = css::BorderWidthPx(t, fontPx, rootPx_)) v.width[k] = *px;
         };
-        auto style = [&](std::size_t k, const QString& t) { v.borderStyled[k] = shown(t); };
+        auto style = [&](std::size_t k, const QString& t) { v.styled[k] = shown(t) ? 1 : 0; };
         int edge = -1, part = 0;  // part: 0 shorthand, 1 colour, 2 style, 3 width
         switch (d.property) {
         case css::kBorder:
-            for (std::size_t k = 0; k < 4; ++k) shorthand(k);
+            shorthand({0, 1, 2, 3});
             return;
         case css::kBorderWidth: each(width); return;
         case css::kBorderStyle: each(style); return;
@@ -502,12 +532,58 @@ private:
         default: return;  // colours and collapse show no border of their own
         }
         const std::size_t k = static_cast<std::size_t>(edge);
-        if (part == 0) shorthand(k);
+        if (part == 0) shorthand({k});
         else if (part == 2) style(k, d.value);
         else width(k, d.value);
     }
 
+    // The sides a margin or padding declaration sets, worked out once for
+    // each declaration at a font size.
+    struct SidesMemo {
+        double fontPx = -1;
+        std::array<double, 4> sides{};
+        std::array<bool, 4> set{};
+    };
+    void MemoSides(const Declaration& d, int shorthand, std::array<double, 4>& sides, std::array<bool, 4>* set, double fontPx) {
+        SidesMemo& m = sidesMemo_[&d];
+        if (m.fontPx != fontPx) {
+            m = SidesMemo{};
+            m.fontPx = fontPx;
+            Sides(d, shorthand, m.sides, &m.set, fontPx);
+        }
+        for (std::size_t k = 0; k < 4; ++k) {
+            if (!m.set[k]) continue;
+            sides[k] = m.sides[k];
+            if (set) (*set)[k] = true;
+        }
+    }
+    struct FontMemo {
+        double parentPx = -1, rootPx = -1;
+        std::optional<double> px;
+    };
+    struct BorderMemo {
+        double fontPx = -1;
+        BorderParts parts;
+    };
+    void MemoBorder(const Declaration& d, Values& v) {
+        BorderMemo& m = borderMemo_[&d];
+        if (m.fontPx != v.fontPx) {
+            m = BorderMemo{};
+            m.fontPx = v.fontPx;
+            Border(d, v.fontPx, m.parts);
+        }
+        for (std::size_t k = 0; k < 4; ++k) {
+            if (!qIsNaN(m.parts.width[k])) v.borderWidth[k] = m.parts.width[k];
+            if (m.parts.styled[k] >= 0) v.borderStyled[k] = m.parts.styled[k] == 1;
+        }
+    }
+
     // ------------------------------------------------------------ the tree
+
+    bool Named(std::size_t e, unsigned bits) const { return (nameBits_[e] & bits) != 0; }
+    // A block the lowering may turn into something else: not the page
+    // itself, no part of a table, no list and no preformatted text.
+    bool PlainBlock(std::size_t e) const { return el_[e].block && !Named(e, kPageName | kTablePartName | kListName | kPreName); }
 
     void Tree() {
         firstChild_.assign(n_, -1);
@@ -524,7 +600,7 @@ private:
             const TStyleElement& x = el_[e];
             const Values& v = values_[e];
             if (Hidden(e)) continue;
-            if (v.floats != kNoSide && (IsPictureName(x.name) || x.name == u"table"_s || IsPlainBlock(x))) floats_[e] |= v.floats;
+            if (v.floats != kNoSide && (Named(e, kPictureName) || x.name == u"table"_s || PlainBlock(e))) floats_[e] |= v.floats;
             if (const TElementFacts* f = Facts(e); f && f->floats) floats_[e] |= kBoth;
             if (v.fontSet || fixedScale_[e] > 0) sizes_[e] = true;
             if (x.parent >= 0) {
@@ -549,7 +625,7 @@ private:
     std::vector<int> Items(std::size_t e) const {
         std::vector<int> items;
         for (int c = firstChild_[e]; c >= 0; c = nextSibling_[static_cast<std::size_t>(c)])
-            if (!Hidden(static_cast<std::size_t>(c)) && !IsRaw(el_[static_cast<std::size_t>(c)].name) &&
+            if (!Hidden(static_cast<std::size_t>(c)) && !Named(static_cast<std::size_t>(c), kRawName) &&
                 el_[static_cast<std::size_t>(c)].name != u"br"_s)
                 items.push_back(c);
         return items;
@@ -652,7 +728,7 @@ private:
         if (item) cellItems_.insert(static_cast<int>(e));
 
         // Blocks laid in a line: as inline runs.
-        const bool inlined = IsPlainBlock(x) && !item &&
+        const bool inlined = PlainBlock(e) && !item &&
                              (v.display == Display::Inline ||
                               (v.floats != kNoSide && (x.name == u"li"_s || x.name == u"dt"_s || x.name == u"dd"_s) &&
                                !(pv && (pv->display == Display::Flex || pv->display == Display::Grid))));
@@ -661,7 +737,7 @@ private:
             outBlock_[e] = false;
             ShapeOf(e).rename = u"span"_s;
             // A list whose items go in a line is no list.
-            if (parent >= 0 && x.name == u"li"_s && IsListName(el_[static_cast<std::size_t>(parent)].name)) {
+            if (parent >= 0 && x.name == u"li"_s && Named(static_cast<std::size_t>(parent), kListName)) {
                 const std::size_t p = static_cast<std::size_t>(parent);
                 if (outName_[p] != u"div"_s) {
                     outName_[p] = u"div"_s;
@@ -692,7 +768,7 @@ private:
 
         if (floatedItems_.contains(static_cast<int>(e)) && RoomForTable(e)) {
             Box(e, floatedItems_.value(static_cast<int>(e)));
-        } else if (IsPlainBlock(x) && !inlined) {
+        } else if (PlainBlock(e) && !inlined) {
             if (item) {
                 // Its cell draws its box.
             } else if (v.display == Display::Grid && v.columns >= 2 && RoomForTable(e)) {
@@ -711,7 +787,7 @@ private:
             } else if (std::any_of(v.padding.begin(), v.padding.end(), [](double p) { return p > 0; })) {
                 spacing_[e] = true;  // its padding goes into its margins
             }
-        } else if (!x.block && !IsVoid(x.name) && !IsRaw(x.name)) {
+        } else if (!x.block && !Named(e, kVoidName | kRawName)) {
             // Inline boxes: their margins, borders and padding as blanks around them.
             spacing_[e] = true;
         }
@@ -719,7 +795,7 @@ private:
         if (framed_[e]) tablesInside_[e] += 1;
 
         // The text before and after its content.
-        if (!IsVoid(x.name) && x.name != u"html"_s && x.name != u"head"_s) {
+        if (!Named(e, kVoidName) && x.name != u"html"_s && x.name != u"head"_s) {
             for (bool before : {true, false}) {
                 QString text;
                 const auto from = before ? cascade_.beginBefore(e) : cascade_.beginAfter(e);
@@ -744,7 +820,7 @@ private:
             const Values& cv = values_[static_cast<std::size_t>(c)];
             if (cv.width > 0 && !cv.widthPercent) ++fixed, narrow = c;
         }
-        if (fixed == 1 && IsPlainBlock(el_[static_cast<std::size_t>(narrow)])) {
+        if (fixed == 1 && PlainBlock(static_cast<std::size_t>(narrow))) {
             const Values& nv = values_[static_cast<std::size_t>(narrow)];
             const bool start = narrow == items.front() || nv.pulledToStart;
             floatedItems_.insert(narrow, start ? kLeft : kRight);
@@ -866,6 +942,15 @@ private:
         return &d;
     }
 
+    // The same for a length in pixels; a line height may be a fixed one.
+    const Declaration* MadePx(int property, double px, bool fixedLine) {
+        const std::pair<int, double> key(property * 2 + (fixedLine ? 1 : 0), px);
+        if (auto it = madePx_.constFind(key); it != madePx_.cend()) return it.value();
+        const Declaration* d = Made(property, fixedLine ? Px(px) + u";-qt-line-height-type:fixed"_s : Px(px));
+        madePx_.insert(key, d);
+        return d;
+    }
+
     // Blanks standing for so many pixels around an inline box.
     QString Blanks(double px, double fontPx) const {
         if (px < 1.5) return {};
@@ -962,7 +1047,7 @@ private:
         // The engine takes whole pixels for a font's size, and nothing else.
         const double fontPx = std::max(1.0, std::round(v.fontPx));
         if (std::abs(fontPx - engineFont_[e]) > 0.05 && fixedScale_[e] == 0) {
-            made_parts_.push_back(Made(css::kFontSize, Px(fontPx)));
+            made_parts_.push_back(MadePx(css::kFontSize, fontPx, false));
             engineFont_[e] = fontPx;
         }
         if (renamedHeadings_.contains(static_cast<int>(e))) {
@@ -977,8 +1062,12 @@ private:
                 if (!v.marginSet[kBottom]) made_parts_.push_back(Made(css::kMarginBottom, Px(m.bottom)));
             }
         }
-        if (block && !bare && v.lineHeight >= 0)
-            made_parts_.push_back(Made(css::kLineHeight, Px(std::max(v.lineHeight, 1.0)) + u";-qt-line-height-type:fixed"_s));
+        if (block && !bare && v.lineHeight >= 0) {
+            // Taller than the font's own lines, a height is the engine's
+            // least one, exact; below that only a fixed height holds it.
+            const double height = std::max(v.lineHeight, 1.0);
+            made_parts_.push_back(MadePx(css::kLineHeight, height, height < 1.3 * fontPx));
+        }
         if (framed && block) made_parts_.push_back(Made(css::kMargin, u"0px"_s));
         if (const auto room = besideRoom_.constFind(static_cast<int>(e)); room != besideRoom_.cend() && block && !framed) {
             const Edge edge = *room > 0 ? kLeftEdge : kRightEdge;
@@ -1125,9 +1214,14 @@ private:
     std::vector<double> fixedScale_;
     std::vector<QString> outName_;
     std::vector<bool> outBlock_, framed_, cell_, spacing_, beside_;
+    std::vector<unsigned> nameBits_;
     std::vector<int> tablesInside_;
     int tables_ = 0;
     QHash<int, std::uint8_t> floatedItems_;
+    QHash<const Declaration*, SidesMemo> sidesMemo_;
+    QHash<const Declaration*, FontMemo> fontMemo_;
+    QHash<QString, double> lineNumbers_;
+    QHash<const Declaration*, BorderMemo> borderMemo_;
     QHash<int, double> besideRoom_;  // the room a flex row's float takes beside a box: at its start above 0
     QSet<int> cellItems_, renamedHeadings_;
 
@@ -1138,6 +1232,7 @@ private:
     QHash<QString, engine::NameTraits> traits_;
     std::deque<Declaration> pool_;
     QHash<QString, const Declaration*> made_;
+    QHash<std::pair<int, double>, const Declaration*> madePx_;
     std::vector<const Declaration*> parts_, made_parts_;
     std::unordered_map<std::vector<const Declaration*>, QString, PartsHash> textsOfParts_;
     QHash<QString, QString> texts_;

@@ -455,7 +455,10 @@ QTreeWidgetItem* TForm1::TreeItemAt(int index) const { return contents_->TreeIte
 TSimpleHtml* TForm1::NewDocument(const std::string& pageLink) {
     auto* doc = new TSimpleHtml;
     doc->PageLink = pageLink;
-    doc->setDefaultFont(HtmlPanel1_->font());
+    // The panel's family at the size a page starts from.
+    QFont font = HtmlPanel1_->font();
+    font.setPointSizeF(doc->defaultFont().pointSizeF());
+    doc->setDefaultFont(font);
     doc->OnGetImage = [this](TSimpleHtml& d, const QString& src) { return HTMLGetImageX(d, src); };
     doc->OnGetStyleSheet = [this](TSimpleHtml& d, const QString& href) { return HTMLGetStyleSheet(d, href); };
     return doc;
