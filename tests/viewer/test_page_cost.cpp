@@ -35,6 +35,9 @@ Shape MakeShape(const std::string& name) {
     if (name == "divs100000") return {bench::NestedElements("div", 100000), true};
     if (name == "word2mb") return {bench::LongWord(2 * MB), true};
     if (name == "paragraphs10mb") return {bench::Paragraphs(10 * MB), false};
+    if (name == "not13000") return {"<style>p" + bench::Repeat(":not(", 13000) + "q" + bench::Repeat(")", 13000) + " { color: red }</style><p>deep</p>", false};
+    if (name == "is13000") return {"<style>p" + bench::Repeat(":is(", 13000) + "p" + bench::Repeat(")", 13000) + " { color: red }</style><p>deep</p>", false};
+    if (name == "media60000") return {"<style>" + bench::Repeat("@media screen { ", 60000) + "p { color: red }" + bench::Repeat("}", 60000) + "</style><p>deep</p>", false};
     return {};
 }
 
@@ -118,7 +121,8 @@ class PageCost : public ::testing::TestWithParam<const char*> {};
 TEST_P(PageCost, ShowsWithoutCrashOrFreeze) { RunCostChild("PageCostChild.DISABLED_ShowsThePage", GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, PageCost,
-                         ::testing::Values("tables5000", "tables30", "divs100000", "word2mb", "paragraphs10mb"));
+                         ::testing::Values("tables5000", "tables30", "divs100000", "word2mb", "paragraphs10mb",
+                                           "not13000", "is13000", "media60000"));
 
 // A contents tree of a million nodes, half of them open, within the tree
 // entry's limit: the book opens in seconds.
