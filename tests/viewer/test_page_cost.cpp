@@ -38,6 +38,9 @@ Shape MakeShape(const std::string& name) {
     if (name == "not13000") return {"<style>p" + bench::Repeat(":not(", 13000) + "q" + bench::Repeat(")", 13000) + " { color: red }</style><p>deep</p>", false};
     if (name == "is13000") return {"<style>p" + bench::Repeat(":is(", 13000) + "p" + bench::Repeat(")", 13000) + " { color: red }</style><p>deep</p>", false};
     if (name == "media60000") return {"<style>" + bench::Repeat("@media screen { ", 60000) + "p { color: red }" + bench::Repeat("}", 60000) + "</style><p>deep</p>", false};
+    if (name == "images40000") return {bench::Repeat("<img src=\"images/logo.png\">", 40000) + "<p>deep</p>", true};
+    if (name == "picturesintext15mb")
+        return {bench::Repeated(bench::Repeat("text ", 200) + bench::Repeat("<img src=\"images/logo.png\">", 16), 15 * MB), true};
     return {};
 }
 
@@ -122,7 +125,8 @@ TEST_P(PageCost, ShowsWithoutCrashOrFreeze) { RunCostChild("PageCostChild.DISABL
 
 INSTANTIATE_TEST_SUITE_P(Shapes, PageCost,
                          ::testing::Values("tables5000", "tables30", "divs100000", "word2mb", "paragraphs10mb",
-                                           "not13000", "is13000", "media60000"));
+                                           "not13000", "is13000", "media60000",
+                                           "images40000", "picturesintext15mb"));
 
 // A contents tree of a million nodes, half of them open, within the tree
 // entry's limit: the book opens in seconds.

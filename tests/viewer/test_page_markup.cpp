@@ -155,6 +155,58 @@ TEST(PageMarkup, ALongWordIsSplitIntoParagraphsToo) {
     EXPECT_EQ(ShownText(got.html).remove(u'\n'), word);
 }
 
+// Pictures per paragraph: up to the bound the page stands; past it the
+// picture starts a paragraph of its own.
+TEST(PageMarkup, AParagraphHoldsSoManyPictures) {
+    const QString img = "<img src=\"a.png\">";
+    const QString full = "<p>" + Repeat(img, kMaxBlockPictures) + "</p>";
+    TPreparedPage got = PreparePageHtml(full);
+    EXPECT_EQ(got.html, full);
+    EXPECT_FALSE(got.simplified);
+    got = PreparePageHtml("<p>" + Repeat(img, 3 * kMaxBlockPictures + 1) + "</p>");
+    EXPECT_EQ(got.html, "<p>" + Repeat(Repeat(img, kMaxBlockPictures) + "<div></div>", 3) + img + "</p>");
+    EXPECT_TRUE(got.simplified);
+    // A paragraph's end starts the count again.
+    const QString paragraphs = Repeat("<p>" + Repeat(img, kMaxBlockPictures) + "</p>", 3);
+    EXPECT_EQ(PreparePageHtml(paragraphs).html, paragraphs);
+}
+
+// Once the page's pictures have found much text before them in their
+// paragraphs, a picture after more than a little text starts a paragraph;
+// the pictures that follow it there stay with it.
+TEST(PageMarkup, PicturesAfterMuchTextStartParagraphsInAPageOfMany) {
+    const QString text = Repeat("text ", 200);
+    const QString img = "<img src=\"a.png\">";
+    const QString unit = "<p>" + text + Repeat(img, 16) + "</p>";
+    // Each of a unit's pictures finds its paragraph's text before it.
+    const int within = static_cast<int>(kMaxPictureText / (16 * text.size()));
+    const QString page = Repeat(unit, 2 * within);
+    TPreparedPage got = PreparePageHtml(page);
+    EXPECT_TRUE(got.simplified);
+    EXPECT_EQ(got.html.count(img), 32 * within);
+    EXPECT_TRUE(got.html.startsWith(Repeat(unit, within - 1)));
+    // Past the bound, a new paragraph in each unit, before its first picture
+    // (in the unit that reaches the bound, before a later one).
+    const int starts = got.html.count("<div></div>" + Repeat(img, 16));
+    EXPECT_GE(starts, within - 1);
+    EXPECT_LE(got.html.count("<div></div>") - starts, 1);
+}
+
+// Line breaks count towards their paragraph's length: a long run of them is
+// cut into paragraphs, at a break, so that nothing shows differently.
+TEST(PageMarkup, ManyLineBreaksBecomeParagraphs) {
+    const int perParagraph = kMaxBlockText / kBreakWeight;
+    TPreparedPage got = PreparePageHtml("<p>" + Repeat("<br>", perParagraph + 10) + "x</p>");
+    EXPECT_FALSE(got.simplified);
+    EXPECT_EQ(got.html, "<p>" + Repeat("<br>", perParagraph) + "<div></div>" + Repeat("<br>", 9) + "x</p>");
+    const QString lines = "<p>" + Repeat("a line<br>", 3 * perParagraph) + "</p>";
+    got = PreparePageHtml(lines);
+    EXPECT_FALSE(got.simplified);
+    EXPECT_GE(got.html.count("<div></div>"), 2);
+    EXPECT_EQ(got.html.count("<div></div>") + got.html.count("<br>"), 3 * perParagraph);
+    EXPECT_EQ(ShownText(got.html), ShownText(lines));
+}
+
 TEST(PageMarkup, StyleSheetReferencesCountFromTheSheet) {
     struct Sheet {
         const char* css;

@@ -715,6 +715,8 @@ private:
                 block_ = 0;
             } else {
                 kept = !Quiet();
+                if (kept && name == u"img"_s) PlaceInBlock(start);
+                if (name == u"br"_s) block_ += kBreakWeight;
                 WriteStyle(attrs, style);
                 if ((kind & kVoid) && !(kind & kEngineVoid) && !selfClosing) Insert(i_ - 1, u" /");
             }
@@ -747,7 +749,21 @@ private:
 
     void BlockBoundary() {
         block_ = 0;
+        blockPictures_ = 0;
         if (!pending_.isEmpty()) anchorsLost_ = true;
+    }
+
+    // A picture in a paragraph that already holds many, or after much text
+    // of its paragraph in a page of many such, starts a paragraph of its own.
+    void PlaceInBlock(qsizetype start) {
+        if (blockPictures_ >= kMaxBlockPictures || (pictureText_ + block_ > kMaxPictureText && block_ > kMaxPictureLead)) {
+            Insert(start, u"<div></div>");
+            simplified_ = true;
+            block_ = 0;
+            blockPictures_ = 0;
+        }
+        pictureText_ += block_;
+        ++blockPictures_;
     }
 
     void Drop(qsizetype start) {
@@ -887,6 +903,8 @@ private:
     int pre_ = 0;
     int run_ = 0;
     int block_ = 0;
+    int blockPictures_ = 0;  // pictures in the paragraph
+    qint64 pictureText_ = 0;  // what the page's pictures found before them in their paragraphs
     QStringList pending_;
     bool anchorsLost_ = false;
 
