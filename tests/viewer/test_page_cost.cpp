@@ -41,6 +41,11 @@ Shape MakeShape(const std::string& name) {
     if (name == "images40000") return {bench::Repeat("<img src=\"images/logo.png\">", 40000) + "<p>deep</p>", true};
     if (name == "picturesintext15mb")
         return {bench::Repeated(bench::Repeat("text ", 200) + bench::Repeat("<img src=\"images/logo.png\">", 16), 15 * MB), true};
+    if (name == "breaks4mb") return {bench::Repeated("<br>", 4 * MB), true};
+    if (name == "spans15mb") return {bench::Repeated("<span>word</span> ", 15 * MB), true};
+    if (name == "links15mb") return {bench::Repeated("<a href=\"p.htm\">link</a> ", 15 * MB), true};
+    if (name == "blocks15mb") return {bench::Repeated(bench::NestedElements("div", 50), 15 * MB), true};
+    if (name == "attributes3500") return {bench::ManyAttributes(3500, 400), true};
     return {};
 }
 
@@ -126,7 +131,8 @@ TEST_P(PageCost, ShowsWithoutCrashOrFreeze) { RunCostChild("PageCostChild.DISABL
 INSTANTIATE_TEST_SUITE_P(Shapes, PageCost,
                          ::testing::Values("tables5000", "tables30", "divs100000", "word2mb", "paragraphs10mb",
                                            "not13000", "is13000", "media60000",
-                                           "images40000", "picturesintext15mb"));
+                                           "images40000", "picturesintext15mb", "breaks4mb", "spans15mb", "links15mb", "blocks15mb",
+                                           "attributes3500"));
 
 // A contents tree of a million nodes, half of them open, within the tree
 // entry's limit: the book opens in seconds.

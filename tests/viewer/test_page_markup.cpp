@@ -207,6 +207,42 @@ TEST(PageMarkup, ManyLineBreaksBecomeParagraphs) {
     EXPECT_EQ(ShownText(got.html), ShownText(lines));
 }
 
+// Elements and their attributes, one each, up to the page's bound; past it
+// start tags go with their end tags, and their text stays.
+TEST(PageMarkup, APageGivesTheEngineSoManyElementsAndAttributes) {
+    struct ElementCase {
+        const char* what;
+        QString element;
+        int cost;
+        int endTags;
+    };
+    const std::vector<ElementCase> cases = {
+        {"bare", "<p>x </p>", 1, 1},
+        {"inline", "<p><b>x </b><i>y </i></p>", 1 + 2 + 2, 3},
+        {"with attributes", "<p class=\"c\" title=t lang=\"en\">x </p>", 4, 1},
+        {"void", "<hr>", 1, 0},
+    };
+    for (const ElementCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int fit = kMaxElementCost / c.cost;
+        const QString within = Repeat(c.element, fit);
+        TPreparedPage got = PreparePageHtml(within);
+        EXPECT_FALSE(got.simplified);
+        EXPECT_EQ(got.html.size(), within.size());
+        got = PreparePageHtml(within + Repeat(c.element, 5));
+        EXPECT_TRUE(got.simplified);
+        const QString tag = c.element.left(c.element.indexOf(u'>') + 1);
+        EXPECT_EQ(got.html.count(tag), fit);
+        EXPECT_EQ(got.html.count(QStringLiteral("</")), c.endTags * fit);
+        EXPECT_EQ(got.html.count(u'x'), within.count(u'x') + (c.element.contains(u'x') ? 5 : 0));
+    }
+    // The page's sheets still reach the elements it keeps.
+    TPreparedPage styled =
+        PreparePageHtml("<style>p { color: #ff0000 }</style>" + Repeat("<p>x </p>", kMaxElementCost + 5));
+    EXPECT_TRUE(styled.simplified);
+    EXPECT_TRUE(styled.html.startsWith("<p style=")) << styled.html.left(80).toStdString();
+}
+
 TEST(PageMarkup, StyleSheetReferencesCountFromTheSheet) {
     struct Sheet {
         const char* css;

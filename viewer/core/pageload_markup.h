@@ -30,6 +30,11 @@ inline constexpr int kBreakWeight = 64;
 inline constexpr int kMaxBlockPictures = 64;
 inline constexpr qint64 kMaxPictureText = qint64(16) << 20;
 inline constexpr int kMaxPictureLead = 64;
+// Elements and their attributes that a page gives the engine, one each and
+// an inline element two: its memory and time follow them, a kilobyte or two
+// and some ten microseconds each. Past it, start tags are left out and their
+// text stays.
+inline constexpr int kMaxElementCost = 200000;
 
 // A picture the page draws with an <svg> element of its own.
 struct TInlinePicture {
@@ -46,8 +51,8 @@ inline constexpr qint64 kMaxInlinePagePixels = qint64(64) << 20;
 
 struct TPreparedPage {
     QString html;
-    // Nesting was cut, or text or pictures were broken where the page had
-    // no break.
+    // Nesting or elements were cut, or text or pictures were broken where the
+    // page had no break.
     bool simplified = false;
     std::vector<TInlinePicture> pictures;
 };
