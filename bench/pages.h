@@ -73,6 +73,19 @@ inline std::string SelectorHeavyPage(std::size_t depth, std::size_t rules) {
            Repeat("<p><span class=\"x1\">text</span> <q>q</q></p>", 10000) + Repeat("</div>", depth) + "</body></html>";
 }
 
+// The same element (or text) over and over, about size bytes of it, then "deep".
+inline std::string Repeated(const std::string& unit, std::size_t size) {
+    return Repeat(unit, size / unit.size()) + "<p>deep</p>";
+}
+
+// count elements, each with attributes attributes of its own, then "deep".
+inline std::string ManyAttributes(std::size_t count, std::size_t attributes) {
+    std::string unit = "<span";
+    for (std::size_t i = 0; i < attributes; ++i) unit += " a" + std::to_string(i) + "=\"v\"";
+    unit += ">w</span> ";
+    return Repeat(unit, count) + "<p>deep</p>";
+}
+
 // A page: the shape inside a body, titled.
 inline std::string HtmlPage(const std::string& title, const std::string& body) {
     return "<html><head><title>" + title + "</title></head><body>" + body + "</body></html>";

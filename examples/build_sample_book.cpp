@@ -10,7 +10,8 @@
 // file) and SOURCE.about; the homepage is "index.html" when the folder has
 // one. scripts/run makes the sample book this way. The homepage LINK is a
 // path below SOURCE, with "/" or "\". Exits non-zero, saying why, when a
-// setting cannot be taken or the build fails.
+// setting cannot be taken, the build fails or SIGTERM, SIGHUP or SIGINT
+// stops it.
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -22,6 +23,7 @@
 #include <QTreeWidget>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -33,6 +35,7 @@
 #include "maker/ui/indexeditor.h"
 #include "maker/ui/prompts.h"
 #include "maker/ui/unit1.h"
+#include "qtui/signalend.h"
 
 namespace {
 
@@ -191,14 +194,17 @@ bool MakeBook(const Settings& s, FixedAnswers& answers, maker::TForm1& form) {
         }
     }
 
+    if (qtui::TSignalEnd::Came()) return false;
     form.Button1Click();
     if (!form.Build()) return false;
     // The worker waits on the GUI thread for every progress report: serve it
-    // as soon as it is posted, and stop once the build has been torn down.
+    // as soon as it is posted, and stop once the build has been torn down
+    // or a signal has stopped it.
     QEventLoop loop;
     QObject::connect(form.Build(), &QObject::destroyed, &loop, &QEventLoop::quit);
-    loop.exec();
-    return !answers.failed;
+    if (qtui::TSignalEnd::Came()) form.EndBySignal();
+    else loop.exec();
+    return !answers.failed && !qtui::TSignalEnd::Came();
 }
 
 }  // namespace
@@ -218,9 +224,19 @@ int main(int argc, char** argv) {
         } else {
             maker::TForm1* formPointer = nullptr;
             FixedAnswers answers(*settings, formPointer);
-            maker::TForm1 form(answers);
-            formPointer = &form;
-            rc = MakeBook(*settings, answers, form) ? 0 : 1;
+            std::unique_ptr<maker::TForm1> form;
+            // As the maker's window on a signal: the build stops, the earlier
+            // book stays, and the window's clean-up removes the rest. Alive
+            // until the window is gone.
+            qtui::TSignalEnd ending([&form] {
+                if (form) form->EndBySignal();
+                QCoreApplication::exit(1);
+            });
+            form = std::make_unique<maker::TForm1>(answers);
+            formPointer = form.get();
+            rc = MakeBook(*settings, answers, *form) ? 0 : 1;
+            form.reset();
+            if (qtui::TSignalEnd::Came()) Fail("stopped by a signal; the earlier book is kept");
         }
     }
     hhfs::HHFS_Finalize();

@@ -45,6 +45,7 @@
 #include "maker/ui/homepage.h"
 #include "maker/ui/indexeditor.h"
 #include "maker/ui/widgets.h"
+#include "qtui/settingsfolder.h"
 
 namespace maker {
 
@@ -170,6 +171,7 @@ void TForm1::FormCreate() {
     FileList_.clear();
     workFolder_ = CreateWorkFolder();
     WorkFolder_ = QString::fromStdString(workFolder_.Path());
+    qtui::KeepQtSettingsIn(WorkFolder_);
 }
 
 void TForm1::FormDestroy() {

@@ -7,10 +7,15 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextDocument>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include "test_window_support.h"
+#include "viewer/core/printlayout.h"
 
 namespace viewer::testing {
 namespace {
@@ -216,8 +221,9 @@ TEST_F(Pages, ImagesComeFromTheBook) {
     // Shown, not reported: the status bar keeps the title.
     EXPECT_EQ(form->StatusText(), "Pictures");
     // An entry that cannot be decoded gets the view's default picture.
-    QVariant bad = Resource("../pics/bad.png");
-    EXPECT_FALSE(bad.isValid());
+    const QImage bad = Resource("../pics/bad.png").value<QImage>();
+    EXPECT_FALSE(bad.isNull());
+    EXPECT_NE(bad, form->PlaceholderImage());
     // Each image is read once, however often the page shows and paints it.
     form->HtmlPanel1()->viewport()->repaint();
     form->HtmlPanel1()->resize(300, 200);
@@ -246,6 +252,69 @@ TEST_F(Pages, ADecoyFileOnDiskIsNeverShown) {
     EXPECT_EQ(CountPixels(form->HtmlPanel1(), QColor(0, 255, 0)), 0);
     EXPECT_EQ(Resource("decoy.png").value<QImage>(), form->PlaceholderImage());
     QDir::setCurrent(old);
+}
+
+// Opens and reads of one file, seen through inotify while it lives.
+class FileWatch {
+public:
+    explicit FileWatch(const std::string& path) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd_ >= 0) watch_ = inotify_add_watch(fd_, path.c_str(), IN_OPEN | IN_ACCESS);
+    }
+    ~FileWatch() {
+        if (fd_ >= 0) close(fd_);
+    }
+    bool Watching() const { return fd_ >= 0 && watch_ >= 0; }
+    int Events() {
+        alignas(inotify_event) char buf[4096];
+        ssize_t n = read(fd_, buf, sizeof buf);
+        int count = 0;
+        for (ssize_t at = 0; n > 0 && at < n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+            ++count;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        }
+        return count;
+    }
+
+private:
+    int fd_;
+    int watch_ = -1;
+};
+
+TEST_F(Pages, AnImageEntryThatIsNoPictureNeverOpensTheFileOfItsName) {
+    // The page names a file that exists on the reader's disk; the book holds
+    // an entry of that name whose bytes are no picture.
+    const std::string onDisk = tempRoot + "/d.png";
+    {
+        std::ofstream png(onDisk, std::ios::binary);
+        png << SolidPng(40, 40, QColor(0, 255, 0));
+    }
+    std::string entry = "user-data\\" + onDisk.substr(1);
+    std::replace(entry.begin(), entry.end(), '/', '\\');
+    FakeFile book = SampleBook();
+    book.Add(entry, "GIF89a but no picture");
+    book.Add("user-data\\p.htm", Page("Garbage", "<img src=\"" + onDisk + "\"><img src=\"file://" + onDisk + "\">"));
+    OpenBook(book);
+    FileWatch watch(onDisk);
+    ASSERT_TRUE(watch.Watching());
+    Show("p.htm");
+    ASSERT_EQ(form->HtmlPanel1()->CurrentFile, "p.htm");
+    EXPECT_EQ(access.ReadsOf(entry), 1);
+    EXPECT_EQ(CountPixels(form->HtmlPanel1(), QColor(0, 255, 0)), 0);
+    // Printing lays out a copy of the page, which has no image handler of its own.
+    PrintLayout print(*form->HtmlPanel1()->document(), QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, {}), 96);
+    ASSERT_GE(print.PageCount(), 1);
+    const QImage sheet = print.RenderSheet(1);
+    int green = 0;
+    for (int y = 0; y < sheet.height(); ++y)
+        for (int x = 0; x < sheet.width(); ++x) green += sheet.pixelColor(x, y) == QColor(0, 255, 0);
+    EXPECT_EQ(green, 0);
+    EXPECT_EQ(watch.Events(), 0) << "the file on the disk was opened";
+    // What stands in its place is the engine's default picture, not the
+    // missing entry's placeholder.
+    const QImage shown = Resource(QString::fromStdString(onDisk)).value<QImage>();
+    EXPECT_FALSE(shown.isNull());
+    EXPECT_NE(shown, form->PlaceholderImage());
 }
 
 TEST_F(Pages, StyleSheetsComeFromTheBook) {

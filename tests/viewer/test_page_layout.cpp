@@ -17,6 +17,8 @@
 #include <memory>
 
 #include "test_window_support.h"
+#include "viewer/core/pageload_lower.h"
+#include "viewer/core/pageload_markup.h"
 #include "viewer/ui/htmlpanel.h"
 
 using namespace viewer;
@@ -294,6 +296,17 @@ TEST(PageLayout, PicturesEmbeddedAsObjectsAreDrawn) {
     EXPECT_TRUE(s.Text().contains("kept text"));
 }
 
+TEST(PageLayout, TextTheSheetsGenerateIsBounded) {
+    // A long text before each of many elements: no page many times its size.
+    const QString text(1000, u'x');
+    QString body;
+    for (int k = 0; k < 5000; ++k) body += "<p>p</p>";
+    const QString page = "<html><head><style>p::before {content:\"" + text + "\"}</style></head><body>" + body + "</body></html>";
+    const TPreparedPage prepared = PreparePageHtml(page, {});
+    EXPECT_GT(prepared.html.count(text), 100);
+    EXPECT_LE(prepared.html.size(), page.size() + kMaxGeneratedText + 64);
+}
+
 TEST(PageLayout, SizesAreTheSheetsSizes) {
     struct Case {
         const char* css;
@@ -357,8 +370,9 @@ TEST(PageLayout, LineHeightsAreTakenAgainstTheFontSize) {
         EXPECT_NEAR(b.blockFormat().lineHeight(), c.lineHeight, 0.01);
         // The second line stands that far below the first.
         ASSERT_EQ(b.layout()->lineCount(), 2);
-        if (c.lineHeight > 20)
+        if (c.lineHeight > 20) {
             EXPECT_NEAR(b.layout()->lineAt(1).y() - b.layout()->lineAt(0).y(), c.lineHeight, 1);
+        }
     }
     // A number is each element's own: a line of larger text is taller.
     const Shown s = Show("body {line-height:1.5} h2 {font-size:20px}", "<h2>big</h2><p>small</p>");

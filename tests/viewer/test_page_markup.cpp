@@ -155,6 +155,94 @@ TEST(PageMarkup, ALongWordIsSplitIntoParagraphsToo) {
     EXPECT_EQ(ShownText(got.html).remove(u'\n'), word);
 }
 
+// Pictures per paragraph: up to the bound the page stands; past it the
+// picture starts a paragraph of its own.
+TEST(PageMarkup, AParagraphHoldsSoManyPictures) {
+    const QString img = "<img src=\"a.png\">";
+    const QString full = "<p>" + Repeat(img, kMaxBlockPictures) + "</p>";
+    TPreparedPage got = PreparePageHtml(full);
+    EXPECT_EQ(got.html, full);
+    EXPECT_FALSE(got.simplified);
+    got = PreparePageHtml("<p>" + Repeat(img, 3 * kMaxBlockPictures + 1) + "</p>");
+    EXPECT_EQ(got.html, "<p>" + Repeat(Repeat(img, kMaxBlockPictures) + "<div></div>", 3) + img + "</p>");
+    EXPECT_TRUE(got.simplified);
+    // A paragraph's end starts the count again.
+    const QString paragraphs = Repeat("<p>" + Repeat(img, kMaxBlockPictures) + "</p>", 3);
+    EXPECT_EQ(PreparePageHtml(paragraphs).html, paragraphs);
+}
+
+// Once the page's pictures have found much text before them in their
+// paragraphs, a picture after more than a little text starts a paragraph;
+// the pictures that follow it there stay with it.
+TEST(PageMarkup, PicturesAfterMuchTextStartParagraphsInAPageOfMany) {
+    const QString text = Repeat("text ", 200);
+    const QString img = "<img src=\"a.png\">";
+    const QString unit = "<p>" + text + Repeat(img, 16) + "</p>";
+    // Each of a unit's pictures finds its paragraph's text before it.
+    const int within = static_cast<int>(kMaxPictureText / (16 * text.size()));
+    const QString page = Repeat(unit, 2 * within);
+    TPreparedPage got = PreparePageHtml(page);
+    EXPECT_TRUE(got.simplified);
+    EXPECT_EQ(got.html.count(img), 32 * within);
+    EXPECT_TRUE(got.html.startsWith(Repeat(unit, within - 1)));
+    // Past the bound, a new paragraph in each unit, before its first picture
+    // (in the unit that reaches the bound, before a later one).
+    const int starts = got.html.count("<div></div>" + Repeat(img, 16));
+    EXPECT_GE(starts, within - 1);
+    EXPECT_LE(got.html.count("<div></div>") - starts, 1);
+}
+
+// Line breaks count towards their paragraph's length: a long run of them is
+// cut into paragraphs, at a break, so that nothing shows differently.
+TEST(PageMarkup, ManyLineBreaksBecomeParagraphs) {
+    const int perParagraph = kMaxBlockText / kBreakWeight;
+    TPreparedPage got = PreparePageHtml("<p>" + Repeat("<br>", perParagraph + 10) + "x</p>");
+    EXPECT_FALSE(got.simplified);
+    EXPECT_EQ(got.html, "<p>" + Repeat("<br>", perParagraph) + "<div></div>" + Repeat("<br>", 9) + "x</p>");
+    const QString lines = "<p>" + Repeat("a line<br>", 3 * perParagraph) + "</p>";
+    got = PreparePageHtml(lines);
+    EXPECT_FALSE(got.simplified);
+    EXPECT_GE(got.html.count("<div></div>"), 2);
+    EXPECT_EQ(got.html.count("<div></div>") + got.html.count("<br>"), 3 * perParagraph);
+    EXPECT_EQ(ShownText(got.html), ShownText(lines));
+}
+
+// Elements and their attributes, one each, up to the page's bound; past it
+// start tags go with their end tags, and their text stays.
+TEST(PageMarkup, APageGivesTheEngineSoManyElementsAndAttributes) {
+    struct ElementCase {
+        const char* what;
+        QString element;
+        int cost;
+        int endTags;
+    };
+    const std::vector<ElementCase> cases = {
+        {"bare", "<p>x </p>", 1, 1},
+        {"inline", "<p><b>x </b><i>y </i></p>", 1 + 2 + 2, 3},
+        {"with attributes", "<p class=\"c\" title=t lang=\"en\">x </p>", 4, 1},
+        {"void", "<hr>", 1, 0},
+    };
+    for (const ElementCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int fit = kMaxElementCost / c.cost;
+        const QString within = Repeat(c.element, fit);
+        TPreparedPage got = PreparePageHtml(within);
+        EXPECT_FALSE(got.simplified);
+        EXPECT_EQ(got.html.size(), within.size());
+        got = PreparePageHtml(within + Repeat(c.element, 5));
+        EXPECT_TRUE(got.simplified);
+        const QString tag = c.element.left(c.element.indexOf(u'>') + 1);
+        EXPECT_EQ(got.html.count(tag), fit);
+        EXPECT_EQ(got.html.count(QStringLiteral("</")), c.endTags * fit);
+        EXPECT_EQ(got.html.count(u'x'), within.count(u'x') + (c.element.contains(u'x') ? 5 : 0));
+    }
+    // The page's sheets still reach the elements it keeps.
+    TPreparedPage styled =
+        PreparePageHtml("<style>p { color: #ff0000 }</style>" + Repeat("<p>x </p>", kMaxElementCost + 5));
+    EXPECT_TRUE(styled.simplified);
+    EXPECT_TRUE(styled.html.startsWith("<p style=")) << styled.html.left(80).toStdString();
+}
+
 TEST(PageMarkup, StyleSheetReferencesCountFromTheSheet) {
     struct Sheet {
         const char* css;

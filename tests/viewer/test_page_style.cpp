@@ -12,6 +12,7 @@
 #include <QTextTable>
 
 #include "viewer/core/pageload_markup.h"
+#include "viewer/core/pageload_style.h"
 
 using namespace viewer;
 
@@ -351,6 +352,34 @@ TEST(PageStyle, TheCascadeIsTheBrowsersOne) {
         const TPreparedPage page = PreparePageHtml(c.page, Source(sheets, &fetches));
         EXPECT_LE(fetches, kMaxStyleSheets);
         for (const auto& [text, colour] : c.colours) EXPECT_EQ(ColourOf(page, text), colour) << text.toStdString() << " in " << page.html.toStdString();
+    }
+}
+
+
+QString Repeat(const QString& s, int n) { return s.repeated(n); }
+
+// Selectors inside selectors and @media blocks inside blocks, up to the bound
+// and one past it: past it the rule goes, and the sheet is read on after it.
+TEST(PageStyle, NestingInSheetsIsBounded) {
+    const int k = kMaxSheetNesting;
+    auto nestedIs = [](int depth) { return "b" + Repeat(":is(", depth) + "b" + Repeat(")", depth); };
+    auto nestedNot = [](int depth) { return "i" + Repeat(":not(", depth) + (depth % 2 ? "b" : "i") + Repeat(")", depth); };
+    auto nestedMedia = [](int depth, const QString& rule) { return Repeat("@media screen { ", depth) + rule + Repeat(" }", depth); };
+    const std::vector<CascadeCase> cases = {
+        {"selectors at the bound", Styled(nestedIs(k) + " { color: #ff0000 } " + nestedNot(k - 1) + " { color: #0000ff }",
+                                          "<p><b>a</b> <i>b</i></p>"),
+         {{"a", "#ff0000"}, {"b", "#0000ff"}}},
+        {"selectors past the bound", Styled(nestedIs(k + 1) + " { color: #ff0000 } " + nestedNot(k + 1) + " { color: #0000ff } u { color: #00ff00 }",
+                                            "<p><b>a</b> <i>b</i> <u>c</u></p>"),
+         {{"a", ""}, {"b", ""}, {"c", "#00ff00"}}},
+        {"blocks at the bound", Styled(nestedMedia(k, "b { color: #ff0000 }"), "<p><b>a</b></p>"), {{"a", "#ff0000"}}},
+        {"blocks past the bound", Styled(nestedMedia(k + 1, "b { color: #ff0000 }") + " u { color: #00ff00 }", "<p><b>a</b> <u>c</u></p>"),
+         {{"a", ""}, {"c", "#00ff00"}}},
+    };
+    for (const CascadeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TPreparedPage page = PreparePageHtml(c.page);
+        for (const auto& [text, colour] : c.colours) EXPECT_EQ(ColourOf(page, text), colour) << text.toStdString();
     }
 }
 

@@ -802,7 +802,8 @@ private:
                 const auto to = before ? cascade_.endBefore(e) : cascade_.endAfter(e);
                 for (auto w = from; w != to; ++w)
                     if ((*w)->property == css::kContent) text = ContentText((*w)->value);
-                if (text.isEmpty()) continue;
+                if (text.isEmpty() || generated_ + text.size() > kMaxGeneratedText) continue;
+                generated_ += text.size();
                 TElementShape& shape = ShapeOf(e);
                 if (before) shape.open += Escaped(text);
                 else shape.close = Escaped(text) + shape.close;
@@ -1217,6 +1218,7 @@ private:
     std::vector<unsigned> nameBits_;
     std::vector<int> tablesInside_;
     int tables_ = 0;
+    qsizetype generated_ = 0;  // characters of generated text written
     QHash<int, std::uint8_t> floatedItems_;
     QHash<const Declaration*, SidesMemo> sidesMemo_;
     QHash<const Declaration*, FontMemo> fontMemo_;

@@ -47,6 +47,10 @@ struct TLoweredPage {
 // Characters of declarations written into one page's elements; past it, the
 // elements left keep their own style.
 inline constexpr qsizetype kMaxStyleText = qsizetype(32) << 20;
+// Characters of text the sheets generate before and after elements on one
+// page; past it, elements get no more: a rule may give each of a page's
+// elements the same long text.
+inline constexpr qsizetype kMaxGeneratedText = qsizetype(1) << 20;
 // Boxes made tables on one page at most; past it, they are plain blocks:
 // the engine's layout of a table costs more than that of its blocks.
 inline constexpr int kMaxLoweredTables = 4096;

@@ -97,6 +97,7 @@ struct Attributes {
     QStringView data, src, clear, align;
     // Its own style says something of display or visibility.
     bool styleHides = false;
+    int count = 0;  // how many attributes it has
 };
 
 bool IsAsciiLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
@@ -492,6 +493,7 @@ private:
                    !(in_[p] == u'/' && p + 1 < n_ && in_[p + 1] == u'>'))
                 ++p;
             const QStringView attr = QStringView(in_).mid(a, p - a);
+            if (attrs) ++attrs->count;
             qsizetype q = p;
             while (q < n_ && IsBlank(in_[q])) ++q;
             if (q >= n_ || in_[q] != u'=') continue;
@@ -702,6 +704,11 @@ private:
             Drop(start);
             return;
         }
+        if (name != u"svg"_s && !Affordable(kind, attrs)) {
+            if (!leaf) ++dropped_[name];
+            Drop(start);
+            return;
+        }
         const int element = NewElement(start);
         // The first pass knows only what the element's own style says.
         const bool parentInvisible = !stack_.empty() && stack_.back().invisible;
@@ -750,6 +757,8 @@ private:
                 block_ = 0;
             } else {
                 kept = !Quiet();
+                if (kept && name == u"img"_s) PlaceInBlock(start);
+                if (name == u"br"_s) block_ += kBreakWeight;
                 WriteStyle(attrs, style);
                 if ((kind & kVoid) && !(kind & kEngineVoid) && !selfClosing) Insert(i_ - 1, u" /");
                 if (shape && !shape->after.isEmpty()) Insert(i_, shape->after);
@@ -804,7 +813,29 @@ private:
 
     void BlockBoundary() {
         block_ = 0;
+        blockPictures_ = 0;
         if (!pending_.isEmpty()) anchorsLost_ = true;
+    }
+
+    // Counts the element against the page's bound; false once past it. An
+    // inline element is a run of its own in the engine's layout too, which
+    // costs it about as much again.
+    bool Affordable(unsigned kind, const Attributes& attrs) {
+        elementCost_ += ((kind & kInline) ? 2 : 1) + attrs.count;
+        return elementCost_ <= kMaxElementCost;
+    }
+
+    // A picture in a paragraph that already holds many, or after much text
+    // of its paragraph in a page of many such, starts a paragraph of its own.
+    void PlaceInBlock(qsizetype start) {
+        if (blockPictures_ >= kMaxBlockPictures || (pictureText_ + block_ > kMaxPictureText && block_ > kMaxPictureLead)) {
+            Insert(start, u"<div></div>");
+            simplified_ = true;
+            block_ = 0;
+            blockPictures_ = 0;
+        }
+        pictureText_ += block_;
+        ++blockPictures_;
     }
 
     void Drop(qsizetype start) {
@@ -968,6 +999,9 @@ private:
     int pre_ = 0;
     int run_ = 0;
     int block_ = 0;
+    int blockPictures_ = 0;  // pictures in the paragraph
+    qint64 pictureText_ = 0;  // what the page's pictures found before them in their paragraphs
+    qint64 elementCost_ = 0;
     QStringList pending_;
     bool anchorsLost_ = false;
 

@@ -20,6 +20,21 @@ inline constexpr int kMaxNesting = 256;
 inline constexpr int kMaxUnbrokenRun = 1024;
 // One paragraph holds at most about this many characters of text.
 inline constexpr int kMaxBlockText = 32768;
+// A line break counts as this many characters of its paragraph.
+inline constexpr int kBreakWeight = 64;
+// The engine reads its whole paragraph again for each picture it puts in
+// one. A paragraph holds at most kMaxBlockPictures pictures; and once the
+// text that a page's pictures find before them in their paragraphs adds up
+// to kMaxPictureText, a picture after more than kMaxPictureLead characters
+// of its paragraph starts a paragraph of its own.
+inline constexpr int kMaxBlockPictures = 64;
+inline constexpr qint64 kMaxPictureText = qint64(16) << 20;
+inline constexpr int kMaxPictureLead = 64;
+// Elements and their attributes that a page gives the engine, one each and
+// an inline element two: its memory and time follow them, a kilobyte or two
+// and some ten microseconds each. Past it, start tags are left out and their
+// text stays.
+inline constexpr int kMaxElementCost = 200000;
 
 // A picture the page draws with an <svg> element of its own.
 struct TInlinePicture {
@@ -36,7 +51,8 @@ inline constexpr qint64 kMaxInlinePagePixels = qint64(64) << 20;
 
 struct TPreparedPage {
     QString html;
-    // Nesting was cut, or text was broken where the page had no break.
+    // Nesting or elements were cut, or text or pictures were broken where the
+    // page had no break.
     bool simplified = false;
     std::vector<TInlinePicture> pictures;
 };

@@ -120,7 +120,7 @@ struct Uses {
     }
 };
 
-bool ParseCompoundList(QStringView s, std::vector<Compound>& out, Uses& uses, Specificity* most);
+bool ParseCompoundList(QStringView s, std::vector<Compound>& out, Uses& uses, Specificity* most, int depth);
 
 // "odd", "even", "3", "2n+1", "-n + 3".
 bool ParseNth(QStringView text, int& a, int& b) {
@@ -145,9 +145,10 @@ bool ParseNth(QStringView text, int& a, int& b) {
     return ok;
 }
 
-// Parses one compound selector from i; false when it is not one this
-// cascade knows, which drops its whole rule as a browser drops it.
-bool ParseCompound(QStringView s, qsizetype& i, Compound& c, Specificity& spec, Uses& uses) {
+// Parses one compound selector from i, depth selectors deep inside others;
+// false when it is not one this cascade knows, which drops its whole rule
+// as a browser drops it.
+bool ParseCompound(QStringView s, qsizetype& i, Compound& c, Specificity& spec, Uses& uses, int depth) {
     const qsizetype start = i;
     if (i < s.size() && s[i] == u'*') {
         ++i;
@@ -275,7 +276,8 @@ bool ParseCompound(QStringView s, qsizetype& i, Compound& c, Specificity& spec, 
                 --spec.classes;
                 p.kind = name == u"not"_s ? PseudoKind::Not : PseudoKind::Is;
                 Specificity most;
-                if (!ParseCompoundList(argument, p.arguments, uses, &most)) return false;
+                if (depth + 1 > kMaxSheetNesting) return false;
+                if (!ParseCompoundList(argument, p.arguments, uses, &most, depth + 1)) return false;
                 if (name != u"where"_s) spec.Add(most);
             } else {
                 return false;
@@ -293,13 +295,13 @@ bool ParseCompound(QStringView s, qsizetype& i, Compound& c, Specificity& spec, 
 }
 
 // A list of compound selectors, as :not() and :is() take them.
-bool ParseCompoundList(QStringView s, std::vector<Compound>& out, Uses& uses, Specificity* most) {
+bool ParseCompoundList(QStringView s, std::vector<Compound>& out, Uses& uses, Specificity* most, int depth) {
     qsizetype i = 0;
     while (true) {
         i = SkipSpace(s, i);
         Compound c;
         Specificity spec;
-        if (!ParseCompound(s, i, c, spec, uses) || c.generated != Generated::None) return false;
+        if (!ParseCompound(s, i, c, spec, uses, depth) || c.generated != Generated::None) return false;
         if (most && *most < spec) *most = spec;
         out.push_back(std::move(c));
         i = SkipSpace(s, i);
@@ -332,7 +334,7 @@ bool ParseSelector(QStringView s, Selector& out, Uses& uses) {
     qsizetype i = SkipSpace(s, 0);
     while (true) {
         Compound c;
-        if (!ParseCompound(s, i, c, spec, uses)) return false;
+        if (!ParseCompound(s, i, c, spec, uses, 0)) return false;
         parts.push_back(std::move(c));
         const qsizetype before = i;
         i = SkipSpace(s, i);
@@ -571,7 +573,8 @@ struct TStyleSheets::Data {
         }
     }
 
-    void Parse(QStringView css, const Fetch& fetch, int depth) {
+    // depth counts the imports above the sheet; nesting, the blocks around css.
+    void Parse(QStringView css, const Fetch& fetch, int depth, int nesting = 0) {
         qsizetype i = 0;
         while (i < css.size()) {
             i = SkipSpace(css, i);
@@ -598,9 +601,10 @@ struct TStyleSheets::Data {
                     continue;
                 }
                 const qsizetype end = BlockEnd(css, stop);
-                if (name == u"media"_s && MediaListHolds(css.mid(i, stop - i).trimmed().toString())) {
+                if (name == u"media"_s && nesting < kMaxSheetNesting &&
+                    MediaListHolds(css.mid(i, stop - i).trimmed().toString())) {
                     const qsizetype inner = std::max(stop + 1, end - 1);
-                    Parse(css.mid(stop + 1, inner - stop - 1), fetch, depth);
+                    Parse(css.mid(stop + 1, inner - stop - 1), fetch, depth, nesting + 1);
                 }
                 i = end;
                 continue;

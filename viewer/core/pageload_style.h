@@ -91,6 +91,10 @@ TOwnVisibility OwnVisibility(QStringView style, bool inherited);
 
 // Rules of every selector, one page's cost bounded.
 inline constexpr int kMaxStyleSelectors = 16384;
+// :not(), :is() and :where() inside each other, and @media blocks inside
+// each other, at most this deep: a deeper selector drops its rule, a deeper
+// block its rules.
+inline constexpr int kMaxSheetNesting = 32;
 // Compound selectors tried against elements for one page; past it, the
 // elements left get no more rules.
 inline constexpr long long kMaxSelectorTests = 1LL << 25;

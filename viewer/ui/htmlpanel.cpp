@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QSvgRenderer>
 #include <QTextBlock>
@@ -74,18 +75,38 @@ QVariant TSimpleHtml::InlinePicture(const QString& name) {
     return image;
 }
 
+namespace {
+
+// Given no picture, the engine loads the file the page names from the disk
+// and, failing that, draws its own default picture: it is given that one.
+QVariant APicture(QVariant v) {
+    if (v.userType() == QMetaType::QImage && !v.value<QImage>().isNull()) return v;
+    if (v.userType() == QMetaType::QPixmap && !v.value<QPixmap>().isNull()) return v;
+    static const QImage fallback = [] {
+        QImage image(QStringLiteral(":/qt-project.org/styles/commonstyle/images/file-16.png"));
+        if (image.isNull()) {
+            image = QImage(16, 16, QImage::Format_ARGB32);
+            image.fill(Qt::lightGray);
+        }
+        return image;
+    }();
+    return fallback;
+}
+
+}  // namespace
+
 QVariant TSimpleHtml::loadResource(int type, const QUrl& name) {
     QString src = SourceText(name);
     if (type == QTextDocument::ImageResource) {
         auto it = images_.find(src);
         if (it != images_.end()) return it.value();
         if (pictures_.contains(src)) {
-            QVariant v = InlinePicture(src);
+            QVariant v = APicture(InlinePicture(src));
             images_.insert(src, v);
             return v;
         }
         ++imageRequests_;
-        QVariant v = OnGetImage ? OnGetImage(*this, src) : QVariant();
+        QVariant v = APicture(OnGetImage ? OnGetImage(*this, src) : QVariant());
         images_.insert(src, v);
         return v;
     }

@@ -30,6 +30,7 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "qtui/guard.h"
+#include "qtui/settingsfolder.h"
 #include "qtui/stdtext.h"
 #include "viewer/core/caption.h"
 #include "viewer/core/charset.h"
@@ -106,6 +107,7 @@ TForm1::TForm1(BookAccess& access, Prompts& prompts, QWidget* parent)
     plat::RemoveStaleInstanceFolders(plat::SystemTempFolder(), kTempFolderPrefix);
     TempFolder_ = plat::TInstanceFolder(plat::SystemTempFolder(), kTempFolderPrefix);
     TempDir_ = TempFolder_.Path();
+    qtui::KeepQtSettingsIn(QString::fromStdString(TempDir_));
     SetupSearch();
     SetupNav();
     SetupView();

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 #include <utility>
 
 #include "book/entries.h"
@@ -250,6 +251,19 @@ TContentsTab::~TContentsTab() {
     tree_->clear();  // before the bytes its items point into
 }
 
+namespace {
+
+// Each node is opened through the model index of its row under its parent:
+// an item looks its own row up among all its siblings, which would make
+// opening a wide tree cost the square of its nodes.
+void ExpandNodes(QTreeWidget& tree, QTreeWidgetItem* item, const QModelIndex& index,
+                 const std::unordered_set<const QTreeWidgetItem*>& open) {
+    for (int c = 0; c < item->childCount(); ++c) ExpandNodes(tree, item->child(c), tree.model()->index(c, 0, index), open);
+    if (open.count(item)) tree.setExpanded(index, true);
+}
+
+}  // namespace
+
 void TContentsTab::ShowNodes() {
     // Each node is made whole, straight from the entry's bytes, before it
     // joins the tree, which would announce every change to an item already
@@ -269,7 +283,8 @@ void TContentsTab::ShowNodes() {
     }
     tree_->addTopLevelItems(items);
     // Only an item in a tree can be expanded.
-    for (QTreeWidgetItem* item : expanded) item->setExpanded(true);
+    const std::unordered_set<const QTreeWidgetItem*> open(expanded.begin(), expanded.end());
+    for (int r = 0; r < items.size(); ++r) ExpandNodes(*tree_, items[r], tree_->model()->index(r, 0), open);
     tree_->setUpdatesEnabled(true);
 }
 
