@@ -115,7 +115,11 @@ TEST(RunProcess, StandardStreamsAreTheNullDeviceAndNoOtherDescriptorIsInherited)
 
 TEST(RunProcess, ChildStartsWithNoSignalBlockedOrIgnored) {
     Dir d;
-    const std::string prog = Script(d, "signals", "grep -E '^Sig(Blk|Ign):' /proc/$$/status > seen\n");
+    // Read by the shell itself: a command it forks would see the mask the
+    // shell holds while it forks, not the one it was started with.
+    const std::string prog = Script(d, "signals",
+                                    "while IFS= read -r line; do case \"$line\" in SigBlk:*|SigIgn:*) "
+                                    "printf '%s\\n' \"$line\";; esac; done < /proc/$$/status > seen\n");
     sigset_t block, old;
     sigemptyset(&block);
     sigaddset(&block, SIGTERM);
