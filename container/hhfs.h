@@ -871,10 +871,14 @@ struct FileReaderHolder {
 // the earlier book while it renames a rebuilt one over it, and waits as long
 // for the book's readers to let go.
 inline constexpr int HHFS_LockWaitMs = 2000;
+// The wait in force, HHFS_LockWaitMs unless set: a test of a file held past
+// the wait sets a short one rather than wait out the whole of it.
+int HHFS_LockWait();
+void HHFS_SetLockWait(int ms);
 
 // The reader on a disk file, opened for reading (others may read, not write).
 // Cannot open it: plat::EFOpenError (plat::EFileLocked when a writer still
-// holds it after HHFS_LockWaitMs); not a complete container: the parser's
+// holds it after HHFS_LockWait()); not a complete container: the parser's
 // errors. In both cases no reader is registered and the file is closed.
 class THHFSFileReader : private detail::FileReaderHolder, public THHFSCustomReader {
 public:
@@ -920,7 +924,7 @@ void HHFS_ScanEntryUnchecked(THHFSCustomReader& reader, std::int32_t index, std:
 
 // True when the file holds a complete container header at 0 or where a
 // locator points; Offset is then its start. Never raise; regular files only.
-// A file a writer holds is waited for up to HHFS_LockWaitMs, then false.
+// A file a writer holds is waited for up to HHFS_LockWait(), then false.
 bool HHFS_CheckFile(const std::string& FileName, std::int64_t& Offset);
 bool HHFS_CheckFileEx(const std::string& FileName, std::int64_t& Offset, TGUID& FormatID);
 // HHFS_CheckFile, except that a file a writer still holds after the wait

@@ -2,6 +2,8 @@
 // where a locator points. Looks at the header up to its complete flag and at
 // the locator, nothing else.
 
+#include <atomic>
+
 #include "container/hhfs.h"
 #include "layout.h"
 #include "platform/bytes.h"
@@ -97,12 +99,14 @@ bool HHFS_CheckStream(TStream* Stream, std::int64_t& Offset, TGUID& FormatID) {
 
 namespace {
 
+std::atomic<int> lockWait{HHFS_LockWaitMs};
+
 bool CheckFile(const std::string& FileName, std::int64_t& Offset, TGUID& FormatID, bool raiseLocked) {
     Offset = -1;
     FormatID = TGUID{};
     try {
         if (!plat::FileExists(FileName)) return false;
-        plat::TFileStream f(FileName, plat::FileMode::OpenRead, HHFS_LockWaitMs);
+        plat::TFileStream f(FileName, plat::FileMode::OpenRead, HHFS_LockWait());
         if (HHFS_CheckStream(&f, Offset, FormatID)) return true;
     } catch (const plat::EFileLocked&) {
         if (raiseLocked) throw;
@@ -128,5 +132,8 @@ bool HHFS_CheckFile(const std::string& FileName, std::int64_t& Offset) {
     TGUID id;
     return HHFS_CheckFileEx(FileName, Offset, id);
 }
+
+int HHFS_LockWait() { return lockWait.load(std::memory_order_relaxed); }
+void HHFS_SetLockWait(int ms) { lockWait.store(ms, std::memory_order_relaxed); }
 
 }  // namespace hhfs

@@ -344,7 +344,7 @@ void HHFS_ScanEntryUnchecked(THHFSCustomReader& reader, std::int32_t index, std:
 
 namespace detail {
 FileReaderHolder::FileReaderHolder(const std::string& fileName)
-    : file(std::make_unique<plat::TFileStream>(fileName, plat::FileMode::OpenRead, HHFS_LockWaitMs)) {
+    : file(std::make_unique<plat::TFileStream>(fileName, plat::FileMode::OpenRead, HHFS_LockWait())) {
     struct stat st {};
     if (::fstat(file->Descriptor(), &st) == 0) {
         identity.Device = static_cast<std::uint64_t>(st.st_dev);

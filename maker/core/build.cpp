@@ -56,10 +56,6 @@ std::string NamedList(const std::string& heading, const std::vector<std::string>
     return text;
 }
 
-// How long the final rename waits for a reader of the earlier book (the
-// viewer opens it for each page) to let go; the viewer waits as long for us.
-constexpr int kBookLockWaitMs = hhfs::HHFS_LockWaitMs;
-
 // Content files are compressed, and GIFs converted, on a pool ahead of the
 // writer; what the pool holds is bounded by bytes, this many per thread.
 constexpr std::int64_t kPoolBytesPerThread = std::int64_t{4} << 20;
@@ -500,7 +496,9 @@ BuildResult WriteBook(const BuildJob& job, const std::function<void(int)>& progr
         if (book.OthersLive() > 0)
             throw plat::EFCreateError(plat::Format(SAnotherBuildRunning, {job.BookPath}));
         WriteBookInto(job, book, progress, result);
-        book.Commit(kBookLockWaitMs);
+        // The rename waits for a reader of the earlier book (the viewer opens
+        // it for each page) to let go; the viewer waits as long for us.
+        book.Commit(hhfs::HHFS_LockWait());
         result.Ok = true;
     } catch (...) {
         result.ErrorMessage = plat::CurrentExceptionText(SUnknownException);

@@ -3,10 +3,12 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "rawbuild.h"
 #include "readertest.h"
+#include "tests/support/lockwait.h"
 
 using namespace hhfs;
 using namespace testutil;
@@ -104,6 +106,7 @@ TEST(Detect, LockedFileIsNotAContainer) {
     std::string path = dir.Path("locked.hhf");
     WriteFile(path, b.Build());
     plat::TFileStream writer(path, plat::FileMode::OpenWrite);
+    testfiles::ShortLockWait shortWait;
     std::int64_t offset = 0;
     EXPECT_FALSE(HHFS_CheckFile(path, offset));
     EXPECT_EQ(offset, -1);
@@ -128,6 +131,9 @@ TEST(Detect, AFileItsWriterHoldsIsWaitedForAndNeverCalledInvalid) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.holdMs);
+        // A hold past the wait need not sit out the whole of it.
+        std::optional<testfiles::ShortLockWait> shortWait;
+        if (c.holdMs < 0) shortWait.emplace();
         auto outcomes = [&] {
             std::vector<std::string> got;
             for (int step = 0; step < 3; ++step) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "platform/filestream.h"
 #include "platform/text.h"
 #include "test_build_book.h"
+#include "tests/support/lockwait.h"
 
 using namespace buildtest;
 
@@ -392,6 +394,7 @@ TEST(BuildBook, FailedBuildLeavesTheEarlierBookAndNoTemporaryFile) {
         std::function<std::string(maker::BuildJob&)> spoil;  // answers the expected message
     };
     std::unique_ptr<plat::TFileStream> holder;
+    std::optional<testfiles::ShortLockWait> shortWait;
     std::vector<Case> cases = {
         {"a file that another program holds",
          [&](maker::BuildJob& j) {
@@ -406,6 +409,7 @@ TEST(BuildBook, FailedBuildLeavesTheEarlierBookAndNoTemporaryFile) {
          }},
         {"a book a reader has open",
          [&](maker::BuildJob& j) {
+             shortWait.emplace();
              j.Files.pop_back();
              holder = std::make_unique<plat::TFileStream>(j.BookPath, plat::FileMode::OpenRead);
              return "Unable to create file \"" + j.BookPath + "\"";

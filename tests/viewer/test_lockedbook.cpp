@@ -20,6 +20,7 @@
 #include "platform/format.h"
 #include "test_savebook.h"
 #include "test_searchwin_support.h"
+#include "tests/support/lockwait.h"
 #include "tests/support/testfiles.h"
 
 namespace viewer::testing {
@@ -185,6 +186,7 @@ TEST_F(LockedBook, EveryActionWaitsForTheWriterToLetGo) {
 
 TEST_F(LockedBook, ABookHeldPastTheWaitIsNotCalledInvalid) {
     const QString locked = QString::fromStdString(plat::Format(plat::SFileLocked, {book}));
+    testfiles::ShortLockWait shortWait;
     for (const Action& a : Actions()) {
         SCOPED_TRACE(a.what);
         Before(a);
