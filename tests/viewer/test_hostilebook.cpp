@@ -5,6 +5,7 @@
 // runs under a 1 GiB address space, the window's in a child of its own.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <zlib.h>
 
 #include <QFile>
 #include <QListWidget>
@@ -30,21 +31,29 @@ using namespace viewer;
 
 namespace {
 
-void WriteRepeated(hhfs::THHFSCustomWriter& w, const std::string& unit, std::int64_t total) {
-    std::string chunk;
-    while (chunk.size() < (1u << 20)) chunk += unit;
-    chunk.resize(1u << 20);
-    for (std::int64_t done = 0; done < total; done += static_cast<std::int64_t>(chunk.size()))
-        w.WriteBuffer(chunk.data(), static_cast<std::int64_t>(chunk.size()));
-}
-
 void WriteText(hhfs::THHFSCustomWriter& w, const std::string& name, const std::string& text) {
     w.BeginStream(name);
     w.WriteBuffer(text.data(), static_cast<std::int64_t>(text.size()));
 }
 
-// A book as the maker makes it, except for an about text of 600 MiB and a
-// page of 300 MiB; both deflate to about a megabyte.
+// A zlib entry that declares size bytes and holds only text deflated: a
+// reader must refuse it by what it declares, before it inflates any of it.
+void WriteDeclared(hhfs::THHFSCustomWriter& w, const std::string& name, const std::string& text, std::int64_t size) {
+    hhfs::THHFSPreparedEntry entry;
+    entry.StreamName = name;
+    uLongf packed = compressBound(static_cast<uLong>(text.size()));
+    entry.Data.resize(packed);
+    ASSERT_EQ(compress(entry.Data.data(), &packed, reinterpret_cast<const Bytef*>(text.data()),
+                       static_cast<uLong>(text.size())),
+              Z_OK);
+    entry.Data.resize(packed);
+    entry.Size = size;
+    entry.CompressionFormat = hhfs::hhfsFormatZLib;
+    w.AddPrepared(entry);
+}
+
+// A book as the maker makes it, except for an about text that declares
+// 600 MiB and a page that declares 300 MiB.
 std::string WriteHostileBook(const QTemporaryDir& dir) {
     const std::string path = dir.filePath("hostile.hhf").toStdString();
     hhfs::THHFSFileWriter w(path);
@@ -58,10 +67,8 @@ std::string WriteHostileBook(const QTemporaryDir& dir) {
     WriteText(w, bookfile::TreeEntry, tree.ToString());
     WriteText(w, bookfile::MainLinkEntry, plat::JoinTextList({"small.htm", "big.htm"}));
     WriteText(w, "user-data\\small.htm", "<p>a needle here</p>");
-    w.BeginStream("user-data\\big.htm", 0, 1, 0);
-    WriteRepeated(w, "<p>needle in a very large page</p>\n", std::int64_t{300} << 20);
-    w.BeginStream(bookfile::AboutEntry, 0, 1, 0);
-    WriteRepeated(w, std::string(1, '\0'), std::int64_t{600} << 20);
+    WriteDeclared(w, "user-data\\big.htm", "<p>needle in a very large page</p>\n", std::int64_t{300} << 20);
+    WriteDeclared(w, bookfile::AboutEntry, std::string(1, '\0'), std::int64_t{600} << 20);
     w.Close();
     return path;
 }
