@@ -288,16 +288,17 @@ void THHFSCustomWriter::Close() {
     plat::TMemoryStream records;
     for (const auto& e : entries_.Items()) HHFS_WriteEntryRecord(records, e);
     const auto& bytes = records.Data();
+    auto writeTable = [&](THHFSDigestStream& table) {
+        table.InitMD5();
+        table.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+        SetTableMD5(table.FinalMD5());
+    };
     if (TableFormat() == 0) {
         THHFSCopyStream table(&t);
-        table.InitMD5();
-        table.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-        SetTableMD5(table.FinalMD5());
+        writeTable(table);
     } else {
         THHFSGenericCompressionStream table(fmt->CompressorClass(&t, hhfsLevelBest, hhfsStrategyDefault));
-        table.InitMD5();
-        table.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-        SetTableMD5(table.FinalMD5());
+        writeTable(table);
         table.Finish();
     }
     std::int64_t tableEnd = t.Seek(0, SeekOrigin::End) - BaseOffset();
@@ -334,39 +335,20 @@ THHFSFileWriter::~THHFSFileWriter() = default;
 
 void THHFSFileWriter::Flush() { file->Flush(); }
 
-THHFSCopyStream::THHFSCopyStream(TStream* target) : target_(target) {
+THHFSDigestStream::THHFSDigestStream(TStream* target) : target_(target) {
     if (!target) throw EHHFSNilSourceStream(hhfs_consts::Text(hhfs_consts::hhfsnilstream));
 }
 
-std::int32_t THHFSCopyStream::Read(void*, std::int32_t) {
+std::int32_t THHFSDigestStream::Read(void*, std::int32_t) {
     throw EHHFSInvalidStreamOperation(hhfs_consts::Text(hhfs_consts::hhfswriteonly));
 }
 
-std::int32_t THHFSCopyStream::Write(const void* buffer, std::int32_t count) {
+std::int32_t THHFSDigestStream::Write(const void* buffer, std::int32_t count) {
     std::int32_t n = target_->Write(buffer, count);
     if (count > 0) md5_.Update(buffer, static_cast<std::size_t>(count));
     return n;
 }
 
-std::int64_t THHFSCopyStream::Seek(std::int64_t offset, SeekOrigin origin) { return target_->Seek(offset, origin); }
-
-THHFSGenericCompressionStream::THHFSGenericCompressionStream(std::unique_ptr<THHFSCompressor> compressor)
-    : compressor_(std::move(compressor)) {
-    if (!compressor_) throw EHHFSNilSourceStream(hhfs_consts::Text(hhfs_consts::hhfsnilstream));
-}
-
-std::int32_t THHFSGenericCompressionStream::Read(void*, std::int32_t) {
-    throw EHHFSInvalidStreamOperation(hhfs_consts::Text(hhfs_consts::hhfswriteonly));
-}
-
-std::int32_t THHFSGenericCompressionStream::Write(const void* buffer, std::int32_t count) {
-    std::int32_t n = compressor_->Write(buffer, count);
-    if (count > 0) md5_.Update(buffer, static_cast<std::size_t>(count));
-    return n;
-}
-
-std::int64_t THHFSGenericCompressionStream::Seek(std::int64_t offset, SeekOrigin origin) {
-    return compressor_->Seek(offset, origin);
-}
+std::int64_t THHFSDigestStream::Seek(std::int64_t offset, SeekOrigin origin) { return target_->Seek(offset, origin); }
 
 }  // namespace hhfs
