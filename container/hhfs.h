@@ -541,6 +541,25 @@ private:
 
 // ----------------------------------------------------------------- writer
 
+// How an added entry is stored, and what its record carries besides its
+// bytes. The defaults store it as it is, with zeros and no text.
+struct THHFSEntryOptions {
+    std::int32_t UserNumber1 = 0;
+    std::uint8_t CompressionFormat = hhfsFormatStored;
+    std::uint8_t CompressionLevel = hhfsLevelFastest;
+    std::uint8_t CompressionStrategy = hhfsStrategyDefault;
+    std::string UserText{};
+    std::int32_t UserNumber2 = 0;
+};
+
+// AddFile's and AddData's: the entry's options, a progress handler (none by
+// default) and whether a failure raises (by default it gives its code).
+struct THHFSAddOptions {
+    THHFSProgressEvent OnProgress{};
+    THHFSEntryOptions Entry{};
+    bool RaiseErrors = false;
+};
+
 // One entry's bytes as they will be stored, made away from any writer (a
 // writer is used by one thread; these can be made on any number of others)
 // and added to a writer, in the order wanted, by AddPrepared.
@@ -565,10 +584,8 @@ struct THHFSPreparedEntry {
 // hhfsunknowncompressionformat for a format that cannot compress). A file
 // of more than MaxSize bytes (MaxSize >= 0) is not taken: false, and Entry
 // holds nothing; the caller adds it with AddFile instead.
-bool HHFS_PrepareFile(const std::string& FileName, const std::string& StreamName, std::uint8_t CompressionFormat,
-                      std::uint8_t CompressionLevel, std::uint8_t CompressionStrategy, std::int64_t MaxSize,
-                      THHFSPreparedEntry& Entry, std::int32_t UserNumber1 = 0, const std::string& UserText = {},
-                      std::int32_t UserNumber2 = 0);
+bool HHFS_PrepareFile(const std::string& FileName, const std::string& StreamName, const THHFSEntryOptions& Options,
+                      std::int64_t MaxSize, THHFSPreparedEntry& Entry);
 
 // Compressed entries are deflated in pieces of this many bytes, each primed
 // with the 32 KiB before it and flushed to a byte boundary, so that the
@@ -631,16 +648,12 @@ public:
     // Gives the container up: nothing more is written, it stays incomplete.
     void Abandon();
 
+    // Result codes hhfsOK .. hhfsErrAborted; with Options.RaiseErrors the
+    // failure is raised instead.
     std::int32_t AddFile(const std::string& FileName, const std::string& StreamName,
-                         const THHFSProgressEvent& OnProgress = {}, std::int32_t UserNumber1 = 0,
-                         std::uint8_t CompressionFormat = 0, std::uint8_t CompressionLevel = 0,
-                         std::uint8_t CompressionStrategy = 0, const std::string& UserText = {},
-                         std::int32_t UserNumber2 = 0, bool RaiseErrors = false);
+                         const THHFSAddOptions& Options = {});
     std::int32_t AddData(const std::string& FileName, const std::string& StreamName, TStream* SourceStream,
-                         bool FromFile, const THHFSProgressEvent& OnProgress = {}, std::int32_t UserNumber1 = 0,
-                         std::uint8_t CompressionFormat = 0, std::uint8_t CompressionLevel = 0,
-                         std::uint8_t CompressionStrategy = 0, const std::string& UserText = {},
-                         std::int32_t UserNumber2 = 0, bool RaiseErrors = false);
+                         bool FromFile, const THHFSAddOptions& Options = {});
 
     // Ends the open entry, then stores Entry's bytes as one entry and lists
     // it at once. After Close: hhfswriteerrorclosed. A format that is not

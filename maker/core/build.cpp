@@ -73,16 +73,25 @@ constexpr std::int64_t kPoolEntryLimit = std::int64_t{4} << 20;
 // Large files whose pieces are on the pool keep a descriptor open each.
 constexpr int kMaxPiecedFiles = 64;
 
+// The book's internal entries are stored as they are, its content files
+// compressed at zlib level 9; every failure raises.
+const hhfs::THHFSAddOptions kStoredEntry{.Entry = {.CompressionFormat = hhfs::hhfsFormatStored,
+                                                   .CompressionLevel = hhfs::hhfsLevelFastest,
+                                                   .CompressionStrategy = hhfs::hhfsStrategyDefault},
+                                         .RaiseErrors = true};
+const hhfs::THHFSAddOptions kCompressedEntry{.Entry = {.CompressionFormat = hhfs::hhfsFormatZLib,
+                                                       .CompressionLevel = hhfs::hhfsLevelBest,
+                                                       .CompressionStrategy = hhfs::hhfsStrategyDefault},
+                                             .RaiseErrors = true};
+
 void AddStored(hhfs::THHFSCustomWriter& writer, const std::string& file, const char* entry, std::int64_t& count) {
-    writer.AddFile(file, entry, {}, 0, hhfs::hhfsFormatStored, hhfs::hhfsLevelFastest, hhfs::hhfsStrategyDefault, {},
-                   0, true);
+    writer.AddFile(file, entry, kStoredEntry);
     ++count;
 }
 
 void AddCompressed(hhfs::THHFSCustomWriter& writer, const std::string& file, const std::string& rel,
                    std::int64_t& count) {
-    writer.AddFile(file, bookfile::BookLink(rel).EntryName(), {}, 0, hhfs::hhfsFormatZLib, hhfs::hhfsLevelBest,
-                   hhfs::hhfsStrategyDefault, {}, 0, true);
+    writer.AddFile(file, bookfile::BookLink(rel).EntryName(), kCompressedEntry);
     ++count;
 }
 
@@ -242,8 +251,7 @@ private:
         if (p.kind == TPlan::Whole) {
             pool_.Give(bytes, [f, name = EntryName(RelativeLink(f, source_))] {
                 TPacked r;
-                r.Fits = hhfs::HHFS_PrepareFile(f, name, hhfs::hhfsFormatZLib, hhfs::hhfsLevelBest,
-                                                hhfs::hhfsStrategyDefault, kPoolEntryLimit, r.Entry);
+                r.Fits = hhfs::HHFS_PrepareFile(f, name, kCompressedEntry.Entry, kPoolEntryLimit, r.Entry);
                 return r;
             });
             return;
@@ -252,8 +260,7 @@ private:
             pool_.Give(bytes, [this, f, name = EntryName(ChangeExtToPng(RelativeLink(f, source_)))] {
                 TPacked r;
                 GifConvertResult c = gifs_.Convert(f, converter_, job_.ConverterTimeoutMs, [&](const std::string& png) {
-                    r.Fits = hhfs::HHFS_PrepareFile(png, name, hhfs::hhfsFormatZLib, hhfs::hhfsLevelBest,
-                                                    hhfs::hhfsStrategyDefault, -1, r.Entry);
+                    r.Fits = hhfs::HHFS_PrepareFile(png, name, kCompressedEntry.Entry, -1, r.Entry);
                 });
                 r.Gif = c.Status;
                 r.GifFailure = std::move(c.Failure);

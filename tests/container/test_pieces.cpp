@@ -46,7 +46,14 @@ Bytes Container(const std::vector<std::string>& files, std::uint8_t level, std::
             w.BeginPieces(name, level, strategy, 7, "text", 9);
             for (const auto& p : Pieces(file, level, strategy)) w.AddPiece(p);
         } else {
-            w.AddFile(file, name, {}, 7, hhfsFormatZLib, level, strategy, "text", 9, true);
+            w.AddFile(file, name,
+                      {.Entry = {.UserNumber1 = 7,
+                                 .CompressionFormat = hhfsFormatZLib,
+                                 .CompressionLevel = level,
+                                 .CompressionStrategy = strategy,
+                                 .UserText = "text",
+                                 .UserNumber2 = 9},
+                       .RaiseErrors = true});
         }
     });
 }
