@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "container/hhfs.h"
+#include "container/src/formats.h"
 #include "fuzz/fuzzinput.h"
 #include "platform/datetime.h"
 #include "platform/filestream.h"

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "container/hhfs.h"
+#include "formats.h"
 #include "platform/format.h"
 #include "unknownformat.h"
 

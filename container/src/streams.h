@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "container/hhfs.h"
+#include "formats.h"
 
 namespace hhfs {
 

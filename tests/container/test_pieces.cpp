@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "container/hhfs.h"
+#include "container/src/formats.h"
 #include "tests/support/rawcontainer.h"
 #include "readertest.h"
 #include "testutil.h"

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "container/hhfs.h"
+#include "container/src/formats.h"
 #include "platform/format.h"
 #include "tests/support/rawcontainer.h"
 #include "readertest.h"
