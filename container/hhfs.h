@@ -1,17 +1,15 @@
 // The single-file container: shared types, messages, compression formats,
 // the writer and the extra-info list. Plain C++ on the platform layer.
 //
-// Ownership: a writer never owns the stream it is given (THHFSFileWriter owns
-// the file it opens). A decompressor owns its source. Lists own copies of
-// what is added to them.
+// Ownership: a writer or reader never owns the stream it is given
+// (THHFSFileWriter and THHFSFileReader own the file they open). Lists own
+// copies of what is added to them.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,8 +99,6 @@ public:
     using EZLibError::EZLibError;
 };
 
-[[noreturn]] void HHFS_RaiseErrorFmt(const std::string& message, std::initializer_list<std::string_view> args);
-
 // ------------------------------------------------------------ result codes
 
 // Results of AddFile/AddData and of extraction.
@@ -120,41 +116,6 @@ enum : std::int32_t {
 // Size of every copy buffer of add and extract: 32768.
 std::int32_t HHFS_BufferSize();
 
-// ----------------------------------------------------------- tagged values
-
-// The tags are the platform's, shared with the component streams.
-using THHFSValueTag = plat::TValueTag;
-using enum plat::TValueTag;
-
-void HHFS_WriteValueType(TStream& stream, THHFSValueTag tag);
-void HHFS_WriteInteger(TStream& stream, std::int32_t value);
-void HHFS_WriteInt64(TStream& stream, std::int64_t value);
-// Pure ASCII takes the short or long string form, anything with a byte of
-// 0x80 or more the UTF-8 form; text that is not valid UTF-8 is converted
-// from Windows-1252 first, so tag 20 always holds valid UTF-8.
-void HHFS_WriteString(TStream& stream, const std::string& text);
-void HHFS_WriteStringValue(TStream& stream, const std::string& text, const std::string& utf8Text);
-void HHFS_WriteBinary(TStream& stream, const void* buffer, std::int32_t count);
-void HHFS_WriteDate(TStream& stream, double value);
-
-// Raise plat::EReadError: "Invalid value for property" for a wrong tag or a
-// negative length, "Stream read error" when the stream ends inside a value.
-THHFSValueTag HHFS_ReadValueType(TStream& stream);
-std::int32_t HHFS_ReadInteger(TStream& stream);
-std::int64_t HHFS_ReadInt64(TStream& stream);
-// Answers UTF-8; 8-bit forms that are not valid UTF-8 are read as Windows-1252.
-std::string HHFS_ReadString(TStream& stream);
-std::int32_t HHFS_ReadBinaryLength(TStream& stream);
-double HHFS_ReadDate(TStream& stream);
-[[noreturn]] void HHFS_RaiseReadError(const std::string& message);
-[[noreturn]] void HHFS_RaiseInvalidValue();
-
-// Reads exactly count bytes, growing the result only as bytes arrive, so a
-// huge declared length costs no more memory than the stream really holds.
-std::string HHFS_ReadBytes(TStream& stream, std::int64_t count);
-
-std::string HHFS_BufferToString(const void* buffer, std::int32_t count);
-
 // ------------------------------------------------------------ entry record
 
 struct HHFS_FileEntryRecord {
@@ -170,9 +131,6 @@ struct HHFS_FileEntryRecord {
     std::string UserText;
     std::int32_t UserNumber2 = 0;
 };
-
-// Writes one entry-table record to stream, as the parser reads it back.
-void HHFS_WriteEntryRecord(TStream& stream, const HHFS_FileEntryRecord& entry);
 
 // The entry list. Records are held packed (the fixed fields in one array,
 // the texts in one byte run), close to the size they take in the table, and
@@ -254,14 +212,13 @@ using THHFSEntryEvent = std::function<void(THHFSCustomSource* Sender, const HHFS
                                            std::int32_t Index, std::int32_t Count)>;
 using THHFSFormatIDCheck = void (*)(THHFSCustomSource* Sender, const TGUID& ID, bool& Accept);
 
-void HHFS_DefaultFormatIDCheck(THHFSCustomSource* Sender, const TGUID& ID, bool& Accept);
-extern THHFSFormatIDCheck HHFS_DefaultFormatIDCheckProc;
-
 // What writer and reader share: the container's place in its stream.
 class THHFSCustomSource : public TStream {
 public:
     // A nil stream raises EHHFSNilSourceStream.
     THHFSCustomSource(TStream* sourceStream, std::int64_t offset);
+    // The same on a stream it owns, which outlives every derived part.
+    THHFSCustomSource(std::unique_ptr<TStream> sourceStream, std::int64_t offset);
 
     // Empty for a container on a plain stream.
     const std::string& FileName() const { return fileName_; }
@@ -286,29 +243,11 @@ private:
     std::string fileName_;
     TGUID formatID_{};
     std::int64_t baseOffset_ = 0;
+    std::unique_ptr<TStream> ownedSource_;
     TStream* sourceStream_ = nullptr;
     std::uint8_t tableFormat_ = 0;
     TMD5Digest tableMD5_{};
 };
-
-// Every reader alive in the process; readers add and remove themselves.
-class THHFS_ActiveReaders {
-public:
-    ~THHFS_ActiveReaders();
-    std::int32_t AddReader(THHFSCustomSource* reader);
-    void RemoveReader(THHFSCustomSource* reader);
-    // First listed reader whose FileName equals fileName exactly.
-    THHFSCustomSource* FindByFileName(const std::string& fileName) const;
-    THHFSCustomSource* GetReader(std::int32_t index) const;
-    std::int32_t Count() const { return static_cast<std::int32_t>(cells_.size()); }
-    // Frees every listed reader, newest first.
-    void FreeReaders();
-
-private:
-    std::vector<THHFSCustomSource*> cells_;
-};
-
-extern THHFS_ActiveReaders* HHFS_ActiveReaderList;
 
 // ------------------------------------------------------ compression formats
 
@@ -317,100 +256,18 @@ extern THHFS_ActiveReaders* HHFS_ActiveReaderList;
 inline constexpr std::uint8_t hhfsFormatStored = 0;
 inline constexpr std::uint8_t hhfsFormatZLib = 1;
 
-// Level indexes, into HHFS_ZLibLevels for zlib.
+// Level indexes; for zlib: level 1, its default, 9, and 0.
 inline constexpr std::uint8_t hhfsLevelFastest = 0;
 inline constexpr std::uint8_t hhfsLevelDefault = 1;
 inline constexpr std::uint8_t hhfsLevelBest = 2;
 inline constexpr std::uint8_t hhfsLevelNone = 3;  // stored deflate blocks
 
-// Strategy indexes, into HHFS_ZLibStrategies for zlib.
+// Strategy indexes; for zlib: default, filtered, Huffman only, RLE, fixed.
 inline constexpr std::uint8_t hhfsStrategyDefault = 0;
 inline constexpr std::uint8_t hhfsStrategyFiltered = 1;
 inline constexpr std::uint8_t hhfsStrategyHuffmanOnly = 2;
 inline constexpr std::uint8_t hhfsStrategyRLE = 3;
 inline constexpr std::uint8_t hhfsStrategyFixed = 4;
-
-// Write-only: bytes written come out compressed on the target. Finish
-// completes the compressed data and raises on failure; the destructor
-// finishes too but swallows errors.
-class THHFSCompressor : public TStream {
-public:
-    virtual void Finish() = 0;
-};
-
-// Read-only over compressed bytes at position 0 of its source, which it owns.
-class THHFSDecompressor : public TStream {};
-
-using THHFSCompressorClass = std::unique_ptr<THHFSCompressor> (*)(TStream* target, std::uint8_t compressionLevel,
-                                                                   std::uint8_t compressionStrategy);
-using THHFSDecompressorClass = std::unique_ptr<THHFSDecompressor> (*)(std::unique_ptr<TStream> source,
-                                                                       std::int64_t size);
-
-struct HHFS_CompressionFormatItem {
-    std::string Name;
-    std::uint8_t ID = 0;
-    THHFSCompressorClass CompressorClass = nullptr;
-    THHFSDecompressorClass DecompressorClass = nullptr;
-};
-
-class THHFSCompressionFormatsList {
-public:
-    std::int32_t AddFormat(const HHFS_CompressionFormatItem& item);
-    const HHFS_CompressionFormatItem* FindByID(std::uint8_t id) const;
-    std::int32_t Count() const { return static_cast<std::int32_t>(items_.size()); }
-
-private:
-    std::deque<HHFS_CompressionFormatItem> items_;  // items never move: lookups hand out pointers
-};
-
-extern THHFSCompressionFormatsList* HHFS_CompressionFormats;
-
-void HHFS_CreateFormatsList();
-std::int32_t HHFS_RegisterCompressionFormat(const std::string& name, std::uint8_t id,
-                                            THHFSCompressorClass compressorClass,
-                                            THHFSDecompressorClass decompressorClass);
-// Nil for an unregistered ID, and always for 0.
-const HHFS_CompressionFormatItem* HHFS_FindCompressionFormat(std::uint8_t id);
-
-// Level index -> zlib level, strategy index -> zlib strategy.
-extern const int HHFS_ZLibLevels[hhfsLevelNone + 1];
-extern const int HHFS_ZLibStrategies[hhfsStrategyFixed + 1];
-
-class TZCompressionStream;
-class TZHHFSDecompressionStream;
-
-class THHFSZLibCompressor : public THHFSCompressor {
-public:
-    // Nil target: EHHFSNilSourceStream. A level or strategy index outside the
-    // tables: EZCompressionError, as for any parameter zlib refuses.
-    THHFSZLibCompressor(TStream* target, std::uint8_t compressionLevel, std::uint8_t compressionStrategy);
-    ~THHFSZLibCompressor() override;
-    static std::unique_ptr<THHFSCompressor> Create(TStream* target, std::uint8_t level, std::uint8_t strategy);
-
-    std::int32_t Read(void* buffer, std::int32_t count) override;
-    std::int32_t Write(const void* buffer, std::int32_t count) override;
-    std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
-    void SetSize(std::int64_t) override {}
-    void Finish() override;
-
-private:
-    std::unique_ptr<TZCompressionStream> inner_;
-};
-
-class THHFSZLibDecompressor : public THHFSDecompressor {
-public:
-    THHFSZLibDecompressor(std::unique_ptr<TStream> source, std::int64_t size);
-    ~THHFSZLibDecompressor() override;
-    static std::unique_ptr<THHFSDecompressor> Create(std::unique_ptr<TStream> source, std::int64_t size);
-
-    std::int32_t Read(void* buffer, std::int32_t count) override;
-    std::int32_t Write(const void* buffer, std::int32_t count) override;
-    std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
-    void SetSize(std::int64_t) override {}
-
-private:
-    std::unique_ptr<TZHHFSDecompressionStream> inner_;
-};
 
 // ------------------------------------------------------------- extra info
 
@@ -541,6 +398,25 @@ private:
 
 // ----------------------------------------------------------------- writer
 
+// How an added entry is stored, and what its record carries besides its
+// bytes. The defaults store it as it is, with zeros and no text.
+struct THHFSEntryOptions {
+    std::int32_t UserNumber1 = 0;
+    std::uint8_t CompressionFormat = hhfsFormatStored;
+    std::uint8_t CompressionLevel = hhfsLevelFastest;
+    std::uint8_t CompressionStrategy = hhfsStrategyDefault;
+    std::string UserText{};
+    std::int32_t UserNumber2 = 0;
+};
+
+// AddFile's and AddData's: the entry's options, a progress handler (none by
+// default) and whether a failure raises (by default it gives its code).
+struct THHFSAddOptions {
+    THHFSProgressEvent OnProgress{};
+    THHFSEntryOptions Entry{};
+    bool RaiseErrors = false;
+};
+
 // One entry's bytes as they will be stored, made away from any writer (a
 // writer is used by one thread; these can be made on any number of others)
 // and added to a writer, in the order wanted, by AddPrepared.
@@ -565,10 +441,8 @@ struct THHFSPreparedEntry {
 // hhfsunknowncompressionformat for a format that cannot compress). A file
 // of more than MaxSize bytes (MaxSize >= 0) is not taken: false, and Entry
 // holds nothing; the caller adds it with AddFile instead.
-bool HHFS_PrepareFile(const std::string& FileName, const std::string& StreamName, std::uint8_t CompressionFormat,
-                      std::uint8_t CompressionLevel, std::uint8_t CompressionStrategy, std::int64_t MaxSize,
-                      THHFSPreparedEntry& Entry, std::int32_t UserNumber1 = 0, const std::string& UserText = {},
-                      std::int32_t UserNumber2 = 0);
+bool HHFS_PrepareFile(const std::string& FileName, const std::string& StreamName, const THHFSEntryOptions& Options,
+                      std::int64_t MaxSize, THHFSPreparedEntry& Entry);
 
 // Compressed entries are deflated in pieces of this many bytes, each primed
 // with the 32 KiB before it and flushed to a byte boundary, so that the
@@ -598,6 +472,7 @@ struct THHFSPreparedPiece {
 void HHFS_PreparePiece(const plat::TFileStream& File, std::int64_t Offset, std::int64_t Length, bool Last,
                        std::uint8_t CompressionLevel, std::uint8_t CompressionStrategy, THHFSPreparedPiece& Piece);
 
+class THHFSCompressor;
 class TZPieceJoin;
 
 // A write-only stream that builds one container.
@@ -631,16 +506,12 @@ public:
     // Gives the container up: nothing more is written, it stays incomplete.
     void Abandon();
 
+    // Result codes hhfsOK .. hhfsErrAborted; with Options.RaiseErrors the
+    // failure is raised instead.
     std::int32_t AddFile(const std::string& FileName, const std::string& StreamName,
-                         const THHFSProgressEvent& OnProgress = {}, std::int32_t UserNumber1 = 0,
-                         std::uint8_t CompressionFormat = 0, std::uint8_t CompressionLevel = 0,
-                         std::uint8_t CompressionStrategy = 0, const std::string& UserText = {},
-                         std::int32_t UserNumber2 = 0, bool RaiseErrors = false);
+                         const THHFSAddOptions& Options = {});
     std::int32_t AddData(const std::string& FileName, const std::string& StreamName, TStream* SourceStream,
-                         bool FromFile, const THHFSProgressEvent& OnProgress = {}, std::int32_t UserNumber1 = 0,
-                         std::uint8_t CompressionFormat = 0, std::uint8_t CompressionLevel = 0,
-                         std::uint8_t CompressionStrategy = 0, const std::string& UserText = {},
-                         std::int32_t UserNumber2 = 0, bool RaiseErrors = false);
+                         bool FromFile, const THHFSAddOptions& Options = {});
 
     // Ends the open entry, then stores Entry's bytes as one entry and lists
     // it at once. After Close: hhfswriteerrorclosed. A format that is not
@@ -668,7 +539,13 @@ public:
     // The name messages give for a container on a stream that has one.
     using THHFSCustomSource::SetFileName;
 
+protected:
+    // On a target the writer owns.
+    THHFSCustomWriter(std::unique_ptr<TStream> target, bool Append, std::uint8_t LocatorMode,
+                      const THHFSFileHeader& Header, const THHFSFileExtraInfoList* ExtraInfo);
+
 private:
+    void Start(bool Append, std::uint8_t LocatorMode, const THHFSFileExtraInfoList* ExtraInfo);
     void DiscardStream();
     std::unique_ptr<HHFS_FileEntryRecord> NewRecord(const std::string& Name, std::int32_t UserNumber1,
                                                     std::uint8_t CompressionFormat, std::uint8_t CompressionLevel,
@@ -688,76 +565,47 @@ private:
     int uncaught_ = 0;
 };
 
-namespace detail {
-// Holds the writer's file, constructed before the writer base that uses it.
-struct FileWriterHolder {
-    FileWriterHolder(const std::string& fileName, bool append);
-    std::unique_ptr<plat::TFileStream> file;
-};
-}  // namespace detail
-
 // The writer on a disk file. With Append on an existing file the container
 // goes after its data; otherwise the file is created or replaced. The file
 // stays locked against other writers and readers while the writer lives.
-class THHFSFileWriter : private detail::FileWriterHolder, public THHFSCustomWriter {
+class THHFSFileWriter : public THHFSCustomWriter {
 public:
     explicit THHFSFileWriter(const std::string& FileName, bool Append = false, std::uint8_t LocatorMode = 0,
                              const THHFSFileHeader& Header = {}, const THHFSFileExtraInfoList* ExtraInfo = nullptr);
     ~THHFSFileWriter() override;
     // Flushes the file to the disk (after Close, before renaming it into place).
     void Flush();
+
+private:
+    plat::TFileStream* file_;  // owned by the base, which completes the container before freeing it
 };
 
 // ----------------------------------------------------------------- reader
 
 class THHFSCustomReader;
-
-// The opened file a reader reads, as the system tells it.
-struct THHFSFileIdentity {
-    std::uint64_t Device = 0, Inode = 0;
-    std::int64_t Size = 0, ModifiedSeconds = 0, ModifiedNanoseconds = 0;
-    bool operator==(const THHFSFileIdentity&) const = default;
-};
-
-// What a parsed entry table is known by: the file it was read from and what
-// the header says of the table, and how its names were read.
-struct THHFSTableKey {
-    THHFSFileIdentity File;
-    std::int64_t BaseOffset = 0, TableStart = 0, TableEnd = 0;
-    std::int32_t EntryCount = 0;
-    std::uint8_t TableFormat = 0;
-    TMD5Digest TableMD5{};
-    bool UniqueNames = false;
-    std::uint8_t NameMode = 0;
-    bool operator==(const THHFSTableKey&) const = default;
-};
+class THHFSTableStore;
 
 // Parsed entry tables kept for the next reader of the same file, so that a
 // program that opens a fresh reader for every action parses a big table
-// once. A table is handed out only for a key equal in every field: the same
-// device, inode, size and modification time, and the same table in the
-// header. Holds the last few tables; safe to share between threads.
+// once. A table is handed out only for a file provably the same (device,
+// inode, size and modification time) with the same table in its header.
+// Holds the last capacity tables; safe to share between threads.
 class THHFSTableCache {
 public:
-    explicit THHFSTableCache(std::size_t capacity = 2) : capacity_(capacity) {}
-    bool Find(const THHFSTableKey& key, THHFS_FileEntrys& entries, std::int64_t& totalSize);
-    void Store(const THHFSTableKey& key, const THHFS_FileEntrys& entries, std::int64_t totalSize);
+    explicit THHFSTableCache(std::size_t capacity = 2);
+    ~THHFSTableCache();
+    THHFSTableCache(const THHFSTableCache&) = delete;
+    THHFSTableCache& operator=(const THHFSTableCache&) = delete;
     void Clear();
 
 private:
-    struct Item {
-        THHFSTableKey Key;
-        THHFS_FileEntrys Entries;
-        std::int64_t TotalSize = 0;
-    };
-    std::mutex mutex_;
-    std::size_t capacity_;
-    std::deque<Item> items_;  // the last used first
+    friend class THHFSCustomReader;
+    std::unique_ptr<THHFSTableStore> tables_;
 };
 
 // One container, read on construction. Not a readable stream itself: entries
-// are read through OpenStream. A failing constructor leaves no reader in
-// HHFS_ActiveReaderList. The reader is immutable once constructed.
+// are read through OpenStream. A failing constructor leaves no reader
+// registered. The reader is immutable once constructed.
 class THHFSCustomReader : public THHFSCustomSource {
 public:
     // Nil stream: EHHFSNilSourceStream; a bad container: the parser's errors.
@@ -830,12 +678,11 @@ public:
     std::uint8_t NameMode() const { return nameMode_; }
 
 protected:
-    // For descendants that know their file name before the parse names it.
-    // Cache and Identity are used only while the constructor parses.
-    THHFSCustomReader(const std::string& fileName, TStream* SourceStream, std::int64_t Offset, const TGUID* FormatID,
-                      THHFSFormatIDCheck FormatIDCheck, const THHFSEntryEvent& OnEntry, bool UniqueNames,
-                      std::uint8_t NameMode, THHFSTableCache* Cache = nullptr,
-                      const THHFSFileIdentity* Identity = nullptr);
+    // On a disk file the reader owns, named before the parse names it. Cache
+    // is used only while the constructor parses.
+    THHFSCustomReader(const std::string& fileName, std::unique_ptr<plat::TFileStream> File, std::int64_t Offset,
+                      const TGUID* FormatID, THHFSFormatIDCheck FormatIDCheck, const THHFSEntryEvent& OnEntry,
+                      bool UniqueNames, std::uint8_t NameMode, THHFSTableCache* Cache = nullptr);
 
 private:
     friend void HHFS_ScanEntryUnchecked(THHFSCustomReader&, std::int32_t, std::int64_t,
@@ -843,10 +690,11 @@ private:
     // The entry's whole chain without the size cap; extraction checks the size itself.
     std::unique_ptr<TStream> OpenRawEntryStream(const HHFS_FileEntryRecord* Entry, std::int64_t& Size,
                                                 bool OutlivesReader);
+    struct TableUse;  // a cache and the file's identity, while the constructor parses
     void Construct(std::int64_t Offset, const TGUID* FormatID_, THHFSFormatIDCheck FormatIDCheck_,
                    const THHFSEntryEvent& OnEntry_, bool UniqueNames_, std::uint8_t NameMode_,
-                   THHFSTableCache* Cache, const THHFSFileIdentity* Identity);
-    void ReadHeader(THHFSTableCache* Cache, const THHFSFileIdentity* Identity);
+                   const TableUse* Tables);
+    void ReadHeader(const TableUse* Tables);
 
     THHFSFileHeader header_;
     THHFS_FileEntrys entries_;
@@ -857,15 +705,6 @@ private:
     bool uniqueNames_ = false;
     std::uint8_t nameMode_ = 0;
 };
-
-namespace detail {
-// Holds the reader's file, opened before the reader base parses it.
-struct FileReaderHolder {
-    explicit FileReaderHolder(const std::string& fileName);
-    std::unique_ptr<plat::TFileStream> file;
-    THHFSFileIdentity identity;  // of the file as opened
-};
-}  // namespace detail
 
 // How long a reader waits for a writer that holds its file. The maker holds
 // the earlier book while it renames a rebuilt one over it, and waits as long
@@ -880,7 +719,7 @@ void HHFS_SetLockWait(int ms);
 // Cannot open it: plat::EFOpenError (plat::EFileLocked when a writer still
 // holds it after HHFS_LockWait()); not a complete container: the parser's
 // errors. In both cases no reader is registered and the file is closed.
-class THHFSFileReader : private detail::FileReaderHolder, public THHFSCustomReader {
+class THHFSFileReader : public THHFSCustomReader {
 public:
     explicit THHFSFileReader(const std::string& FileName, std::int64_t Offset = 0, const TGUID* FormatID = nullptr,
                              THHFSFormatIDCheck FormatIDCheck = nullptr, const THHFSEntryEvent& OnEntry = {},
@@ -895,7 +734,10 @@ public:
     // while it lives (no reopening by name, so a file renamed over the book
     // is never read by mistake).
     std::unique_ptr<TStream> CreateDataStream(std::uint8_t& Kind, std::int64_t Start, std::int64_t End) override;
-    plat::TFileStream& FileStream() { return *file; }
+    plat::TFileStream& FileStream() { return *file_; }
+
+private:
+    plat::TFileStream* file_;  // owned by the base
 };
 
 // What the programs read into memory whole is capped: the book's internal
@@ -964,13 +806,6 @@ THHFSFindHandle HHFS_FindFirst(const std::string& Mask, const std::string& Conta
 // 0 found, 2 no further match, 1 an error occurred.
 std::int32_t HHFS_FindNext(THHFSFindHandle Handle, THHFSFileData& Data);
 void HHFS_FindClose(THHFSFindHandle Handle);
-
-std::string HHFS_NormalizeMask(const std::string& Mask);
-bool HHFS_MatchesMaskList(const std::string& Name, const std::string& Masks);
-bool HHFS_MatchesMask(const std::string& Name, const std::string& Mask);
-// 0 no match, 1 match, 2 no match and no later start can help.
-std::int32_t HHFS_MatchWildcard(std::string_view Name, std::string_view Mask);
-bool HHFS_MatchChar(char NameChar, char MaskChar);
 
 // ------------------------------------------------------ start-up, shut-down
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "container/hhfs.h"
+#include "container/src/formats.h"
 #include "fuzz/fuzzinput.h"
 #include "platform/datetime.h"
 #include "platform/filestream.h"
@@ -285,8 +286,15 @@ private:
         const bool firedBefore = target_.fired;
         std::int32_t rc;
         try {
-            rc = w_.AddData("source", e.name, &src, false, progress, e.userNumber1, format, e.level, strategy,
-                            e.userText, e.userNumber2, raise);
+            rc = w_.AddData("source", e.name, &src, false,
+                            {.OnProgress = progress,
+                             .Entry = {.UserNumber1 = e.userNumber1,
+                                       .CompressionFormat = format,
+                                       .CompressionLevel = e.level,
+                                       .CompressionStrategy = strategy,
+                                       .UserText = e.userText,
+                                       .UserNumber2 = e.userNumber2},
+                             .RaiseErrors = raise});
         } catch (const EHHFSUserAbortedOperation&) {
             Check(raise && abortAt > 0, "abort raised unasked");
             rc = hhfsErrAborted;
@@ -314,7 +322,11 @@ private:
     static std::string StoredByAdd(const Expected& e, std::uint8_t format, std::uint8_t strategy) {
         plat::TMemoryStream out, src(std::vector<std::uint8_t>(e.data.begin(), e.data.end()));
         THHFSCustomWriter w(&out);
-        Check(w.AddData("", e.name, &src, false, {}, 0, format, e.level, strategy, {}, 0, true) == hhfsOK, "add");
+        Check(w.AddData(
+                  "", e.name, &src, false,
+                  {.Entry = {.CompressionFormat = format, .CompressionLevel = e.level, .CompressionStrategy = strategy},
+                   .RaiseErrors = true}) == hhfsOK,
+              "add");
         w.EndStream();
         const HHFS_FileEntryRecord& r = w.Entries()[0];
         return std::string(out.Data().begin() + r.DataStart, out.Data().begin() + r.DataEnd);
@@ -334,8 +346,14 @@ private:
         }
         THHFSPreparedEntry prepared;
         try {
-            Check(HHFS_PrepareFile(path, e.name, format, e.level, strategy, -1, prepared, e.userNumber1, e.userText,
-                                   e.userNumber2),
+            Check(HHFS_PrepareFile(path, e.name,
+                                   {.UserNumber1 = e.userNumber1,
+                                    .CompressionFormat = format,
+                                    .CompressionLevel = e.level,
+                                    .CompressionStrategy = strategy,
+                                    .UserText = e.userText,
+                                    .UserNumber2 = e.userNumber2},
+                                   -1, prepared),
                   "file not prepared");
         } catch (const EZCompressionError&) {
             // Nothing touched the writer: the open entry stays open.

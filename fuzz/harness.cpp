@@ -8,6 +8,7 @@
 
 #include "container/hhfs.h"
 #include "container/src/layout.h"
+#include "container/src/masks.h"
 #include "platform/bytes.h"
 
 namespace fuzz {

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "eintr.h"
 #include "exceptions.h"
 #include "filestream.h"
 #include "format.h"
@@ -134,10 +135,7 @@ TOpenFolder& TOpenFolder::operator=(TOpenFolder&& other) noexcept {
 TOpenFolder TOpenFolder::Sub(const std::string& name) const {
     TOpenFolder sub;
     if (fd_ < 0 || name.empty() || name.find('/') != std::string::npos) return sub;
-    int fd;
-    do {
-        fd = ::openat(fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = NoEintr([&] { return ::openat(fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     sub.missing_ = fd < 0 && errno == ENOENT;
     sub.Adopt(fd);
     return sub;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <thread>
 
+#include "eintr.h"
 #include "exceptions.h"
 #include "format.h"
 
@@ -57,11 +58,10 @@ public:
         auto* p = static_cast<char*>(buffer);
         std::int32_t done = 0;
         while (done < want) {
-            ssize_t n = ::pread(file_->fd, p + done, static_cast<size_t>(want - done), static_cast<off_t>(start_ + pos_));
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                throw EReadError(SReadError);
-            }
+            const ssize_t n = NoEintr([&] {
+                return ::pread(file_->fd, p + done, static_cast<size_t>(want - done), static_cast<off_t>(start_ + pos_));
+            });
+            if (n < 0) throw EReadError(SReadError);
             if (n == 0) break;
             done += static_cast<std::int32_t>(n);
             pos_ += n;
@@ -152,8 +152,7 @@ bool StatPath(const std::string& path, struct stat& st) {
 bool TakeShareLock(int fd, FileMode mode, int waitMs) {
     const int lock = (mode == FileMode::OpenRead ? LOCK_SH : LOCK_EX) | LOCK_NB;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-    while (::flock(fd, lock) != 0) {
-        if (errno == EINTR) continue;
+    while (NoEintr([&] { return ::flock(fd, lock); }) != 0) {
         if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= until) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -162,8 +161,7 @@ bool TakeShareLock(int fd, FileMode mode, int waitMs) {
 
 void ReleaseAndClose(int fd) {
     // LOCK_UN acts on the open file, which every duplicate shares.
-    while (::flock(fd, LOCK_UN) != 0 && errno == EINTR) {
-    }
+    NoEintr([&] { return ::flock(fd, LOCK_UN); });
     ::close(fd);
 }
 
@@ -190,10 +188,7 @@ TFileStream::TFileStream(const std::string& fileName, FileMode mode, int lockWai
         case FileMode::OpenWrite: flags |= O_RDWR; break;
         case FileMode::Create: flags |= O_RDWR | O_CREAT; break;
     }
-    int fd;
-    do {
-        fd = OpenPath(fileName, flags, 0666);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = NoEintr([&] { return OpenPath(fileName, flags, 0666); });
     if (fd < 0) Fail(mode, fileName);
 
     struct stat st {};
@@ -233,11 +228,8 @@ std::int32_t TFileStream::Read(void* buffer, std::int32_t count) {
     auto* p = static_cast<char*>(buffer);
     std::int32_t done = 0;
     while (done < count) {
-        ssize_t n = ::read(fd_, p + done, static_cast<size_t>(count - done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw EReadError(SReadError);
-        }
+        const ssize_t n = NoEintr([&] { return ::read(fd_, p + done, static_cast<size_t>(count - done)); });
+        if (n < 0) throw EReadError(SReadError);
         if (n == 0) break;
         done += static_cast<std::int32_t>(n);
     }
@@ -249,11 +241,8 @@ std::int32_t TFileStream::Write(const void* buffer, std::int32_t count) {
     const auto* p = static_cast<const char*>(buffer);
     std::int32_t done = 0;
     while (done < count) {
-        ssize_t n = ::write(fd_, p + done, static_cast<size_t>(count - done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            FailWrite(fileName_);
-        }
+        const ssize_t n = NoEintr([&] { return ::write(fd_, p + done, static_cast<size_t>(count - done)); });
+        if (n < 0) FailWrite(fileName_);
         if (n == 0) break;
         done += static_cast<std::int32_t>(n);
     }

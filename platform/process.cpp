@@ -15,6 +15,7 @@
 #include <memory>
 #include <thread>
 
+#include "eintr.h"
 #include "format.h"
 
 extern char** environ;
@@ -112,8 +113,7 @@ public:
         char buffer[16384];
         std::size_t got = 0;
         while (open_ && got < limit) {
-            const ssize_t n = ::read(read_, buffer, std::min(sizeof buffer, limit - got));
-            if (n < 0 && errno == EINTR) continue;
+            const ssize_t n = NoEintr([&] { return ::read(read_, buffer, std::min(sizeof buffer, limit - got)); });
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
             if (n <= 0) {
                 open_ = false;
@@ -155,20 +155,14 @@ public:
     // Blocks until it has exited.
     void Reap() {
         int status = 0;
-        pid_t r;
-        do {
-            r = ::waitpid(pid_, &status, 0);
-        } while (r < 0 && errno == EINTR);
+        const pid_t r = NoEintr([&] { return ::waitpid(pid_, &status, 0); });
         status_ = r == pid_ ? status : -1;
         pid_ = -1;
     }
     // True (and reaped) when it has exited.
     bool TryReap() {
         int status = 0;
-        pid_t r;
-        do {
-            r = ::waitpid(pid_, &status, WNOHANG);
-        } while (r < 0 && errno == EINTR);
+        const pid_t r = NoEintr([&] { return ::waitpid(pid_, &status, WNOHANG); });
         if (r == 0) return false;
         status_ = r == pid_ ? status : -1;
         pid_ = -1;  // reaped, or not ours to wait for any more (ECHILD)
@@ -203,14 +197,15 @@ bool WaitByDescriptor(TChild& child, Clock::time_point deadline, TOutputPipe* pi
     exited = false;
     while (true) {
         pollfd p[2] = {{fd, POLLIN, 0}, {pipe ? pipe->ReadEnd() : -1, POLLIN, 0}};
-        const int r = ::poll(p, 2, MillisecondsLeft(deadline));
+        // The time left is asked again for every call, a retried one too.
+        const int r = NoEintr([&] { return ::poll(p, 2, MillisecondsLeft(deadline)); });
         if (r > 0 && p[1].revents) pipe->ReadAvailable(*out, kReadStep);
         if (r > 0 && p[0].revents) {
             exited = true;
             break;
         }
         if (r == 0 && Clock::now() >= deadline) break;
-        if (r < 0 && errno != EINTR) {
+        if (r < 0) {
             ::close(fd);
             return false;
         }

@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "eintr.h"
 #include "files.h"
 #include "format.h"
 
@@ -79,15 +80,6 @@ bool LinkUnnamed(int fd, int folderFd, const std::string& name) {
 }
 
 bool SameInode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-template <typename F>
-int NoEintr(F f) {
-    int rc;
-    do {
-        rc = f();
-    } while (rc < 0 && errno == EINTR);
-    return rc;
-}
 
 [[noreturn]] void FailCreate(const std::string& path) { throw EFCreateError(Format(SFCreateError, {path})); }
 

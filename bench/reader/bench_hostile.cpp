@@ -17,6 +17,7 @@
 #include "bench/hostile.h"
 #include "book/entries.h"
 #include "container/hhfs.h"
+#include "container/src/values.h"
 #include "platform/component.h"
 #include "platform/text.h"
 #include "viewer/core/bookaccess.h"

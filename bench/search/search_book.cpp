@@ -7,6 +7,7 @@
 
 #include "book/link.h"
 #include "container/hhfs.h"
+#include "container/src/values.h"
 #include "platform/text.h"
 #include "viewer/core/search.h"
 

@@ -40,8 +40,11 @@ void LargeEntry(benchmark::State& state) {
     for (auto _ : state) {
         hhfs::THHFSFileWriter w(path);
         plat::TReadOnlyMemoryStream src(data.data(), static_cast<std::int64_t>(data.size()));
-        w.AddData("", "big", &src, false, {}, 0, format, hhfs::hhfsLevelBest, hhfs::hhfsStrategyDefault, {}, 0,
-                  true);
+        w.AddData("", "big", &src, false,
+                  {.Entry = {.CompressionFormat = format,
+                             .CompressionLevel = hhfs::hhfsLevelBest,
+                             .CompressionStrategy = hhfs::hhfsStrategyDefault},
+                   .RaiseErrors = true});
         w.Close();
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));

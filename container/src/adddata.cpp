@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "container/hhfs.h"
+#include "formats.h"
 #include "platform/format.h"
 #include "unknownformat.h"
 
@@ -28,19 +29,15 @@ void CopyChunks(std::uint8_t* buffer, Read read, Put put, After after) {
 }  // namespace
 
 std::int32_t THHFSCustomWriter::AddFile(const std::string& FileName, const std::string& StreamName,
-                                        const THHFSProgressEvent& OnProgress, std::int32_t UserNumber1,
-                                        std::uint8_t CompressionFormat, std::uint8_t CompressionLevel,
-                                        std::uint8_t CompressionStrategy, const std::string& UserText,
-                                        std::int32_t UserNumber2, bool RaiseErrors) {
-    return AddData(FileName, StreamName, nullptr, true, OnProgress, UserNumber1, CompressionFormat,
-                   CompressionLevel, CompressionStrategy, UserText, UserNumber2, RaiseErrors);
+                                        const THHFSAddOptions& Options) {
+    return AddData(FileName, StreamName, nullptr, true, Options);
 }
 
 std::int32_t THHFSCustomWriter::AddData(const std::string& FileName, const std::string& StreamName,
-                                        TStream* SourceStream_, bool FromFile, const THHFSProgressEvent& OnProgress,
-                                        std::int32_t UserNumber1, std::uint8_t CompressionFormat,
-                                        std::uint8_t CompressionLevel, std::uint8_t CompressionStrategy,
-                                        const std::string& UserText, std::int32_t UserNumber2, bool RaiseErrors) {
+                                        TStream* SourceStream_, bool FromFile, const THHFSAddOptions& Options) {
+    const bool RaiseErrors = Options.RaiseErrors;
+    const THHFSProgressEvent& OnProgress = Options.OnProgress;
+    const THHFSEntryOptions& o = Options.Entry;
     // Fails with a code; with RaiseErrors the current exception goes on instead.
     auto fail = [&](std::int32_t code) -> std::int32_t {
         if (RaiseErrors) throw;
@@ -71,8 +68,8 @@ std::int32_t THHFSCustomWriter::AddData(const std::string& FileName, const std::
     }
 
     try {
-        BeginStream(StreamName, UserNumber1, CompressionFormat, CompressionLevel, CompressionStrategy, UserText,
-                    UserNumber2);
+        BeginStream(StreamName, o.UserNumber1, o.CompressionFormat, o.CompressionLevel, o.CompressionStrategy,
+                    o.UserText, o.UserNumber2);
     } catch (...) {
         return fail(hhfsErrNotFound);
     }
@@ -121,10 +118,9 @@ std::int32_t THHFSCustomWriter::AddData(const std::string& FileName, const std::
     return hhfsOK;
 }
 
-bool HHFS_PrepareFile(const std::string& FileName, const std::string& StreamName, std::uint8_t CompressionFormat,
-                      std::uint8_t CompressionLevel, std::uint8_t CompressionStrategy, std::int64_t MaxSize,
-                      THHFSPreparedEntry& Entry, std::int32_t UserNumber1, const std::string& UserText,
-                      std::int32_t UserNumber2) {
+bool HHFS_PrepareFile(const std::string& FileName, const std::string& StreamName, const THHFSEntryOptions& Options,
+                      std::int64_t MaxSize, THHFSPreparedEntry& Entry) {
+    const std::uint8_t CompressionFormat = Options.CompressionFormat;
     Entry = THHFSPreparedEntry{};
     // A missing file, or one that is not a regular file, fails to open with
     // the message AddFile gives it.
@@ -134,7 +130,7 @@ bool HHFS_PrepareFile(const std::string& FileName, const std::string& StreamName
     if (fmt && !fmt->CompressorClass) RaiseUnknownFormat(CompressionFormat);
     plat::TMemoryStream data;
     std::unique_ptr<THHFSCompressor> compressor;
-    if (fmt) compressor = fmt->CompressorClass(&data, CompressionLevel, CompressionStrategy);
+    if (fmt) compressor = fmt->CompressorClass(&data, Options.CompressionLevel, Options.CompressionStrategy);
 
     // One buffer per thread: a book's thousands of small files need no fresh one each.
     thread_local std::vector<std::uint8_t> buffer;
@@ -175,10 +171,10 @@ bool HHFS_PrepareFile(const std::string& FileName, const std::string& StreamName
     Entry.Size = size;
     Entry.DataMD5 = md5.Final();
     Entry.CompressionFormat = fmt ? CompressionFormat : 0;
-    Entry.CompressionLevel = CompressionLevel;
-    Entry.UserNumber1 = UserNumber1;
-    Entry.UserText = UserText;
-    Entry.UserNumber2 = UserNumber2;
+    Entry.CompressionLevel = Options.CompressionLevel;
+    Entry.UserNumber1 = Options.UserNumber1;
+    Entry.UserText = Options.UserText;
+    Entry.UserNumber2 = Options.UserNumber2;
     return true;
 }
 

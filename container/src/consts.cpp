@@ -1,6 +1,7 @@
 // The container's message table: every text it raises, in one place.
 #include "container/hhfs.h"
 #include "platform/format.h"
+#include "values.h"
 
 namespace hhfs {
 

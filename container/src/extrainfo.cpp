@@ -3,6 +3,7 @@
 
 #include "container/hhfs.h"
 #include "platform/text.h"
+#include "values.h"
 
 namespace hhfs {
 

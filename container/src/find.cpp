@@ -2,7 +2,9 @@
 #include <filesystem>
 
 #include "container/hhfs.h"
+#include "masks.h"
 #include "platform/text.h"
+#include "registry.h"
 
 namespace hhfs {
 

@@ -5,6 +5,7 @@
 #include "container/hhfs.h"
 #include "layout.h"
 #include "platform/bytes.h"
+#include "values.h"
 
 namespace hhfs {
 

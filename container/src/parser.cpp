@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "formats.h"
 #include "layout.h"
 #include "parser.h"
 #include "platform/bytes.h"
@@ -14,6 +15,7 @@
 #include "platform/text.h"
 #include "streams.h"
 #include "unknownformat.h"
+#include "values.h"
 
 namespace hhfs {
 
@@ -224,7 +226,7 @@ void THHFSCustomStreamParser::Parse(THHFSFileExtraInfoList* ExtraInfo, THHFS_Fil
     // A table parsed before from this very file is taken as it was; only
     // the header and the metadata above were read again.
     THHFSTableKey key;
-    THHFSTableCache* cache =
+    THHFSTableStore* cache =
         options_.Cache && options_.Identity && Entries && Entries->Count() == 0 && !options_.OnEntry
             ? options_.Cache
             : nullptr;

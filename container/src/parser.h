@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "container/hhfs.h"
+#include "tablecache.h"
 
 namespace hhfs {
 
@@ -21,7 +22,7 @@ struct THHFSParseOptions {
     std::function<void(const HHFS_FileEntryRecord& Entry, std::int32_t Index, std::int32_t Count)> OnEntry;
     // Where a table of the same file may be taken from and is kept, and the
     // file's identity; both or neither.
-    THHFSTableCache* Cache = nullptr;
+    THHFSTableStore* Cache = nullptr;
     const THHFSFileIdentity* Identity = nullptr;
 };
 

@@ -1,16 +1,23 @@
 // The container reader: entry lookup, entry streams and extraction.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <new>
+#include <optional>
 
 #include "bounded.h"
 #include "container/hhfs.h"
+#include "formats.h"
 #include "parser.h"
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/savefile.h"
+#include "registry.h"
 #include "streams.h"
+#include "tablecache.h"
 #include "unknownformat.h"
+#include "values.h"
 
 namespace hhfs {
 
@@ -61,25 +68,34 @@ private:
 
 }  // namespace
 
+struct THHFSCustomReader::TableUse {
+    THHFSTableStore* Store;
+    THHFSFileIdentity Identity;  // of the file as opened
+};
+
 THHFSCustomReader::THHFSCustomReader(TStream* source, std::int64_t offset, const TGUID* formatID,
                                      THHFSFormatIDCheck formatIDCheck, const THHFSEntryEvent& onEntry,
                                      bool uniqueNames, std::uint8_t nameMode)
     : THHFSCustomSource(source, offset) {
-    Construct(offset, formatID, formatIDCheck, onEntry, uniqueNames, nameMode, nullptr, nullptr);
+    Construct(offset, formatID, formatIDCheck, onEntry, uniqueNames, nameMode, nullptr);
 }
 
-THHFSCustomReader::THHFSCustomReader(const std::string& fileName, TStream* source, std::int64_t offset,
-                                     const TGUID* formatID, THHFSFormatIDCheck formatIDCheck,
+THHFSCustomReader::THHFSCustomReader(const std::string& fileName, std::unique_ptr<plat::TFileStream> file,
+                                     std::int64_t offset, const TGUID* formatID, THHFSFormatIDCheck formatIDCheck,
                                      const THHFSEntryEvent& onEntry, bool uniqueNames, std::uint8_t nameMode,
-                                     THHFSTableCache* cache, const THHFSFileIdentity* identity)
-    : THHFSCustomSource(source, offset) {
+                                     THHFSTableCache* cache)
+    : THHFSCustomSource(std::move(file), offset) {
     SetFileName(fileName);
-    Construct(offset, formatID, formatIDCheck, onEntry, uniqueNames, nameMode, cache, identity);
+    std::optional<TableUse> tables;
+    if (cache)
+        tables = TableUse{cache->tables_.get(),
+                          HHFS_FileIdentity(static_cast<plat::TFileStream*>(SourceStream())->Descriptor())};
+    Construct(offset, formatID, formatIDCheck, onEntry, uniqueNames, nameMode, tables ? &*tables : nullptr);
 }
 
 void THHFSCustomReader::Construct(std::int64_t offset, const TGUID* formatID, THHFSFormatIDCheck formatIDCheck,
                                   const THHFSEntryEvent& onEntry, bool uniqueNames, std::uint8_t nameMode,
-                                  THHFSTableCache* cache, const THHFSFileIdentity* identity) {
+                                  const TableUse* tables) {
     if (HHFS_ActiveReaderList) HHFS_ActiveReaderList->AddReader(this);
     try {
         SetBaseOffset(offset);
@@ -90,7 +106,7 @@ void THHFSCustomReader::Construct(std::int64_t offset, const TGUID* formatID, TH
         nameMode_ = nameMode;
         totalSize_ = 0;
         SetFormatID(formatID ? *formatID : TGUID{});
-        ReadHeader(cache, identity);
+        ReadHeader(tables);
     } catch (...) {
         if (HHFS_ActiveReaderList) HHFS_ActiveReaderList->RemoveReader(this);
         throw;
@@ -101,7 +117,7 @@ THHFSCustomReader::~THHFSCustomReader() {
     if (HHFS_ActiveReaderList) HHFS_ActiveReaderList->RemoveReader(this);
 }
 
-void THHFSCustomReader::ReadHeader(THHFSTableCache* cache, const THHFSFileIdentity* identity) {
+void THHFSCustomReader::ReadHeader(const TableUse* tables) {
     THHFSParseOptions options;
     options.ContainerName = FileName();
     // The ID this reader expects passes unasked; any other is the check's to judge.
@@ -115,8 +131,10 @@ void THHFSCustomReader::ReadHeader(THHFSTableCache* cache, const THHFSFileIdenti
             onEntry_(this, entry, index, count);
         };
     }
-    options.Cache = cache;
-    options.Identity = identity;
+    if (tables) {
+        options.Cache = tables->Store;
+        options.Identity = &tables->Identity;
+    }
     THHFSCustomStreamParser p(SourceStream(), BaseOffset(), false, std::move(options));
     p.Parse(&extraInfo_, &entries_, uniqueNames_, nameMode_);
     header_ = p.Header();
@@ -342,21 +360,26 @@ void HHFS_ScanEntryUnchecked(THHFSCustomReader& reader, std::int32_t index, std:
     if (got != size) RaiseDamaged(reader, entry);
 }
 
-namespace detail {
-FileReaderHolder::FileReaderHolder(const std::string& fileName)
-    : file(std::make_unique<plat::TFileStream>(fileName, plat::FileMode::OpenRead, HHFS_LockWait())) {
+THHFSFileIdentity HHFS_FileIdentity(int fd) {
+    THHFSFileIdentity identity;
     struct stat st {};
-    if (::fstat(file->Descriptor(), &st) == 0) {
+    if (::fstat(fd, &st) == 0) {
         identity.Device = static_cast<std::uint64_t>(st.st_dev);
         identity.Inode = static_cast<std::uint64_t>(st.st_ino);
         identity.Size = static_cast<std::int64_t>(st.st_size);
         identity.ModifiedSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
         identity.ModifiedNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
     }
+    return identity;
 }
-}  // namespace detail
 
-bool THHFSTableCache::Find(const THHFSTableKey& key, THHFS_FileEntrys& entries, std::int64_t& totalSize) {
+THHFSTableCache::THHFSTableCache(std::size_t capacity) : tables_(std::make_unique<THHFSTableStore>(capacity)) {}
+
+THHFSTableCache::~THHFSTableCache() = default;
+
+void THHFSTableCache::Clear() { tables_->Clear(); }
+
+bool THHFSTableStore::Find(const THHFSTableKey& key, THHFS_FileEntrys& entries, std::int64_t& totalSize) {
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto it = items_.begin(); it != items_.end(); ++it) {
         if (!(it->Key == key)) continue;
@@ -372,7 +395,7 @@ bool THHFSTableCache::Find(const THHFSTableKey& key, THHFS_FileEntrys& entries, 
     return false;
 }
 
-void THHFSTableCache::Store(const THHFSTableKey& key, const THHFS_FileEntrys& entries, std::int64_t totalSize) {
+void THHFSTableStore::Store(const THHFSTableKey& key, const THHFS_FileEntrys& entries, std::int64_t totalSize) {
     if (capacity_ == 0) return;
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto it = items_.begin(); it != items_.end(); ++it) {
@@ -385,26 +408,35 @@ void THHFSTableCache::Store(const THHFSTableKey& key, const THHFS_FileEntrys& en
     while (items_.size() > capacity_) items_.pop_back();
 }
 
-void THHFSTableCache::Clear() {
+void THHFSTableStore::Clear() {
     std::lock_guard<std::mutex> lock(mutex_);
     items_.clear();
 }
 
+namespace {
+
+std::unique_ptr<plat::TFileStream> OpenForReading(const std::string& fileName) {
+    return std::make_unique<plat::TFileStream>(fileName, plat::FileMode::OpenRead, HHFS_LockWait());
+}
+
+}  // namespace
+
 THHFSFileReader::THHFSFileReader(const std::string& fileName, std::int64_t offset, const TGUID* formatID,
                                  THHFSFormatIDCheck formatIDCheck, const THHFSEntryEvent& onEntry, bool uniqueNames,
                                  std::uint8_t nameMode)
-    : detail::FileReaderHolder(fileName),
-      THHFSCustomReader(fileName, file.get(), offset, formatID, formatIDCheck, onEntry, uniqueNames, nameMode) {}
+    : THHFSCustomReader(fileName, OpenForReading(fileName), offset, formatID, formatIDCheck, onEntry, uniqueNames,
+                        nameMode),
+      file_(static_cast<plat::TFileStream*>(SourceStream())) {}
 
 THHFSFileReader::THHFSFileReader(const std::string& fileName, std::int64_t offset, THHFSTableCache& cache)
-    : detail::FileReaderHolder(fileName),
-      THHFSCustomReader(fileName, file.get(), offset, nullptr, nullptr, {}, false, 0, &cache, &identity) {}
+    : THHFSCustomReader(fileName, OpenForReading(fileName), offset, nullptr, nullptr, {}, false, 0, &cache),
+      file_(static_cast<plat::TFileStream*>(SourceStream())) {}
 
 THHFSFileReader::~THHFSFileReader() = default;
 
 std::unique_ptr<TStream> THHFSFileReader::CreateDataStream(std::uint8_t& Kind, std::int64_t Start, std::int64_t End) {
     Kind = 1;
-    return file->OpenWindow(Start, End);
+    return file_->OpenWindow(Start, End);
 }
 
 }  // namespace hhfs

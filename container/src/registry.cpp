@@ -2,8 +2,10 @@
 #include <algorithm>
 
 #include "container/hhfs.h"
+#include "formats.h"
 #include "platform/format.h"
 #include "platform/text.h"
+#include "registry.h"
 
 namespace hhfs {
 
@@ -17,6 +19,11 @@ THHFSCustomSource::THHFSCustomSource(TStream* sourceStream, std::int64_t offset)
     if (!sourceStream) throw EHHFSNilSourceStream(hhfs_consts::Text(hhfs_consts::hhfsnilstream));
     sourceStream_ = sourceStream;
     baseOffset_ = offset;
+}
+
+THHFSCustomSource::THHFSCustomSource(std::unique_ptr<TStream> sourceStream, std::int64_t offset)
+    : THHFSCustomSource(sourceStream.get(), offset) {
+    ownedSource_ = std::move(sourceStream);
 }
 
 THHFS_ActiveReaders::~THHFS_ActiveReaders() { FreeReaders(); }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "container/hhfs.h"
+#include "formats.h"
 
 namespace hhfs {
 
@@ -36,10 +37,12 @@ public:
     bool OwnsSource = false;
 };
 
-// Write-only pass-throughs that digest what passes.
-class THHFSCopyStream : public TStream {
+// A write-only pass-through that digests the bytes written to it before
+// they go on to its target, which it does not own.
+class THHFSDigestStream : public TStream {
 public:
-    explicit THHFSCopyStream(TStream* target);
+    // Nil target: EHHFSNilSourceStream.
+    explicit THHFSDigestStream(TStream* target);
     void InitMD5() { md5_.Init(); }
     TMD5Digest FinalMD5() { return md5_.Final(); }
     std::int32_t Read(void* buffer, std::int32_t count) override;
@@ -51,19 +54,21 @@ private:
     plat::TMD5 md5_;
 };
 
-class THHFSGenericCompressionStream : public TStream {
+// Onto a stream as it is.
+class THHFSCopyStream : public THHFSDigestStream {
 public:
-    explicit THHFSGenericCompressionStream(std::unique_ptr<THHFSCompressor> compressor);
-    void InitMD5() { md5_.Init(); }
-    TMD5Digest FinalMD5() { return md5_.Final(); }
+    using THHFSDigestStream::THHFSDigestStream;
+};
+
+// Into a compressor it owns; the digest is of the uncompressed bytes.
+class THHFSGenericCompressionStream : public THHFSDigestStream {
+public:
+    explicit THHFSGenericCompressionStream(std::unique_ptr<THHFSCompressor> compressor)
+        : THHFSDigestStream(compressor.get()), compressor_(std::move(compressor)) {}
     void Finish() { compressor_->Finish(); }
-    std::int32_t Read(void* buffer, std::int32_t count) override;
-    std::int32_t Write(const void* buffer, std::int32_t count) override;
-    std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
 
 private:
     std::unique_ptr<THHFSCompressor> compressor_;
-    plat::TMD5 md5_;
 };
 
 }  // namespace hhfs

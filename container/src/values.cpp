@@ -8,6 +8,7 @@
 #include "platform/taggedvalue.h"
 #include "platform/text.h"
 #include "streams.h"
+#include "values.h"
 
 namespace hhfs {
 

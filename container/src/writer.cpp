@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "container/hhfs.h"
+#include "formats.h"
 #include "layout.h"
 #include "platform/bytes.h"
 #include "platform/datetime.h"
@@ -11,6 +12,7 @@
 #include "platform/text.h"
 #include "streams.h"
 #include "unknownformat.h"
+#include "values.h"
 #include "zstream.h"
 
 namespace hhfs {
@@ -95,6 +97,19 @@ THHFSCustomWriter::THHFSCustomWriter(TStream* target, bool Append, std::uint8_t 
       out_(std::make_unique<TTrackedTarget>(SourceStream())),
       header_(Header),
       uncaught_(std::uncaught_exceptions()) {
+    Start(Append, LocatorMode, ExtraInfo);
+}
+
+THHFSCustomWriter::THHFSCustomWriter(std::unique_ptr<TStream> target, bool Append, std::uint8_t LocatorMode,
+                                     const THHFSFileHeader& Header, const THHFSFileExtraInfoList* ExtraInfo)
+    : THHFSCustomSource(std::move(target), 0),
+      out_(std::make_unique<TTrackedTarget>(SourceStream())),
+      header_(Header),
+      uncaught_(std::uncaught_exceptions()) {
+    Start(Append, LocatorMode, ExtraInfo);
+}
+
+void THHFSCustomWriter::Start(bool Append, std::uint8_t LocatorMode, const THHFSFileExtraInfoList* ExtraInfo) {
     TStream& t = *out_;
     // Without Append the container starts where the target stands, so its
     // offsets stay right even on a target that is not at 0.
@@ -288,16 +303,17 @@ void THHFSCustomWriter::Close() {
     plat::TMemoryStream records;
     for (const auto& e : entries_.Items()) HHFS_WriteEntryRecord(records, e);
     const auto& bytes = records.Data();
+    auto writeTable = [&](THHFSDigestStream& table) {
+        table.InitMD5();
+        table.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+        SetTableMD5(table.FinalMD5());
+    };
     if (TableFormat() == 0) {
         THHFSCopyStream table(&t);
-        table.InitMD5();
-        table.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-        SetTableMD5(table.FinalMD5());
+        writeTable(table);
     } else {
         THHFSGenericCompressionStream table(fmt->CompressorClass(&t, hhfsLevelBest, hhfsStrategyDefault));
-        table.InitMD5();
-        table.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-        SetTableMD5(table.FinalMD5());
+        writeTable(table);
         table.Finish();
     }
     std::int64_t tableEnd = t.Seek(0, SeekOrigin::End) - BaseOffset();
@@ -314,59 +330,43 @@ void THHFSCustomWriter::Close() {
     }
 }
 
-detail::FileWriterHolder::FileWriterHolder(const std::string& fileName, bool append) {
-    if (append && plat::FileExists(fileName)) {
-        file = std::make_unique<plat::TFileStream>(fileName, plat::FileMode::OpenWrite);
-    } else {
-        file = std::make_unique<plat::TFileStream>(fileName, plat::FileMode::Create);
-    }
+namespace {
+
+std::unique_ptr<plat::TFileStream> OpenForWriting(const std::string& fileName, bool append) {
+    if (append && plat::FileExists(fileName))
+        return std::make_unique<plat::TFileStream>(fileName, plat::FileMode::OpenWrite);
+    return std::make_unique<plat::TFileStream>(fileName, plat::FileMode::Create);
 }
+
+}  // namespace
 
 THHFSFileWriter::THHFSFileWriter(const std::string& FileName_, bool Append, std::uint8_t LocatorMode,
                                  const THHFSFileHeader& Header, const THHFSFileExtraInfoList* ExtraInfo)
-    : FileWriterHolder(FileName_, Append), THHFSCustomWriter(file.get(), Append, LocatorMode, Header, ExtraInfo) {
+    : THHFSCustomWriter(OpenForWriting(FileName_, Append), Append, LocatorMode, Header, ExtraInfo),
+      file_(static_cast<plat::TFileStream*>(SourceStream())) {
     SetFileName(FileName_);
 }
 
 // The base destructor completes (or abandons) the container while the file,
-// held by the base constructed first, is still open.
+// which the source part below it owns, is still open.
 THHFSFileWriter::~THHFSFileWriter() = default;
 
-void THHFSFileWriter::Flush() { file->Flush(); }
+void THHFSFileWriter::Flush() { file_->Flush(); }
 
-THHFSCopyStream::THHFSCopyStream(TStream* target) : target_(target) {
+THHFSDigestStream::THHFSDigestStream(TStream* target) : target_(target) {
     if (!target) throw EHHFSNilSourceStream(hhfs_consts::Text(hhfs_consts::hhfsnilstream));
 }
 
-std::int32_t THHFSCopyStream::Read(void*, std::int32_t) {
+std::int32_t THHFSDigestStream::Read(void*, std::int32_t) {
     throw EHHFSInvalidStreamOperation(hhfs_consts::Text(hhfs_consts::hhfswriteonly));
 }
 
-std::int32_t THHFSCopyStream::Write(const void* buffer, std::int32_t count) {
+std::int32_t THHFSDigestStream::Write(const void* buffer, std::int32_t count) {
     std::int32_t n = target_->Write(buffer, count);
     if (count > 0) md5_.Update(buffer, static_cast<std::size_t>(count));
     return n;
 }
 
-std::int64_t THHFSCopyStream::Seek(std::int64_t offset, SeekOrigin origin) { return target_->Seek(offset, origin); }
-
-THHFSGenericCompressionStream::THHFSGenericCompressionStream(std::unique_ptr<THHFSCompressor> compressor)
-    : compressor_(std::move(compressor)) {
-    if (!compressor_) throw EHHFSNilSourceStream(hhfs_consts::Text(hhfs_consts::hhfsnilstream));
-}
-
-std::int32_t THHFSGenericCompressionStream::Read(void*, std::int32_t) {
-    throw EHHFSInvalidStreamOperation(hhfs_consts::Text(hhfs_consts::hhfswriteonly));
-}
-
-std::int32_t THHFSGenericCompressionStream::Write(const void* buffer, std::int32_t count) {
-    std::int32_t n = compressor_->Write(buffer, count);
-    if (count > 0) md5_.Update(buffer, static_cast<std::size_t>(count));
-    return n;
-}
-
-std::int64_t THHFSGenericCompressionStream::Seek(std::int64_t offset, SeekOrigin origin) {
-    return compressor_->Seek(offset, origin);
-}
+std::int64_t THHFSDigestStream::Seek(std::int64_t offset, SeekOrigin origin) { return target_->Seek(offset, origin); }
 
 }  // namespace hhfs

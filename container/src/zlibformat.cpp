@@ -1,6 +1,7 @@
 // Format 1, "ZLib (Deflate)": one zlib stream per entry.
 #include <algorithm>
 
+#include "formats.h"
 #include "zstream.h"
 
 namespace hhfs {

@@ -69,16 +69,25 @@ constexpr std::int64_t kPoolEntryLimit = std::int64_t{4} << 20;
 // Large files whose pieces are on the pool keep a descriptor open each.
 constexpr int kMaxPiecedFiles = 64;
 
+// The book's internal entries are stored as they are, its content files
+// compressed at zlib level 9; every failure raises.
+const hhfs::THHFSAddOptions kStoredEntry{.Entry = {.CompressionFormat = hhfs::hhfsFormatStored,
+                                                   .CompressionLevel = hhfs::hhfsLevelFastest,
+                                                   .CompressionStrategy = hhfs::hhfsStrategyDefault},
+                                         .RaiseErrors = true};
+const hhfs::THHFSAddOptions kCompressedEntry{.Entry = {.CompressionFormat = hhfs::hhfsFormatZLib,
+                                                       .CompressionLevel = hhfs::hhfsLevelBest,
+                                                       .CompressionStrategy = hhfs::hhfsStrategyDefault},
+                                             .RaiseErrors = true};
+
 void AddStored(hhfs::THHFSCustomWriter& writer, const std::string& file, const char* entry, std::int64_t& count) {
-    writer.AddFile(file, entry, {}, 0, hhfs::hhfsFormatStored, hhfs::hhfsLevelFastest, hhfs::hhfsStrategyDefault, {},
-                   0, true);
+    writer.AddFile(file, entry, kStoredEntry);
     ++count;
 }
 
 void AddCompressed(hhfs::THHFSCustomWriter& writer, const std::string& file, const std::string& rel,
                    std::int64_t& count) {
-    writer.AddFile(file, bookfile::BookLink(rel).EntryName(), {}, 0, hhfs::hhfsFormatZLib, hhfs::hhfsLevelBest,
-                   hhfs::hhfsStrategyDefault, {}, 0, true);
+    writer.AddFile(file, bookfile::BookLink(rel).EntryName(), kCompressedEntry);
     ++count;
 }
 
@@ -238,8 +247,7 @@ private:
         if (p.kind == TPlan::Whole) {
             pool_.Give(bytes, [f, name = EntryName(RelativeLink(f, source_))] {
                 TPacked r;
-                r.Fits = hhfs::HHFS_PrepareFile(f, name, hhfs::hhfsFormatZLib, hhfs::hhfsLevelBest,
-                                                hhfs::hhfsStrategyDefault, kPoolEntryLimit, r.Entry);
+                r.Fits = hhfs::HHFS_PrepareFile(f, name, kCompressedEntry.Entry, kPoolEntryLimit, r.Entry);
                 return r;
             });
             return;
@@ -248,8 +256,7 @@ private:
             pool_.Give(bytes, [this, f, name = EntryName(ChangeExtToPng(RelativeLink(f, source_)))] {
                 TPacked r;
                 GifConvertResult c = gifs_.Convert(f, converter_, job_.ConverterTimeoutMs, [&](const std::string& png) {
-                    r.Fits = hhfs::HHFS_PrepareFile(png, name, hhfs::hhfsFormatZLib, hhfs::hhfsLevelBest,
-                                                    hhfs::hhfsStrategyDefault, -1, r.Entry);
+                    r.Fits = hhfs::HHFS_PrepareFile(png, name, kCompressedEntry.Entry, -1, r.Entry);
                 });
                 r.Gif = c.Status;
                 r.GifFailure = std::move(c.Failure);
@@ -294,6 +301,116 @@ private:
     plat::TOrderedPool<TPacked> pool_;
 };
 
+// The book's own entries, staged in the work folder, before its content.
+void AddInternalEntries(const BuildJob& job, const std::string& work, hhfs::THHFSCustomWriter& writer,
+                        BuildResult& result) {
+    auto staged = [&](const char* entry) { return work + bookfile::StagedName(entry); };
+    auto addIfExists = [&](const char* entry) {
+        if (plat::FileExists(staged(entry))) AddStored(writer, staged(entry), entry, result.EntriesWritten);
+    };
+    addIfExists(bookfile::MainLinkEntry);
+    addIfExists(bookfile::ImageListEntry);
+    addIfExists(bookfile::TreeEntry);
+    if (job.Settings.Homepage.Link()) addIfExists(bookfile::HomepageEntry);
+    if (job.Settings.IndexOn) {
+        addIfExists(bookfile::IndexEntry);
+        addIfExists(bookfile::IndexLinksEntry);
+    }
+    if (!job.Settings.Title.isEmpty()) {
+        WriteTextListFile(staged(bookfile::TitleEntry), {job.Settings.Title.toStdString()});
+        AddStored(writer, staged(bookfile::TitleEntry), bookfile::TitleEntry, result.EntriesWritten);
+    }
+    addIfExists(bookfile::AboutEntry);
+}
+
+// Writes the listed files' entries in list order, taking what the pool
+// made for each; one function per kind of plan.
+class TContentWriter {
+public:
+    TContentWriter(hhfs::THHFSCustomWriter& writer, TPackAhead& ahead, const std::vector<const std::string*>& heldBy,
+                   const TEntryNames& taken, BuildResult& result)
+        : writer_(writer), ahead_(ahead), heldBy_(heldBy), taken_(taken), result_(result) {}
+
+    void Add(std::int64_t i, const std::string& file, const std::string& source) {
+        const TPlan& p = ahead_.PlanOf(i);
+        if (p.kind == TPlan::Skip) return;
+        const std::string rel = RelativeLink(file, source);
+        switch (p.kind) {
+            case TPlan::NameHeld: return NameHeld(i, rel);
+            case TPlan::Whole: return Whole(i, file, rel);
+            case TPlan::Pieces: return Pieces(i, rel, p);
+            default: return Gif(i, rel, p.kind);
+        }
+    }
+
+private:
+    void NameHeld(std::int64_t i, const std::string& rel) {
+        result_.NamesHeld.push_back({rel, *heldBy_[static_cast<std::size_t>(i)]});
+    }
+
+    void Whole(std::int64_t i, const std::string& file, const std::string& rel) {
+        TPacked r = ahead_.Take(i, 0);
+        if (r.Fits) {
+            writer_.AddPrepared(r.Entry);
+            ++result_.EntriesWritten;
+        } else {
+            AddCompressed(writer_, file, rel, result_.EntriesWritten);
+        }
+    }
+
+    void Pieces(std::int64_t i, const std::string& rel, const TPlan& p) {
+        bool open = false;
+        for (std::int64_t part = 0; part < p.parts; ++part) {
+            TPacked r = ahead_.Take(i, part);
+            if (part == 0) {
+                writer_.BeginPieces(bookfile::BookLink(rel).EntryName(), hhfs::hhfsLevelBest,
+                                    hhfs::hhfsStrategyDefault);
+                open = true;
+            }
+            // A file that ended early ended its entry: the pieces after it are empty.
+            if (open) writer_.AddPiece(r.Piece);
+            open = open && !r.Piece.Last;
+        }
+        ++result_.EntriesWritten;
+    }
+
+    // Gif, GifMissing and PngExists.
+    void Gif(std::int64_t i, const std::string& rel, TPlan::Kind kind) {
+        const std::string pngRel = ChangeExtToPng(rel);
+        if (taken_.Holder(pngRel)) {
+            // A content file has this name (nothing was converted), or an
+            // earlier GIF gave this PNG (converted for nothing).
+            if (kind == TPlan::Gif) {
+                try {
+                    ahead_.Take(i, 0);
+                } catch (...) {
+                    // That conversion would not have run at all.
+                }
+            }
+            result_.GifsPngExists.push_back(rel);
+            return;
+        }
+        if (kind == TPlan::GifMissing) {
+            result_.GifConverterMissing = true;
+            return;
+        }
+        TPacked r = ahead_.Take(i, 0);
+        if (r.Gif == GifConversion::NoPng) {
+            result_.GifsNotConverted.push_back({rel, std::move(r.GifFailure)});
+        } else {
+            writer_.AddPrepared(r.Entry);
+            ++result_.EntriesWritten;
+            taken_.Take(pngRel);
+        }
+    }
+
+    hhfs::THHFSCustomWriter& writer_;
+    TPackAhead& ahead_;
+    const std::vector<const std::string*>& heldBy_;
+    TEntryNames taken_;  // the content files' names, and the PNGs' as they are added
+    BuildResult& result_;
+};
+
 void WriteBookInto(const BuildJob& job, plat::TSaveFile& book, const std::function<void(int)>& progress,
                    BuildResult& result) {
     const std::string work = plat::WithSlash(job.WorkFolder);
@@ -303,23 +420,7 @@ void WriteBookInto(const BuildJob& job, plat::TSaveFile& book, const std::functi
     hhfs::THHFSCustomWriter writer(&book.Stream());
     writer.SetFileName(book.TempPath());
     try {
-        auto staged = [&](const char* entry) { return work + bookfile::StagedName(entry); };
-        auto addIfExists = [&](const char* entry) {
-            if (plat::FileExists(staged(entry))) AddStored(writer, staged(entry), entry, result.EntriesWritten);
-        };
-        addIfExists(bookfile::MainLinkEntry);
-        addIfExists(bookfile::ImageListEntry);
-        addIfExists(bookfile::TreeEntry);
-        if (job.Settings.Homepage.Link()) addIfExists(bookfile::HomepageEntry);
-        if (job.Settings.IndexOn) {
-            addIfExists(bookfile::IndexEntry);
-            addIfExists(bookfile::IndexLinksEntry);
-        }
-        if (!job.Settings.Title.isEmpty()) {
-            WriteTextListFile(staged(bookfile::TitleEntry), {job.Settings.Title.toStdString()});
-            AddStored(writer, staged(bookfile::TitleEntry), bookfile::TitleEntry, result.EntriesWritten);
-        }
-        addIfExists(bookfile::AboutEntry);
+        AddInternalEntries(job, work, writer, result);
 
         // Entry names the content files take: the first file of a name has
         // it, and a GIF never gives a second entry of a name that is packed.
@@ -330,74 +431,15 @@ void WriteBookInto(const BuildJob& job, plat::TSaveFile& book, const std::functi
             const std::string rel = RelativeLink(job.Files[i], source);
             if (!contentNames.Take(rel)) heldBy[i] = contentNames.Holder(rel);
         }
-        TEntryNames taken = contentNames;
 
         const std::string converter = FindConverter(job.SearchPath, job.MakerFolder);
         TGifFolder gifs(work + "gif/");
         TPackAhead ahead(job, source, exclusions, contentNames, heldBy, converter, gifs);
+        TContentWriter content(writer, ahead, heldBy, contentNames, result);
         const std::int64_t n = static_cast<std::int64_t>(job.Files.size());
         for (std::int64_t i = 0; i < n; ++i) {
-            const std::string& file = job.Files[static_cast<std::size_t>(i)];
             if (progress) progress(ProgressPercent(i, n));
-            const TPlan& p = ahead.PlanOf(i);
-            if (p.kind == TPlan::Skip) continue;
-            const std::string rel = RelativeLink(file, source);
-            if (p.kind == TPlan::NameHeld) {
-                result.NamesHeld.push_back({rel, *heldBy[static_cast<std::size_t>(i)]});
-                continue;
-            }
-            if (p.kind == TPlan::Whole) {
-                TPacked r = ahead.Take(i, 0);
-                if (r.Fits) {
-                    writer.AddPrepared(r.Entry);
-                    ++result.EntriesWritten;
-                } else {
-                    AddCompressed(writer, file, rel, result.EntriesWritten);
-                }
-                continue;
-            }
-            if (p.kind == TPlan::Pieces) {
-                bool open = false;
-                for (std::int64_t part = 0; part < p.parts; ++part) {
-                    TPacked r = ahead.Take(i, part);
-                    if (part == 0) {
-                        writer.BeginPieces(bookfile::BookLink(rel).EntryName(), hhfs::hhfsLevelBest,
-                                           hhfs::hhfsStrategyDefault);
-                        open = true;
-                    }
-                    // A file that ended early ended its entry: the pieces after it are empty.
-                    if (open) writer.AddPiece(r.Piece);
-                    open = open && !r.Piece.Last;
-                }
-                ++result.EntriesWritten;
-                continue;
-            }
-            const std::string pngRel = ChangeExtToPng(rel);
-            if (taken.Holder(pngRel)) {
-                // A content file has this name (nothing was converted), or an
-                // earlier GIF gave this PNG (converted for nothing).
-                if (p.kind == TPlan::Gif) {
-                    try {
-                        ahead.Take(i, 0);
-                    } catch (...) {
-                        // That conversion would not have run at all.
-                    }
-                }
-                result.GifsPngExists.push_back(rel);
-                continue;
-            }
-            if (p.kind == TPlan::GifMissing) {
-                result.GifConverterMissing = true;
-                continue;
-            }
-            TPacked r = ahead.Take(i, 0);
-            if (r.Gif == GifConversion::NoPng) {
-                result.GifsNotConverted.push_back({rel, std::move(r.GifFailure)});
-            } else {
-                writer.AddPrepared(r.Entry);
-                ++result.EntriesWritten;
-                taken.Take(pngRel);
-            }
+            content.Add(i, job.Files[static_cast<std::size_t>(i)], source);
         }
         writer.Close();
     } catch (...) {

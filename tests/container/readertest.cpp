@@ -54,7 +54,7 @@ Bytes ContainerOf(const std::vector<std::string>& files,
     plat::TMemoryStream target;
     {
         hhfs::THHFSCustomWriter w(&target);
-        w.AddFile(files[0], "first stored", {}, 0, 0, 0, 0, {}, 0, true);
+        w.AddFile(files[0], "first stored", {.RaiseErrors = true});
         for (std::size_t i = 0; i < files.size(); ++i) add(w, files[i], "user-data\\f" + std::to_string(i));
         w.Close();
     }

@@ -74,11 +74,12 @@ TEST(AddData, ProgressCallsForChunkBoundaries) {
         std::vector<Call> calls;
         {
             THHFSCustomWriter w(&m);
-            auto rc = w.AddFile(src, "s", [&](THHFSCustomSource* sender, bool&, std::int64_t p, std::int64_t t,
-                                              std::int64_t ch, const std::string& d, const std::string& s) {
-                EXPECT_EQ(sender, &w);
-                calls.push_back({p, t, ch, d.substr(d.rfind('/') + 1), s});
-            });
+            auto rc = w.AddFile(src, "s",
+                                {.OnProgress = [&](THHFSCustomSource* sender, bool&, std::int64_t p, std::int64_t t,
+                                                   std::int64_t ch, const std::string& d, const std::string& s) {
+                                    EXPECT_EQ(sender, &w);
+                                    calls.push_back({p, t, ch, d.substr(d.rfind('/') + 1), s});
+                                }});
             EXPECT_EQ(rc, hhfsOK);
         }
         EXPECT_EQ(calls, c.calls) << c.size;
@@ -97,9 +98,9 @@ TEST(AddData, StreamFromALaterPosition) {
     {
         THHFSCustomWriter w(&m);
         EXPECT_EQ(w.AddData("named", "e", &src, false,
-                            [&](THHFSCustomSource*, bool&, std::int64_t, std::int64_t t, std::int64_t,
-                                const std::string&, const std::string&) { total = t; },
-                            0, 1, 2),
+                            {.OnProgress = [&](THHFSCustomSource*, bool&, std::int64_t, std::int64_t t, std::int64_t,
+                                               const std::string&, const std::string&) { total = t; },
+                             .Entry = {.CompressionFormat = 1, .CompressionLevel = 2}}),
                   hhfsOK);
     }
     EXPECT_EQ(total, 5000);
@@ -139,31 +140,38 @@ TEST(AddData, ResultCodesAndExceptions) {
             {
                 THHFSCustomWriter w(&m);
                 // An earlier good entry: it must survive every failure below.
-                ASSERT_EQ(w.AddFile(good, "earlier", {}, 0, 1, 2), hhfsOK);
+                ASSERT_EQ(w.AddFile(good, "earlier", {.Entry = {.CompressionFormat = 1, .CompressionLevel = 2}}),
+                          hhfsOK);
                 FailingSource first(testutil::Pattern(70000), 1), second(testutil::Pattern(70000), 2);
                 NoSizeSource nosize;
                 auto run = [&]() -> std::int32_t {
                     switch (c.kind) {
-                        case MissingFile: return w.AddFile(missing, "x", {}, 0, 0, 0, 0, {}, 0, raise);
-                        case NilStream: return w.AddData("nil-name", "x", nullptr, false, {}, 0, 0, 0, 0, {}, 0, raise);
-                        case FolderAsFile: return w.AddFile(dir.Dir().string(), "x", {}, 0, 0, 0, 0, {}, 0, raise);
-                        case NoSize: return w.AddData("n", "x", &nosize, false, {}, 0, 0, 0, 0, {}, 0, raise);
-                        case ReadFailsFirst: return w.AddData("n", "x", &first, false, {}, 0, 1, 2, 0, {}, 0, raise);
-                        case ReadFailsSecond: return w.AddData("n", "x", &second, false, {}, 0, 0, 0, 0, {}, 0, raise);
+                        case MissingFile: return w.AddFile(missing, "x", {.RaiseErrors = raise});
+                        case NilStream: return w.AddData("nil-name", "x", nullptr, false, {.RaiseErrors = raise});
+                        case FolderAsFile: return w.AddFile(dir.Dir().string(), "x", {.RaiseErrors = raise});
+                        case NoSize: return w.AddData("n", "x", &nosize, false, {.RaiseErrors = raise});
+                        case ReadFailsFirst:
+                            return w.AddData(
+                                "n", "x", &first, false,
+                                {.Entry = {.CompressionFormat = 1, .CompressionLevel = 2}, .RaiseErrors = raise});
+                        case ReadFailsSecond: return w.AddData("n", "x", &second, false, {.RaiseErrors = raise});
                         case ShortWrites:
                             w.EndStream();  // the earlier entry is complete before writes go short
                             m.stingy = true;
-                            return w.AddFile(good, "x", {}, 0, 0, 0, 0, {}, 0, raise);
+                            return w.AddFile(good, "x", {.RaiseErrors = raise});
                         case AbortFirst:
+                            return w.AddFile(good, "x",
+                                             {.OnProgress = [](THHFSCustomSource*, bool& abort, std::int64_t,
+                                                               std::int64_t, std::int64_t, const std::string&,
+                                                               const std::string&) { abort = true; },
+                                              .Entry = {.CompressionFormat = 1, .CompressionLevel = 2},
+                                              .RaiseErrors = raise});
+                        case AfterClose: w.Close(); return w.AddFile(good, "x", {.RaiseErrors = raise});
+                        case BadStrategy:
                             return w.AddFile(
                                 good, "x",
-                                [](THHFSCustomSource*, bool& abort, std::int64_t, std::int64_t, std::int64_t,
-                                   const std::string&, const std::string&) { abort = true; },
-                                0, 1, 2, 0, {}, 0, raise);
-                        case AfterClose:
-                            w.Close();
-                            return w.AddFile(good, "x", {}, 0, 0, 0, 0, {}, 0, raise);
-                        case BadStrategy: return w.AddFile(good, "x", {}, 0, 1, 2, 9, {}, 0, raise);
+                                {.Entry = {.CompressionFormat = 1, .CompressionLevel = 2, .CompressionStrategy = 9},
+                                 .RaiseErrors = raise});
                     }
                     return -1;
                 };
@@ -202,7 +210,7 @@ TEST(AddData, LockedSourceGivesOpenError) {
     {
         THHFSCustomWriter w(&m);
         EXPECT_EQ(w.AddFile(src, "x"), hhfsErrOpen);
-        EXPECT_THROW(w.AddFile(src, "x", {}, 0, 0, 0, 0, {}, 0, true), plat::EFOpenError);
+        EXPECT_THROW(w.AddFile(src, "x", {.RaiseErrors = true}), plat::EFOpenError);
     }
     ::close(fd);
     EXPECT_EQ(ParseRaw(m.Data()).count, 0);

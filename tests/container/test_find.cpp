@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "container/src/masks.h"
+#include "container/src/registry.h"
 #include "rawbuild.h"
 #include "readertest.h"
 

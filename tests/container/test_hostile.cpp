@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "bench/hostile.h"
+#include "container/src/values.h"
 #include "rawbuild.h"
 #include "readertest.h"
 #include "tests/addresslimit.h"

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "container/hhfs.h"
+#include "container/src/formats.h"
 #include "tests/support/rawcontainer.h"
 #include "readertest.h"
 #include "testutil.h"
@@ -46,7 +47,14 @@ Bytes Container(const std::vector<std::string>& files, std::uint8_t level, std::
             w.BeginPieces(name, level, strategy, 7, "text", 9);
             for (const auto& p : Pieces(file, level, strategy)) w.AddPiece(p);
         } else {
-            w.AddFile(file, name, {}, 7, hhfsFormatZLib, level, strategy, "text", 9, true);
+            w.AddFile(file, name,
+                      {.Entry = {.UserNumber1 = 7,
+                                 .CompressionFormat = hhfsFormatZLib,
+                                 .CompressionLevel = level,
+                                 .CompressionStrategy = strategy,
+                                 .UserText = "text",
+                                 .UserNumber2 = 9},
+                       .RaiseErrors = true});
         }
     });
 }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "container/hhfs.h"
+#include "container/src/formats.h"
 #include "platform/format.h"
 #include "tests/support/rawcontainer.h"
 #include "readertest.h"
@@ -26,10 +27,22 @@ Bytes Container(const std::vector<std::string>& files, std::uint8_t format, std:
     return ContainerOf(files, [&](THHFSCustomWriter& w, const std::string& file, const std::string& name) {
         if (prepared) {
             THHFSPreparedEntry e;
-            EXPECT_TRUE(HHFS_PrepareFile(file, name, format, level, 0, -1, e, 7, "text", 9));
+            EXPECT_TRUE(HHFS_PrepareFile(file, name,
+                                         {.UserNumber1 = 7,
+                                          .CompressionFormat = format,
+                                          .CompressionLevel = level,
+                                          .UserText = "text",
+                                          .UserNumber2 = 9},
+                                         -1, e));
             w.AddPrepared(e);
         } else {
-            w.AddFile(file, name, {}, 7, format, level, 0, "text", 9, true);
+            w.AddFile(file, name,
+                      {.Entry = {.UserNumber1 = 7,
+                                 .CompressionFormat = format,
+                                 .CompressionLevel = level,
+                                 .UserText = "text",
+                                 .UserNumber2 = 9},
+                       .RaiseErrors = true});
         }
     });
 }
@@ -77,13 +90,18 @@ TEST(PreparedEntry, PreparesOnOtherThreadsAtOnce) {
     std::vector<THHFSPreparedEntry> made(files.size());
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < files.size(); ++i)
-        threads.emplace_back([&, i] { HHFS_PrepareFile(files[i], "user-data\\f" + std::to_string(i), 1, 2, 0, -1, made[i], 7, "text", 9); });
+        threads.emplace_back([&, i] {
+            HHFS_PrepareFile(
+                files[i], "user-data\\f" + std::to_string(i),
+                {.UserNumber1 = 7, .CompressionFormat = 1, .CompressionLevel = 2, .UserText = "text", .UserNumber2 = 9},
+                -1, made[i]);
+        });
     for (auto& t : threads) t.join();
     FixedClock clock(45000.5);
     plat::TMemoryStream target;
     {
         THHFSCustomWriter w(&target);
-        w.AddFile(files[0], "first stored", {}, 0, 0, 0, 0, {}, 0, true);
+        w.AddFile(files[0], "first stored", {.RaiseErrors = true});
         for (const auto& e : made) w.AddPrepared(e);
     }
     EXPECT_TRUE(target.Data() == Container(files, 1, 2, false));
@@ -97,27 +115,33 @@ TEST(PreparedEntry, FailuresAreTheOnesAddFileRaises) {
     WriteFile(file, Pattern(40000));
     THHFSPreparedEntry e;
 
-    EXPECT_EQ(Outcome([&] { HHFS_PrepareFile(d.Path("missing.htm"), "x", 1, 2, 0, -1, e); }),
+    EXPECT_EQ(Outcome([&] {
+                  HHFS_PrepareFile(d.Path("missing.htm"), "x", {.CompressionFormat = 1, .CompressionLevel = 2}, -1, e);
+              }),
               "Open: Unable to open file \"" + d.Path("missing.htm") + "\"");
     {
         plat::TFileStream holder(file, plat::FileMode::OpenWrite);  // another program holds it
-        EXPECT_EQ(Outcome([&] { HHFS_PrepareFile(file, "x", 1, 2, 0, -1, e); }),
+        EXPECT_EQ(Outcome([&] { HHFS_PrepareFile(file, "x", {.CompressionFormat = 1, .CompressionLevel = 2}, -1, e); }),
                   "Open: Unable to open file \"" + file + "\"");
     }
-    EXPECT_EQ(Outcome([&] { HHFS_PrepareFile(file, "x", kReadOnlyFormat, 2, 0, -1, e); }),
-              Outcome([&] {
-                  plat::TMemoryStream t;
-                  THHFSCustomWriter w(&t);
-                  w.AddFile(file, "x", {}, 0, kReadOnlyFormat, 2, 0, {}, 0, true);
-              }));
+    EXPECT_EQ(
+        Outcome(
+            [&] { HHFS_PrepareFile(file, "x", {.CompressionFormat = kReadOnlyFormat, .CompressionLevel = 2}, -1, e); }),
+        Outcome([&] {
+            plat::TMemoryStream t;
+            THHFSCustomWriter w(&t);
+            w.AddFile(file, "x",
+                      {.Entry = {.CompressionFormat = kReadOnlyFormat, .CompressionLevel = 2}, .RaiseErrors = true});
+        }));
 
     // Too big: not read, nothing held.
-    EXPECT_FALSE(HHFS_PrepareFile(file, "x", 1, 2, 0, 39999, e));
+    EXPECT_FALSE(HHFS_PrepareFile(file, "x", {.CompressionFormat = 1, .CompressionLevel = 2}, 39999, e));
     EXPECT_TRUE(e.Data.empty());
-    EXPECT_TRUE(HHFS_PrepareFile(file, "x", 1, 2, 0, 40000, e));
+    EXPECT_TRUE(HHFS_PrepareFile(file, "x", {.CompressionFormat = 1, .CompressionLevel = 2}, 40000, e));
     EXPECT_EQ(e.Size, 40000);
     WriteFile(file, Pattern(100));
-    EXPECT_TRUE(HHFS_PrepareFile(file, "x", 1, 2, 0, 0, e));  // a short first chunk needs no size
+    EXPECT_TRUE(HHFS_PrepareFile(file, "x", {.CompressionFormat = 1, .CompressionLevel = 2}, 0,
+                                 e));  // a short first chunk needs no size
     EXPECT_EQ(e.Size, 100);
 }
 
@@ -126,7 +150,7 @@ TEST(PreparedEntry, AddPreparedRefusalsAndAFailedWrite) {
     const std::string file = d.Path("page.htm");
     WriteFile(file, Pattern(5000));
     THHFSPreparedEntry e;
-    ASSERT_TRUE(HHFS_PrepareFile(file, "user-data\\page.htm", 1, 2, 0, -1, e));
+    ASSERT_TRUE(HHFS_PrepareFile(file, "user-data\\page.htm", {.CompressionFormat = 1, .CompressionLevel = 2}, -1, e));
 
     auto t = std::make_shared<Budget>();
     {
@@ -166,7 +190,8 @@ TEST(WriterPosition, SeeksOnTheTargetDoNotGrowWithTheEntries) {
         {
             THHFSCustomWriter w(&t);
             for (int i = 0; i < entries; ++i) {
-                w.AddFile(file, "c" + std::to_string(i), {}, 0, 1, 2, 0, {}, 0, true);
+                w.AddFile(file, "c" + std::to_string(i),
+                          {.Entry = {.CompressionFormat = 1, .CompressionLevel = 2}, .RaiseErrors = true});
                 w.BeginStream("s" + std::to_string(i));
                 w.WriteBuffer("stored", 6);
             }

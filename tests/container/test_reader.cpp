@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "container/src/registry.h"
 #include "rawbuild.h"
 #include "readertest.h"
 #include "tests/umask.h"

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "container/hhfs.h"
+#include "container/src/formats.h"
+#include "container/src/registry.h"
+#include "container/src/values.h"
 
 using namespace hhfs;
 

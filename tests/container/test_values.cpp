@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "container/hhfs.h"
+#include "container/src/values.h"
 #include "testutil.h"
 
 using namespace hhfs;

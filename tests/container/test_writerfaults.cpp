@@ -2,6 +2,8 @@
 // behaviour it names is removed.
 #include <gtest/gtest.h>
 
+#include "container/src/formats.h"
+#include "container/src/values.h"
 #include "tests/support/rawcontainer.h"
 #include "readertest.h"
 

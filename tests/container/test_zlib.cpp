@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "container/hhfs.h"
+#include "container/src/formats.h"
 #include "tests/support/rawcontainer.h"
 #include "testutil.h"
 

@@ -60,7 +60,7 @@ TEST_F(SaveExtractBook, ExtractHostileNamesStaysInsideTheFolder) {
     std::vector<std::string> before = Listing(root);
     ui.answers = {out};
     TExtractPlan plan = ExtractCompleteFile(access, book, ui.ExtractUi());
-    EXPECT_EQ(hhfs::HHFS_ActiveReaderList->Count(), 0);
+    EXPECT_EQ(hhfs::HHFS_ActiveReaderCount(), 0);
 
     std::vector<std::string> want{"folder: Select a directory to extract files.", "process"};
     for (int i = 1; i <= 11; ++i) want.push_back("status: Total files : 11. Extracted : " + std::to_string(i));
@@ -124,7 +124,7 @@ TEST_F(SaveExtractBook, DamagedEntryStopsTheRunAndLeavesTheOldFile) {
     } catch (const hhfs::EHHFSException& e) {
         EXPECT_NE(std::string(e.what()).find("user-data\\b.htm"), std::string::npos) << e.what();
     }
-    EXPECT_EQ(hhfs::HHFS_ActiveReaderList->Count(), 0);
+    EXPECT_EQ(hhfs::HHFS_ActiveReaderCount(), 0);
     EXPECT_EQ(ui.log, (std::vector<std::string>{"folder: Select a directory to extract files.", "process",
                                                 "status: Total files : 3. Extracted : 1"}));
     EXPECT_EQ(ReadFile(out + "/user-data/a.htm"), "first entry");
@@ -147,7 +147,7 @@ TEST_F(SaveExtractBook, SavePageWithImages) {
     EXPECT_EQ(ReadFile(out + "/pic.png"), "PNG-1");
     EXPECT_EQ(ReadFile(out + "/my pic.png"), "PNG-2");
     EXPECT_EQ(ReadFile(out + "/top.png"), "PNG-3");
-    EXPECT_EQ(hhfs::HHFS_ActiveReaderList->Count(), 0);
+    EXPECT_EQ(hhfs::HHFS_ActiveReaderCount(), 0);
 }
 
 TEST_F(SaveExtractBook, SaveThisFileWithPlusAndDamagedEntry) {
@@ -161,5 +161,5 @@ TEST_F(SaveExtractBook, SaveThisFileWithPlusAndDamagedEntry) {
     EXPECT_THROW(SaveThisFile(access, book, "user-data\\bad.htm", ui.SaveUi()), hhfs::EHHFSException);
     EXPECT_EQ(ReadFile(out + "/bad.htm"), "kept as it was");
     EXPECT_EQ(Listing(out), (std::vector<std::string>{"a+b.htm", "bad.htm"}));
-    EXPECT_EQ(hhfs::HHFS_ActiveReaderList->Count(), 0);
+    EXPECT_EQ(hhfs::HHFS_ActiveReaderCount(), 0);
 }

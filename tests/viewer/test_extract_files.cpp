@@ -117,7 +117,7 @@ TEST_F(ExtractFiles, PoolWritesWhatOneThreadWritesInOrder) {
         EXPECT_EQ(names, first);
         EXPECT_EQ(ReadFile(root + "/evil.htm"), "<missing>");
     }
-    EXPECT_EQ(hhfs::HHFS_ActiveReaderList->Count(), 0);
+    EXPECT_EQ(hhfs::HHFS_ActiveReaderCount(), 0);
 }
 
 // The first damaged entry in table order ends the run, however far the
@@ -144,7 +144,7 @@ TEST_F(ExtractFiles, PoolStopsAtTheFirstFailureInOrder) {
             EXPECT_NE(std::string(e.what()).find("user-data\\f60.htm"), std::string::npos) << e.what();
         }
         EXPECT_EQ(ui.log, Progress(120, 60));
-        EXPECT_EQ(hhfs::HHFS_ActiveReaderList->Count(), 0);
+        EXPECT_EQ(hhfs::HHFS_ActiveReaderCount(), 0);
         for (int i = 0; i < 60; ++i)
             EXPECT_EQ(ReadFile(out + "/user-data/f" + std::to_string(i) + ".htm"),
                       entries[static_cast<std::size_t>(i)].bytes);

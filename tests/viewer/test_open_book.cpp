@@ -61,7 +61,7 @@ TEST_F(RealBook, OpensAtItsHomepageWithImagesFromTheBook) {
     EXPECT_EQ(form->StatusText(), "Introduction to the book");
     // The image reader goes once the layout pass is over.
     QCoreApplication::processEvents();
-    EXPECT_EQ(hhfs::HHFS_ActiveReaderList->Count(), 0);
+    EXPECT_EQ(hhfs::HHFS_ActiveReaderCount(), 0);
 
     form->OpenHTMLFile("notes.txt", true);
     EXPECT_EQ(TabText(0), "notes.txt");
