@@ -1,5 +1,4 @@
 // The homepage picker: a copy of the contents tree to pick one node from.
-// TForm1::ComboBox2Change, the homepage box's handler, is defined in homepage.cpp.
 #pragma once
 
 #include <QDialog>

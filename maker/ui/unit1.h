@@ -154,8 +154,7 @@ public slots:
     void SpeedButton1Click();
     void SpeedButton2Click();
     void Label6Click();
-    // Homepage, index and about text; defined beside their windows in
-    // homepage.cpp, indexeditor.cpp, abouttext.cpp and aboutbox.cpp.
+    // Homepage, index, about text and the about box (unit1_settings.cpp).
     void ComboBox2Change();
     void ComboBox1Change();
     void ComboBox1Select();
