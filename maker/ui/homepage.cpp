@@ -10,24 +10,10 @@
 #include <QVBoxLayout>
 
 #include "maker/core/homepage.h"
+#include "maker/ui/contentstree.h"
 #include "maker/ui/prompts.h"
 
 namespace maker {
-
-namespace {
-
-void AddPreOrder(QTreeWidgetItem* node, std::vector<QTreeWidgetItem*>& out) {
-    out.push_back(node);
-    for (int i = 0; i < node->childCount(); ++i) AddPreOrder(node->child(i), out);
-}
-
-}  // namespace
-
-std::vector<QTreeWidgetItem*> PreOrderNodes(const QTreeWidget& tree) {
-    std::vector<QTreeWidgetItem*> out;
-    for (int i = 0; i < tree.topLevelItemCount(); ++i) AddPreOrder(tree.topLevelItem(i), out);
-    return out;
-}
 
 void PlaceSecondaryWindow(QDialog& window, int width, int height) {
     window.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

@@ -12,7 +12,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
@@ -25,7 +24,6 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStyle>
-#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -51,89 +49,7 @@ namespace maker {
 
 namespace {
 
-constexpr int kLinkRole = Qt::UserRole;
-constexpr int kImageIndexRole = Qt::UserRole + 1;
-constexpr int kDefaultItemHeight = 15;
-
-class ItemHeightDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QSize s = QStyledItemDelegate::sizeHint(option, index);
-        s.setHeight(kDefaultItemHeight);
-        return s;
-    }
-};
-
 QWidget* Panel(const char* name, QWidget* parent) { return Make<QWidget>(name, parent); }
-
-int IndexInParent(QTreeWidget* tree, QTreeWidgetItem* node) {
-    QTreeWidgetItem* parent = node->parent();
-    return parent ? parent->indexOfChild(node) : tree->indexOfTopLevelItem(node);
-}
-
-int SiblingCount(QTreeWidget* tree, QTreeWidgetItem* node) {
-    QTreeWidgetItem* parent = node->parent();
-    return parent ? parent->childCount() : tree->topLevelItemCount();
-}
-
-QTreeWidgetItem* SiblingAt(QTreeWidget* tree, QTreeWidgetItem* node, int index) {
-    QTreeWidgetItem* parent = node->parent();
-    return parent ? parent->child(index) : tree->topLevelItem(index);
-}
-
-using ExpandedStates = std::vector<std::pair<QTreeWidgetItem*, bool>>;
-
-void SaveExpanded(QTreeWidgetItem* node, ExpandedStates& out) {
-    out.emplace_back(node, node->isExpanded());
-    for (int i = 0; i < node->childCount(); ++i) SaveExpanded(node->child(i), out);
-}
-
-// Taking an item out of the tree forgets the expanded state of its subtree.
-void MoveInFrontOf(QTreeWidget* tree, QTreeWidgetItem* node, int index) {
-    ExpandedStates states;
-    SaveExpanded(node, states);
-    QTreeWidgetItem* parent = node->parent();
-    if (parent) {
-        parent->takeChild(parent->indexOfChild(node));
-        parent->insertChild(index, node);
-    } else {
-        tree->takeTopLevelItem(tree->indexOfTopLevelItem(node));
-        tree->insertTopLevelItem(index, node);
-    }
-    for (auto& [item, expanded] : states) item->setExpanded(expanded);
-}
-
-void PreOrder(QTreeWidgetItem* node, const std::function<void(QTreeWidgetItem*)>& visit) {
-    visit(node);
-    for (int i = 0; i < node->childCount(); ++i) PreOrder(node->child(i), visit);
-}
-
-void EachNode(QTreeWidget* tree, const std::function<void(QTreeWidgetItem*)>& visit) {
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) PreOrder(tree->topLevelItem(i), visit);
-}
-
-void AddNodes(QTreeWidget* tree, QTreeWidgetItem* parent, const std::vector<TScanNode>& nodes,
-              const std::function<void(QTreeWidgetItem*)>& decorate) {
-    for (const TScanNode& n : nodes) {
-        auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
-        item->setText(0, QString::fromStdString(n.Caption));
-        item->setData(0, kLinkRole, QByteArray::fromStdString(n.Link));
-        item->setData(0, kImageIndexRole, n.ImageIndex());
-        decorate(item);
-        AddNodes(tree, item, n.Children, decorate);
-    }
-}
-
-plat::TTreeNodeData NodeData(const QTreeWidgetItem* node) {
-    plat::TTreeNodeData d;
-    d.Caption = node->text(0).toStdString();
-    d.ImageIndex = d.SelectedIndex = TForm1::NodeImageIndex(node);
-    d.Expanded = node->childCount() > 0 && node->isExpanded();
-    d.Children.reserve(static_cast<std::size_t>(node->childCount()));
-    for (int i = 0; i < node->childCount(); ++i) d.Children.push_back(NodeData(node->child(i)));
-    return d;
-}
 
 // One folder whatever the spelling (a trailing "/", "." parts, a link to it).
 bool SameFolder(const QString& a, const QString& b) {
@@ -143,12 +59,6 @@ bool SameFolder(const QString& a, const QString& b) {
     if (!ca.isEmpty() && !cb.isEmpty()) return ca == cb;
     return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());
 }
-
-class OverrideCursor {
-public:
-    OverrideCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~OverrideCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 }  // namespace
 
@@ -256,15 +166,7 @@ void TForm1::BuildLayout() {
     auto* centreCol = new QVBoxLayout(centre);
     centreCol->setContentsMargins(2, 2, 4, 2);
     centreCol->setSpacing(0);
-    TreeView1_ = Make<QTreeWidget>("TreeView1", centre);
-    TreeView1_->setHeaderHidden(true);
-    TreeView1_->setColumnCount(1);
-    TreeView1_->setUniformRowHeights(true);
-    TreeView1_->setItemDelegate(new ItemHeightDelegate(TreeView1_));
-    TreeView1_->setIconSize(QSize(plat::kImageSize, plat::kImageSize));
-    TreeView1_->setSelectionMode(QAbstractItemView::SingleSelection);
-    TreeView1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    TreeView1_->setMinimumSize(60, 60);
+    TreeView1_ = Make<TContentsTree>("TreeView1", centre);
     GroupBox1_ = Make<QGroupBox>("GroupBox1", centre, "Rename");
     GroupBox1_->setFixedHeight(58);
     auto* renameRow = new QHBoxLayout(GroupBox1_);
@@ -447,29 +349,6 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm1::Run(const std::function<void()>& handler) { Guard(prompts_, this, handler); }
 
-QByteArray TForm1::NodeLink(const QTreeWidgetItem* node) { return node->data(0, kLinkRole).toByteArray(); }
-
-int TForm1::NodeImageIndex(const QTreeWidgetItem* node) { return node->data(0, kImageIndexRole).toInt(); }
-
-QTreeWidgetItem* TForm1::SelectedNode() const {
-    QTreeWidgetItem* current = TreeView1_->currentItem();
-    if (current && current->isSelected()) return current;
-    QList<QTreeWidgetItem*> selected = TreeView1_->selectedItems();
-    return selected.isEmpty() ? nullptr : selected.first();
-}
-
-void TForm1::ApplyIcon(QTreeWidgetItem* node) const {
-    int index = NodeImageIndex(node);
-    if (index >= 0 && static_cast<std::size_t>(index) < TreeIcons_.size())
-        node->setIcon(0, TreeIcons_[static_cast<std::size_t>(index)]);
-    else
-        node->setIcon(0, QIcon());
-}
-
-void TForm1::ApplyTreeIcons() {
-    EachNode(TreeView1_, [this](QTreeWidgetItem* n) { ApplyIcon(n); });
-}
-
 void TForm1::ShowPicture(QLabel* image, const QImage& picture) {
     if (picture.isNull())
         image->clear();
@@ -479,57 +358,16 @@ void TForm1::ShowPicture(QLabel* image, const QImage& picture) {
 
 void TForm1::GetDirectories(QTreeWidget* tree, const QString& folder, QTreeWidgetItem* parentNode, bool includeFiles) {
     std::vector<TScanNode> nodes;
-    auto decorate = [this](QTreeWidgetItem* n) { ApplyIcon(n); };
     try {
         ScanFolder(folder.toStdString(), includeFiles, nodes, {WorkFolder_.toStdString()});
     } catch (...) {
-        AddNodes(tree, parentNode, nodes, decorate);
+        TreeView1_->AddNodes(tree, parentNode, nodes);
         throw;
     }
-    AddNodes(tree, parentNode, nodes, decorate);
+    TreeView1_->AddNodes(tree, parentNode, nodes);
 }
 
-void TForm1::LoadTree(const QString& folder, bool dirFirst) {
-    std::vector<TScanNode> nodes;
-    std::exception_ptr failure;
-    {
-        OverrideCursor hourglass;
-        TreeView1_->setUpdatesEnabled(false);
-        TreeView1_->clear();
-        TreeFolder_ = folder;
-        TreeEdited_ = false;
-        try {
-            ScanFolder(folder.toStdString(), true, nodes, {WorkFolder_.toStdString()});
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        SortScanNodes(nodes, dirFirst);
-        AddNodes(TreeView1_, nullptr, nodes, [this](QTreeWidgetItem* n) { ApplyIcon(n); });
-        TreeView1_->setUpdatesEnabled(true);
-    }
-    if (failure) std::rethrow_exception(failure);
-    if (TreeView1_->topLevelItemCount() > 0) TreeView1_->setCurrentItem(TreeView1_->topLevelItem(0));
-}
-
-std::vector<plat::TTreeNodeData> TForm1::TreeNodeData() const {
-    std::vector<plat::TTreeNodeData> out;
-    out.reserve(static_cast<std::size_t>(TreeView1_->topLevelItemCount()));
-    for (int i = 0; i < TreeView1_->topLevelItemCount(); ++i) out.push_back(NodeData(TreeView1_->topLevelItem(i)));
-    return out;
-}
-
-QStringList TForm1::TreeLinks() const {
-    QStringList links;
-    EachNode(TreeView1_, [&](QTreeWidgetItem* n) { links << QString::fromUtf8(NodeLink(n)); });
-    return links;
-}
-
-plat::TTreeViewBounds TForm1::TreeBounds() const {
-    QRect g = TreeView1_->geometry();
-    return {g.x(), g.y(), g.width(), g.height()};
-}
-
-std::vector<plat::TImage16> TForm1::TreeImageData() const { return settings_.Icons.TreeImageData(); }
+void TForm1::LoadTree(const QString& folder, bool dirFirst) { TreeView1_->Load(folder, dirFirst, WorkFolder_); }
 
 void TForm1::BitBtn1Click() {
     Run([this] {
@@ -561,13 +399,13 @@ void TForm1::BitBtn3Click() {
             prompts_.Message(this, SSelectDirectoryFirst);
             return;
         }
-        if (TreeEdited_ && !prompts_.Question(this, SReloadDiscardsEdits)) return;
+        if (TreeView1_->Edited() && !prompts_.Question(this, SReloadDiscardsEdits)) return;
         LoadFolder(folder);
     });
 }
 
 void TForm1::LoadFolder(const QString& folder) {
-    if (!SameFolder(TreeFolder_, folder)) DropFolderSettings();
+    if (!SameFolder(TreeView1_->Folder(), folder)) DropFolderSettings();
     LoadTree(folder, !RadioButton1_->isChecked());
 }
 
@@ -616,12 +454,9 @@ void TForm1::BitBtn4Click() {
 void TForm1::BitBtn5Click() {
     Run([this] {
         settings_.Icons.TreeImages.clear();
-        TreeIcons_.clear();
-        ApplyTreeIcons();
+        TreeView1_->SetImages({});
         settings_.Icons.Set();
-        for (const QImage& image : settings_.Icons.TreeImages) TreeIcons_.emplace_back(QPixmap::fromImage(image));
-        ApplyTreeIcons();
-        TreeView1_->viewport()->update();
+        TreeView1_->SetImages(settings_.Icons.TreeImages);
     });
 }
 
@@ -631,60 +466,26 @@ void TForm1::TreeView1KeyUp(int key, Qt::KeyboardModifiers) {
 
 void TForm1::Edit1KeyPress(QChar& key) {
     if (key != QChar('\r')) return;
-    QTreeWidgetItem* node = SelectedNode();
-    if (!node) return;
+    if (!TreeView1_->RenameSelected(Edit1_->text())) return;
     key = QChar();
-    node->setText(0, Edit1_->text());
-    TreeEdited_ = true;
     Edit1_->clear();
     TreeView1_->setFocus();
 }
 
 void TForm1::SpeedButtonMoveUpClick() {
-    Run([this] {
-        QTreeWidgetItem* node = SelectedNode();
-        if (TreeView1_->topLevelItemCount() == 0 || !node) return;
-        int index = IndexInParent(TreeView1_, node);
-        if (index <= 0) return;
-        MoveInFrontOf(TreeView1_, node, index - 1);
-        TreeEdited_ = true;
-        TreeView1_->setCurrentItem(node);
-        TreeView1_->setFocus();
-    });
+    Run([this] { TreeView1_->MoveSelectedUp(); });
 }
 
 void TForm1::SpeedButton2MoveDownClick() {
-    Run([this] {
-        QTreeWidgetItem* node = SelectedNode();
-        if (TreeView1_->topLevelItemCount() == 0 || !node) return;
-        int index = IndexInParent(TreeView1_, node);
-        if (index + 1 >= SiblingCount(TreeView1_, node)) return;
-        MoveInFrontOf(TreeView1_, SiblingAt(TreeView1_, node, index + 1), index);
-        TreeEdited_ = true;
-        TreeView1_->setCurrentItem(node);
-        TreeView1_->setFocus();
-    });
+    Run([this] { TreeView1_->MoveSelectedDown(); });
 }
 
 void TForm1::SpeedButton3Click() {
-    Run([this] {
-        if (QTreeWidgetItem* node = SelectedNode()) {
-            delete node;
-            TreeEdited_ = true;
-        }
-    });
+    Run([this] { TreeView1_->DeleteSelected(); });
 }
 
 void TForm1::SpeedButton1Click() {
-    Run([this] {
-        EachNode(TreeView1_, [this](QTreeWidgetItem* n) {
-            if (NodeImageIndex(n) != bookfile::PageImageIndex) return;
-            const QString stripped = QString::fromStdString(RemoveFileExtension(n->text(0).toStdString()));
-            if (stripped == n->text(0)) return;
-            n->setText(0, stripped);
-            TreeEdited_ = true;
-        });
-    });
+    Run([this] { TreeView1_->RemoveFileExtensions(); });
 }
 
 void TForm1::ShowHomepageChoice() {
@@ -708,11 +509,7 @@ void TForm1::ShowIndexChoice() {
 
 void TForm1::SpeedButton2Click() {
     Run([this] {
-        TreeView1_->setUpdatesEnabled(false);
-        TreeView1_->clear();
-        TreeView1_->setUpdatesEnabled(true);
-        TreeFolder_.clear();
-        TreeEdited_ = false;
+        TreeView1_->Clear();
         Edit1SelDir_->clear();
         Edit1_->clear();
         settings_.Clear();
@@ -774,10 +571,11 @@ void TForm1::Button1Click() {
         }
         // A book without its image list cannot be opened: a tree loaded by
         // Reload alone gets the current icons.
-        if (!HasTreeImages()) BitBtn5Click();
-        StageTreeFiles(WorkFolder_.toStdString(), TreeBounds(), TreeNodeData(), TreeImageData());
+        if (settings_.Icons.TreeImages.empty()) BitBtn5Click();
+        StageTreeFiles(WorkFolder_.toStdString(), TreeView1_->Bounds(), TreeView1_->NodeData(),
+                       settings_.Icons.TreeImageData());
         std::vector<std::string> links;
-        for (const QString& link : TreeLinks()) links.push_back(link.toStdString());
+        for (const QString& link : TreeView1_->Links()) links.push_back(link.toStdString());
         StageTextFiles(WorkFolder_.toStdString(), links, settings_);
 
         job.SourceFolder = folder.toStdString();

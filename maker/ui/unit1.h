@@ -2,7 +2,6 @@
 // book settings, and the Make and Exit buttons.
 #pragma once
 
-#include <QIcon>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -11,8 +10,8 @@
 
 #include "maker/core/booksettings.h"
 #include "maker/core/buildthread.h"
+#include "maker/ui/contentstree.h"
 #include "maker/ui/prompts.h"
-#include "platform/component.h"
 #include "platform/instancefolder.h"
 
 class QAction;
@@ -56,22 +55,10 @@ public:
     // and its result is shown to nobody.
     void EndBySignal();
 
+    // The contents tree from folder, and the nodes of one folder added under
+    // parentNode of tree (none: its top level).
     void LoadTree(const QString& folder, bool dirFirst);
     void GetDirectories(QTreeWidget* tree, const QString& folder, QTreeWidgetItem* parentNode, bool includeFiles);
-
-    // What Make reads from the tree: the nodes as the book's tree entry holds
-    // them, the links in depth-first order (line k belongs to node k), the
-    // tree's bounds, and the image list's pixels (empty without an image list).
-    std::vector<plat::TTreeNodeData> TreeNodeData() const;
-    QStringList TreeLinks() const;
-    plat::TTreeViewBounds TreeBounds() const;
-    std::vector<plat::TImage16> TreeImageData() const;
-    bool HasTreeImages() const { return !settings_.Icons.TreeImages.empty(); }
-
-    // A node's NodeLink ("\"-separated, UTF-8) and image index.
-    static QByteArray NodeLink(const QTreeWidgetItem* node);
-    static int NodeImageIndex(const QTreeWidgetItem* node);
-    QTreeWidgetItem* SelectedNode() const;
 
     // ------------------------------------------------------ components (built once, owned by Qt)
     // Top panel.
@@ -90,7 +77,7 @@ public:
     QLabel* Label8() const { return Label8_; }
     QToolButton* SpeedButton1() const { return SpeedButton1_; }
     // Centre.
-    QTreeWidget* TreeView1() const { return TreeView1_; }
+    TContentsTree* TreeView1() const { return TreeView1_; }
     QGroupBox* GroupBox1() const { return GroupBox1_; }
     QLineEdit* Edit1() const { return Edit1_; }
     QLabel* Label6() const { return Label6_; }
@@ -179,10 +166,6 @@ private:
     void BuildLayout();
     void PickPicture(QImage& picture, QLabel* image);
     void ShowPicture(QLabel* image, const QImage& picture);
-    void ApplyTreeIcons();
-    void ApplyIcon(QTreeWidgetItem* node) const;
-    void ResetHomepageChoice();
-    void ResetIndexChoice();
     // The index and the picked homepages hold links into the tree's folder:
     // a tree from another folder drops them (title and about text stay).
     void DropFolderSettings();
@@ -210,7 +193,7 @@ private:
     QLabel* Label8_ = nullptr;
     QToolButton* SpeedButton1_ = nullptr;
     // Centre.
-    QTreeWidget* TreeView1_ = nullptr;
+    TContentsTree* TreeView1_ = nullptr;
     QGroupBox* GroupBox1_ = nullptr;
     QLineEdit* Edit1_ = nullptr;
     QLabel* Label6_ = nullptr;
@@ -251,11 +234,6 @@ private:
     bool GifConverterMissing_ = false;
     TMyThread* Build_ = nullptr;
     QImage ReloadGlyph_;
-    std::vector<QIcon> TreeIcons_;  // one per image of the image list, shared by every node
-    // The folder the tree was last loaded from, and whether the tree was
-    // edited since.
-    QString TreeFolder_;
-    bool TreeEdited_ = false;
 
     Prompts& prompts_;
     QActionGroup* refreshGroup_;

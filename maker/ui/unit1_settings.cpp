@@ -8,10 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
-#include <QTreeWidget>
-#include <vector>
 
-#include "book/entries.h"
 #include "maker/core/abouttext.h"
 #include "maker/core/homepage.h"
 #include "maker/core/keywordindex.h"
@@ -53,9 +50,9 @@ void TForm1::ComboBox2Change() {
             picker.CopyTree(*TreeView1_);
             if (prompts_.ShowWindow(picker) != QDialog::Accepted) return;
             int k = picker.SelectedPosition();
-            std::vector<QTreeWidgetItem*> nodes = PreOrderNodes(*TreeView1_);
-            if (k < 0 || static_cast<std::size_t>(k) >= nodes.size()) return;
-            homepage.Pick(QString::fromUtf8(NodeLink(nodes[static_cast<std::size_t>(k)])));
+            const QStringList links = TreeView1_->Links();
+            if (k < 0 || k >= links.size()) return;
+            homepage.Pick(links[k]);
             show.Picked = true;
         } else if (choice == HomepageMakeStartPage) {
             QString folder = Edit1SelDir_->text();
@@ -116,11 +113,7 @@ void TForm1::ComboBox1Select() {
         QString folder = Edit1SelDir_->text();
         if (!folder.endsWith('/')) folder += '/';
         editor.BaseFolder = folder;
-        std::vector<TIndexNode> nodes;
-        for (QTreeWidgetItem* node : PreOrderNodes(*TreeView1_))
-            nodes.push_back({node->text(0), QString::fromUtf8(NodeLink(node)),
-                             NodeImageIndex(node) == bookfile::FolderImageIndex});
-        editor.Fill(IndexRowsFromTree(nodes, folder, editor.SortLocale));
+        editor.Fill(IndexRowsFromTree(TreeView1_->IndexNodes(), folder, editor.SortLocale));
 
         if (prompts_.ShowWindow(editor) == QDialog::Accepted) {
             settings_.IndexKeywords.clear();
