@@ -238,4 +238,10 @@ std::vector<TIndexNode> TContentsTree::IndexNodes() const {
     return nodes;
 }
 
+TStagedTree TContentsTree::Staged() const {
+    TStagedTree tree{Bounds(), NodeData(), {}};
+    for (const QString& link : Links()) tree.Links.push_back(link.toStdString());
+    return tree;
+}
+
 }  // namespace maker

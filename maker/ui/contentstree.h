@@ -14,6 +14,7 @@
 
 #include "maker/core/contents.h"
 #include "maker/core/keywordindex.h"
+#include "maker/core/staging.h"
 #include "platform/component.h"
 
 namespace maker {
@@ -66,6 +67,8 @@ public:
     QStringList Links() const;
     plat::TTreeViewBounds Bounds() const;
     std::vector<TIndexNode> IndexNodes() const;
+    // The bounds, nodes and links as Make stages them.
+    TStagedTree Staged() const;
 
 private:
     void ApplyIcon(QTreeWidgetItem* node) const;

@@ -34,6 +34,7 @@
 #include "maker/core/contents.h"
 #include "maker/core/icons.h"
 #include "maker/core/keywordindex.h"
+#include "maker/core/staging.h"
 #include "maker/core/workfolder.h"
 #include "platform/exceptions.h"
 #include "platform/filestream.h"
@@ -566,23 +567,13 @@ void TForm1::Button1Click() {
         {
             OverrideCursor wait;
             FileList_.clear();
-            ListFilesRecursive(job.Files, folder.toStdString(), "*", {WorkFolder_.toStdString()}, &job.LeftOut);
+            job = ListBuildFiles(folder.toStdString(), WorkFolder_.toStdString());
             for (const std::string& f : job.Files) FileList_ << QString::fromStdString(f);
         }
         // A book without its image list cannot be opened: a tree loaded by
         // Reload alone gets the current icons.
         if (settings_.Icons.TreeImages.empty()) BitBtn5Click();
-        StageTreeFiles(WorkFolder_.toStdString(), TreeView1_->Bounds(), TreeView1_->NodeData(),
-                       settings_.Icons.TreeImageData());
-        std::vector<std::string> links;
-        for (const QString& link : TreeView1_->Links()) links.push_back(link.toStdString());
-        StageTextFiles(WorkFolder_.toStdString(), links, settings_);
-
-        job.SourceFolder = folder.toStdString();
-        job.BookPath = BookFileName_.toStdString();
-        job.Settings = settings_;
-        job.WorkFolder = WorkFolder_.toStdString();
-        TakeConverterPlaces(job);
+        StageBuild(job, BookFileName_.toStdString(), TreeView1_->Staged(), settings_);
 
         Build_ = new TMyThread(std::move(job), this);
         connect(Build_, &TMyThread::Progress, this, &TForm1::ShowProgress, Qt::BlockingQueuedConnection);
