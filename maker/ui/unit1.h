@@ -163,7 +163,16 @@ protected:
 private:
     void FormCreate();
     void FormDestroy();
+    // The components by region, in the window's order, then the menus and
+    // dialogs and the handlers' connections (unit1_layout.cpp).
     void BuildLayout();
+    QWidget* BuildTopPanel();
+    QWidget* BuildLeftColumn();
+    QWidget* BuildCentre();
+    QWidget* BuildRightColumn();
+    QWidget* BuildBottomPanel();
+    void BuildMenusAndDialogs();
+    void ConnectHandlers();
     void PickPicture(QImage& picture, QLabel* image);
     void ShowPicture(QLabel* image, const QImage& picture);
     // The index and the picked homepages hold links into the tree's folder:
