@@ -1,5 +1,7 @@
 #include "maker/ui/contentstree.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPixmap>
 #include <QStyledItemDelegate>
 #include <exception>
@@ -148,6 +150,14 @@ void TContentsTree::Clear() {
     setUpdatesEnabled(true);
     folder_.clear();
     edited_ = false;
+}
+
+bool TContentsTree::CameFrom(const QString& folder) const {
+    if (folder_.isEmpty() || folder.isEmpty()) return folder_.isEmpty() && folder.isEmpty();
+    const QFileInfo mine(folder_), other(folder);
+    const QString a = mine.canonicalFilePath(), b = other.canonicalFilePath();
+    if (!a.isEmpty() && !b.isEmpty()) return a == b;
+    return QDir::cleanPath(mine.absoluteFilePath()) == QDir::cleanPath(other.absoluteFilePath());
 }
 
 void TContentsTree::ApplyIcon(QTreeWidgetItem* node) const {

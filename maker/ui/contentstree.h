@@ -45,6 +45,9 @@ public:
     // The folder the tree was last loaded from, and whether it was edited since.
     const QString& Folder() const { return folder_; }
     bool Edited() const { return edited_; }
+    // Whether the tree came from folder, however it is spelt (a trailing "/",
+    // "." parts, a link to it).
+    bool CameFrom(const QString& folder) const;
 
     // The icons of the image list, one per image, shared by every node
     // (empty: none), put on every node.

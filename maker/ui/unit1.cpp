@@ -4,9 +4,7 @@
 #include <QComboBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,27 +22,12 @@
 #include "maker/core/keywordindex.h"
 #include "maker/core/staging.h"
 #include "maker/core/workfolder.h"
-#include "platform/exceptions.h"
-#include "platform/format.h"
 #include "maker/ui/homepage.h"
 #include "maker/ui/indexeditor.h"
 #include "maker/ui/widgets.h"
 #include "qtui/settingsfolder.h"
 
 namespace maker {
-
-namespace {
-
-// One folder whatever the spelling (a trailing "/", "." parts, a link to it).
-bool SameFolder(const QString& a, const QString& b) {
-    if (a.isEmpty() || b.isEmpty()) return a.isEmpty() && b.isEmpty();
-    const QFileInfo fa(a), fb(b);
-    const QString ca = fa.canonicalFilePath(), cb = fb.canonicalFilePath();
-    if (!ca.isEmpty() && !cb.isEmpty()) return ca == cb;
-    return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());
-}
-
-}  // namespace
 
 TForm1::TForm1(Prompts& prompts, QWidget* parent) : QWidget(parent), prompts_(prompts) {
     setObjectName("Form1");
@@ -154,7 +137,7 @@ void TForm1::BitBtn3Click() {
 }
 
 void TForm1::LoadFolder(const QString& folder) {
-    if (!SameFolder(TreeView1_->Folder(), folder)) DropFolderSettings();
+    if (!TreeView1_->CameFrom(folder)) DropFolderSettings();
     LoadTree(folder, !RadioButton1_->isChecked());
 }
 
@@ -183,12 +166,7 @@ void TForm1::PickPicture(QImage& picture, QLabel* image) {
     if (file.isEmpty()) return;
     picture = QImage();
     image->clear();
-    QImageReader reader(file);
-    QImage loaded = reader.read();
-    if (loaded.isNull())
-        throw plat::Exception(plat::Format("Cannot load the picture \"%s\": %s",
-                                           {file.toStdString(), reader.errorString().toStdString()}));
-    picture = loaded;
+    picture = LoadPicture(file);
     ShowPicture(image, picture);
 }
 
