@@ -144,6 +144,18 @@ void TContentsTree::AddNodes(QTreeWidget* tree, QTreeWidgetItem* parent, const s
     }
 }
 
+void TContentsTree::AddFolder(QTreeWidget* tree, const QString& folder, QTreeWidgetItem* parent, bool includeFiles,
+                              const QString& workFolder) const {
+    std::vector<TScanNode> nodes;
+    try {
+        ScanFolder(folder.toStdString(), includeFiles, nodes, {workFolder.toStdString()});
+    } catch (...) {
+        AddNodes(tree, parent, nodes);
+        throw;
+    }
+    AddNodes(tree, parent, nodes);
+}
+
 void TContentsTree::Clear() {
     setUpdatesEnabled(false);
     clear();

@@ -40,6 +40,10 @@ public:
     // Adds nodes under parent of tree (none: its top level), recursively,
     // each with this tree's icon for its image index.
     void AddNodes(QTreeWidget* tree, QTreeWidgetItem* parent, const std::vector<TScanNode>& nodes) const;
+    // The same for the scan of folder (the work folder left out), pages only
+    // with includeFiles; a scan that fails raises after adding what it read.
+    void AddFolder(QTreeWidget* tree, const QString& folder, QTreeWidgetItem* parent, bool includeFiles,
+                   const QString& workFolder) const;
     // Removes every node; the tree then comes from no folder.
     void Clear();
     // The folder the tree was last loaded from, and whether it was edited since.

@@ -89,14 +89,7 @@ void TForm1::ShowPicture(QLabel* image, const QImage& picture) {
 }
 
 void TForm1::GetDirectories(QTreeWidget* tree, const QString& folder, QTreeWidgetItem* parentNode, bool includeFiles) {
-    std::vector<TScanNode> nodes;
-    try {
-        ScanFolder(folder.toStdString(), includeFiles, nodes, {WorkFolder_.toStdString()});
-    } catch (...) {
-        TreeView1_->AddNodes(tree, parentNode, nodes);
-        throw;
-    }
-    TreeView1_->AddNodes(tree, parentNode, nodes);
+    TreeView1_->AddFolder(tree, folder, parentNode, includeFiles, WorkFolder_);
 }
 
 void TForm1::LoadTree(const QString& folder, bool dirFirst) { TreeView1_->Load(folder, dirFirst, WorkFolder_); }
