@@ -1,12 +1,15 @@
-// The maker's main window: source folder, contents tree and its editing,
-// book settings, and the Make and Exit buttons.
+// The maker's main window: its components, and the handlers that hand each
+// control's work on to the contents tree (TContentsTree), the book settings,
+// the other windows and Make's core calls. The layout is in
+// unit1_layout.cpp, the handlers that open other windows in
+// unit1_settings.cpp.
 #pragma once
 
 #include <QImage>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
-#include <vector>
+#include <functional>
 
 #include "maker/core/booksettings.h"
 #include "maker/core/buildthread.h"
@@ -25,8 +28,6 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QToolButton;
-class QTreeWidget;
-class QTreeWidgetItem;
 
 namespace maker {
 
