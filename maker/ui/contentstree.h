@@ -31,7 +31,6 @@ public:
     // A node's NodeLink ("\"-separated, UTF-8) and image index.
     static QByteArray NodeLink(const QTreeWidgetItem* node);
     static int NodeImageIndex(const QTreeWidgetItem* node);
-    QTreeWidgetItem* SelectedNode() const;
 
     // Rebuilds the tree from folder (the work folder left out), sorted with
     // folders first or last, and selects its first node. A scan that fails
@@ -46,12 +45,10 @@ public:
                    const QString& workFolder) const;
     // Removes every node; the tree then comes from no folder.
     void Clear();
-    // The folder the tree was last loaded from, and whether it was edited since.
-    const QString& Folder() const { return folder_; }
-    bool Edited() const { return edited_; }
-    // Whether the tree came from folder, however it is spelt (a trailing "/",
-    // "." parts, a link to it).
+    // Whether the tree was last loaded from folder, however it is spelt (a
+    // trailing "/", "." parts, a link to it), and whether it was edited since.
     bool CameFrom(const QString& folder) const;
+    bool Edited() const { return edited_; }
 
     // The icons of the image list, one per image, shared by every node
     // (empty: none), put on every node.
@@ -78,10 +75,11 @@ public:
     TStagedTree Staged() const;
 
 private:
+    QTreeWidgetItem* SelectedNode() const;
     void ApplyIcon(QTreeWidgetItem* node) const;
 
     std::vector<QIcon> icons_;
-    QString folder_;
+    QString folder_;  // the folder last loaded from
     bool edited_ = false;
 };
 
