@@ -104,7 +104,7 @@ private:
         std::vector<QTreeWidgetItem*> nodes = maker::PreOrderNodes(*form_->TreeView1());
         std::vector<QTreeWidgetItem*> copies = maker::PreOrderNodes(*picker.TreeView1);
         for (std::size_t k = 0; k < nodes.size() && k < copies.size(); ++k) {
-            if (QString::fromUtf8(maker::TForm1::NodeLink(nodes[k])) != s_.homepage) continue;
+            if (QString::fromUtf8(maker::TContentsTree::NodeLink(nodes[k])) != s_.homepage) continue;
             picker.TreeView1->setCurrentItem(copies[k]);
             picker.BitBtn1Click();
             return picker.result();

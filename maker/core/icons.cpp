@@ -1,6 +1,10 @@
 #include "maker/core/icons.h"
 
+#include <QImageReader>
 #include <QPainter>
+
+#include "platform/exceptions.h"
+#include "platform/format.h"
 
 namespace maker {
 
@@ -61,6 +65,15 @@ QImage BuiltInReloadGlyph() {
     p.drawPolygon(QPolygon({QPoint(9, 0), QPoint(14, 3), QPoint(9, 6)}));
     p.end();
     return image;
+}
+
+QImage LoadPicture(const QString& file) {
+    QImageReader reader(file);
+    QImage loaded = reader.read();
+    if (loaded.isNull())
+        throw plat::Exception(plat::Format("Cannot load the picture \"%s\": %s",
+                                           {file.toStdString(), reader.errorString().toStdString()}));
+    return loaded;
 }
 
 plat::TImage16 ToImage16(const QImage& icon) {

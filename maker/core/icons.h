@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QImage>
+#include <QString>
 #include <vector>
 
 #include "platform/component.h"
@@ -18,6 +19,10 @@ QImage BuiltInFolderPicture();
 QImage BuiltInPagePicture();
 // The Reload button's glyph, which is also the tree's marker image.
 QImage BuiltInReloadGlyph();
+
+// The picture in file; raises plat::Exception naming the file and the
+// reader's reason when it cannot be read.
+QImage LoadPicture(const QString& file);
 
 plat::TImage16 ToImage16(const QImage& icon);
 QImage FromImage16(const plat::TImage16& image);

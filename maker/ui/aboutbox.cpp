@@ -8,7 +8,6 @@
 #include "maker/core/abouttext.h"
 #include "maker/ui/homepage.h"
 #include "maker/ui/prompts.h"
-#include "maker/ui/unit1.h"
 
 namespace maker {
 
@@ -48,12 +47,5 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
 }
 
 void TForm2::BitBtn1Click() { accept(); }
-
-void TForm1::Label12Click() {
-    Run([this] {
-        TForm2 box(this);
-        prompts_.ShowWindow(box);
-    });
-}
 
 }  // namespace maker

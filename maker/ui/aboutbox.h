@@ -1,5 +1,4 @@
-// The maker's about box. TForm1::Label12Click, which opens it, is defined in
-// aboutbox.cpp.
+// The maker's about box.
 #pragma once
 
 #include <QDialog>

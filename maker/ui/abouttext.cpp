@@ -9,7 +9,6 @@
 #include "maker/core/abouttext.h"
 #include "maker/ui/homepage.h"
 #include "maker/ui/prompts.h"
-#include "maker/ui/unit1.h"
 
 namespace maker {
 
@@ -44,14 +43,5 @@ TFormAbout::TFormAbout(QWidget* parent) : QDialog(parent) {
 void TFormAbout::BitBtn1Click() { accept(); }
 
 void TFormAbout::BitBtn2Click() { reject(); }
-
-void TForm1::BitBtn6Click() {
-    Run([this] {
-        TFormAbout editor(this);
-        if (prompts_.ShowWindow(editor) != QDialog::Accepted) return;
-        settings_.AboutText = MemoLines(editor.Memo1->toPlainText());
-        prompts_.Message(this, AboutSavedMessage(settings_.AboutText));
-    });
-}
 
 }  // namespace maker

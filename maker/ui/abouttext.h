@@ -1,5 +1,4 @@
-// The about-text editor. TForm1::BitBtn6Click, which runs it, is defined in
-// abouttext.cpp.
+// The about-text editor.
 #pragma once
 
 #include <QDialog>

@@ -1,41 +1,19 @@
 #include "maker/ui/homepage.h"
 
-#include <QComboBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <functional>
-#include <memory>
 
-#include "maker/core/booksettings.h"
 #include "maker/core/homepage.h"
+#include "maker/ui/contentstree.h"
 #include "maker/ui/prompts.h"
-#include "maker/ui/startpage.h"
-#include "maker/ui/unit1.h"
 
 namespace maker {
-
-namespace {
-
-void AddPreOrder(QTreeWidgetItem* node, std::vector<QTreeWidgetItem*>& out) {
-    out.push_back(node);
-    for (int i = 0; i < node->childCount(); ++i) AddPreOrder(node->child(i), out);
-}
-
-}  // namespace
-
-std::vector<QTreeWidgetItem*> PreOrderNodes(const QTreeWidget& tree) {
-    std::vector<QTreeWidgetItem*> out;
-    for (int i = 0; i < tree.topLevelItemCount(); ++i) AddPreOrder(tree.topLevelItem(i), out);
-    return out;
-}
 
 void PlaceSecondaryWindow(QDialog& window, int width, int height) {
     window.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -105,64 +83,6 @@ QStringList HomepageItems() { return {"Blank", "Select", "Make Index Like Start 
 
 int HomepageItemOf(const THomepageChoice& choice) {
     return choice.Chosen() < 0 ? HomepageBlank : HomepageFirstPicked + choice.Chosen();
-}
-
-void TForm1::ComboBox2Change() {
-    Run([this] {
-        QComboBox* box = ComboBox2_;
-        THomepageChoice& homepage = settings_.Homepage;
-        box->setToolTip(box->currentText());
-        const int choice = box->currentIndex();
-        if (TreeView1_->topLevelItemCount() == 0 || choice == HomepageBlank) {
-            homepage.ChooseNone();
-            ShowHomepageChoice();
-            box->setToolTip(QString());
-        } else if (choice >= HomepageFirstPicked) {
-            homepage.Choose(choice - HomepageFirstPicked);
-            ShowHomepageChoice();
-            box->setToolTip(box->currentText());
-        } else if (choice == HomepageSelect) {
-            // The box shows the choice when the picker is gone, whatever happens.
-            struct ShowChoice {
-                TForm1& Form;
-                THomepageChoice& Homepage;
-                bool Picked = false;
-                ~ShowChoice() {
-                    if (!Picked) Homepage.ChooseNone();
-                    Form.ShowHomepageChoice();
-                    Form.ComboBox2_->setToolTip(Form.ComboBox2_->currentText());
-                }
-            } show{*this, homepage};
-            TForm3SelStart picker(prompts_, this);
-            picker.CopyTree(*TreeView1_);
-            if (prompts_.ShowWindow(picker) != QDialog::Accepted) return;
-            int k = picker.SelectedPosition();
-            std::vector<QTreeWidgetItem*> nodes = PreOrderNodes(*TreeView1_);
-            if (k < 0 || static_cast<std::size_t>(k) >= nodes.size()) return;
-            homepage.Pick(QString::fromUtf8(NodeLink(nodes[static_cast<std::size_t>(k)])));
-            show.Picked = true;
-        } else if (choice == HomepageMakeStartPage) {
-            QString folder = Edit1SelDir_->text();
-            if (!folder.endsWith('/')) folder += '/';
-            auto showNone = [this] {
-                settings_.Homepage.ChooseNone();
-                ShowHomepageChoice();
-                ComboBox2_->setToolTip(QString());
-            };
-            {
-                TForm5IndexStart generator(prompts_, this);
-                generator.LabeledEdit1->setText(folder);
-                try {
-                    prompts_.ShowWindow(generator);
-                } catch (...) {
-                    showNone();
-                    throw;
-                }
-            }
-            prompts_.Message(this, StartPageUseMessage(folder));
-            showNone();
-        }
-    });
 }
 
 }  // namespace maker

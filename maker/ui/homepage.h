@@ -1,15 +1,12 @@
 // The homepage picker: a copy of the contents tree to pick one node from.
-// TForm1::ComboBox2Change, the homepage box's handler, is defined in homepage.cpp.
 #pragma once
 
 #include <QDialog>
 #include <QStringList>
-#include <vector>
 
 class QLabel;
 class QPushButton;
 class QTreeWidget;
-class QTreeWidgetItem;
 
 namespace maker {
 
@@ -26,9 +23,6 @@ inline constexpr int HomepageFirstPicked = 3;
 QStringList HomepageItems();
 // The item of the homepage box that shows choice.
 int HomepageItemOf(const THomepageChoice& choice);
-
-// Every node of a tree in depth-first order, as the book's link list has them.
-std::vector<QTreeWidgetItem*> PreOrderNodes(const QTreeWidget& tree);
 
 // Secondary windows: title bar with system menu and minimise box, the given
 // client size, centred on the screen.

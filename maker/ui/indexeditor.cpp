@@ -1,6 +1,5 @@
 #include "maker/ui/indexeditor.h"
 
-#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -10,19 +9,15 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTextCursor>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
 
-#include "book/entries.h"
 #include "maker/core/contents.h"
 #include "maker/ui/homepage.h"
-#include "maker/ui/unit1.h"
 #include "maker/ui/widgets.h"
 
 namespace maker {
@@ -273,66 +268,5 @@ void TForm3Index::MenuItem7Click() {
 }
 
 QStringList IndexItems() { return {"No Index", "Set"}; }
-
-void TForm1::ComboBox1Change() {
-    Run([this] {
-        QSignalBlocker quiet(ComboBox1_);
-        ComboBox1_->repaint();
-        ComboBox1_->setToolTip(ComboBox1_->currentText());
-        if (TreeView1_->topLevelItemCount() == 0) {
-            settings_.IndexOn = false;
-            ShowIndexChoice();
-            ComboBox1_->setToolTip(ComboBox1_->currentText());
-        }
-    });
-}
-
-void TForm1::ComboBox1Select() {
-    Run([this] {
-        QSignalBlocker quiet(ComboBox1_);
-        ComboBox1_->setToolTip(ComboBox1_->currentText());
-        if (TreeView1_->topLevelItemCount() == 0) {
-            settings_.IndexOn = false;
-            ShowIndexChoice();
-            ComboBox1_->setToolTip(ComboBox1_->currentText());
-            return;
-        }
-        if (ComboBox1_->currentIndex() == IndexItemNone) {
-            // The rows stay for nothing: a later Set refills from the tree.
-            settings_.IndexOn = false;
-            RemoveStagedIndex(WorkFolder_);
-            return;
-        }
-        if (ComboBox1_->currentIndex() != IndexItemSet) return;
-
-        TForm3Index editor(prompts_, this);
-        QString folder = Edit1SelDir_->text();
-        if (!folder.endsWith('/')) folder += '/';
-        editor.BaseFolder = folder;
-        std::vector<TIndexNode> nodes;
-        for (QTreeWidgetItem* node : PreOrderNodes(*TreeView1_))
-            nodes.push_back({node->text(0), QString::fromUtf8(NodeLink(node)),
-                             NodeImageIndex(node) == bookfile::FolderImageIndex});
-        editor.Fill(IndexRowsFromTree(nodes, folder, editor.SortLocale));
-
-        if (prompts_.ShowWindow(editor) == QDialog::Accepted) {
-            settings_.IndexKeywords.clear();
-            settings_.IndexLinks.clear();
-            for (const TIndexRow& row : editor.Rows()) {
-                settings_.IndexKeywords << row.Keyword;
-                settings_.IndexLinks << row.Link;
-            }
-            settings_.IndexOn = true;
-            StageIndex(WorkFolder_, settings_.IndexKeywords, settings_.IndexLinks);
-            ComboBox1_->setToolTip(SIndexIsSet);
-            prompts_.Message(this, SIndexIsSet);
-        } else {
-            RemoveStagedIndex(WorkFolder_);
-            settings_.ClearIndex();
-            ShowIndexChoice();
-            ComboBox1_->setToolTip(ComboBox1_->currentText());
-        }
-    });
-}
 
 }  // namespace maker

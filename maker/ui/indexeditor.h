@@ -1,7 +1,5 @@
 // The keyword index editor: a grid of keyword and link rows with insert,
-// delete, sort, quick view and the exchange file. The index box's handlers,
-// TForm1::ComboBox1Change and TForm1::ComboBox1Select, are defined in
-// indexeditor.cpp.
+// delete, sort, quick view and the exchange file.
 #pragma once
 
 #include <QDialog>

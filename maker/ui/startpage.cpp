@@ -1,6 +1,5 @@
 #include "maker/ui/startpage.h"
 
-#include <QApplication>
 #include <QColorDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -15,18 +14,6 @@
 #include "maker/ui/widgets.h"
 
 namespace maker {
-
-namespace {
-
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
-}  // namespace
 
 TForm5IndexStart::TForm5IndexStart(Prompts& prompts, QWidget* parent) : QDialog(parent), prompts_(prompts) {
     setObjectName("Form5IndexStart");
@@ -105,7 +92,7 @@ void TForm5IndexStart::BitBtn3Click() {
         settings.FontColour = LabeledEdit5->text();
         int pages = 0;
         {
-            BusyCursor busy;
+            OverrideCursor busy;
             pages = SaveStartPage(settings, folderText, target, SortLocale);
         }
         setWindowTitle(StartPageCaption(pages));

@@ -1,156 +1,33 @@
 #include "maker/ui/unit1.h"
 
-
 #include <QAction>
-#include <QActionGroup>
-#include <QApplication>
 #include <QComboBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QSignalBlocker>
-#include <QStyle>
-#include <QStyledItemDelegate>
 #include <QToolButton>
-#include <QTreeWidget>
-#include <QVBoxLayout>
 #include <exception>
 
-#include "book/entries.h"
 #include "maker/core/build.h"
 #include "maker/core/contents.h"
 #include "maker/core/icons.h"
 #include "maker/core/keywordindex.h"
+#include "maker/core/staging.h"
 #include "maker/core/workfolder.h"
-#include "platform/exceptions.h"
-#include "platform/filestream.h"
-#include "platform/files.h"
-#include "platform/format.h"
-#include "platform/savefile.h"
 #include "maker/ui/homepage.h"
 #include "maker/ui/indexeditor.h"
 #include "maker/ui/widgets.h"
 #include "qtui/settingsfolder.h"
 
 namespace maker {
-
-namespace {
-
-constexpr int kLinkRole = Qt::UserRole;
-constexpr int kImageIndexRole = Qt::UserRole + 1;
-constexpr int kDefaultItemHeight = 15;
-
-class ItemHeightDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QSize s = QStyledItemDelegate::sizeHint(option, index);
-        s.setHeight(kDefaultItemHeight);
-        return s;
-    }
-};
-
-QWidget* Panel(const char* name, QWidget* parent) { return Make<QWidget>(name, parent); }
-
-int IndexInParent(QTreeWidget* tree, QTreeWidgetItem* node) {
-    QTreeWidgetItem* parent = node->parent();
-    return parent ? parent->indexOfChild(node) : tree->indexOfTopLevelItem(node);
-}
-
-int SiblingCount(QTreeWidget* tree, QTreeWidgetItem* node) {
-    QTreeWidgetItem* parent = node->parent();
-    return parent ? parent->childCount() : tree->topLevelItemCount();
-}
-
-QTreeWidgetItem* SiblingAt(QTreeWidget* tree, QTreeWidgetItem* node, int index) {
-    QTreeWidgetItem* parent = node->parent();
-    return parent ? parent->child(index) : tree->topLevelItem(index);
-}
-
-using ExpandedStates = std::vector<std::pair<QTreeWidgetItem*, bool>>;
-
-void SaveExpanded(QTreeWidgetItem* node, ExpandedStates& out) {
-    out.emplace_back(node, node->isExpanded());
-    for (int i = 0; i < node->childCount(); ++i) SaveExpanded(node->child(i), out);
-}
-
-// Taking an item out of the tree forgets the expanded state of its subtree.
-void MoveInFrontOf(QTreeWidget* tree, QTreeWidgetItem* node, int index) {
-    ExpandedStates states;
-    SaveExpanded(node, states);
-    QTreeWidgetItem* parent = node->parent();
-    if (parent) {
-        parent->takeChild(parent->indexOfChild(node));
-        parent->insertChild(index, node);
-    } else {
-        tree->takeTopLevelItem(tree->indexOfTopLevelItem(node));
-        tree->insertTopLevelItem(index, node);
-    }
-    for (auto& [item, expanded] : states) item->setExpanded(expanded);
-}
-
-void PreOrder(QTreeWidgetItem* node, const std::function<void(QTreeWidgetItem*)>& visit) {
-    visit(node);
-    for (int i = 0; i < node->childCount(); ++i) PreOrder(node->child(i), visit);
-}
-
-void EachNode(QTreeWidget* tree, const std::function<void(QTreeWidgetItem*)>& visit) {
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) PreOrder(tree->topLevelItem(i), visit);
-}
-
-void AddNodes(QTreeWidget* tree, QTreeWidgetItem* parent, const std::vector<TScanNode>& nodes,
-              const std::function<void(QTreeWidgetItem*)>& decorate) {
-    for (const TScanNode& n : nodes) {
-        auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
-        item->setText(0, QString::fromStdString(n.Caption));
-        item->setData(0, kLinkRole, QByteArray::fromStdString(n.Link));
-        item->setData(0, kImageIndexRole, n.ImageIndex());
-        decorate(item);
-        AddNodes(tree, item, n.Children, decorate);
-    }
-}
-
-plat::TTreeNodeData NodeData(const QTreeWidgetItem* node) {
-    plat::TTreeNodeData d;
-    d.Caption = node->text(0).toStdString();
-    d.ImageIndex = d.SelectedIndex = TForm1::NodeImageIndex(node);
-    d.Expanded = node->childCount() > 0 && node->isExpanded();
-    d.Children.reserve(static_cast<std::size_t>(node->childCount()));
-    for (int i = 0; i < node->childCount(); ++i) d.Children.push_back(NodeData(node->child(i)));
-    return d;
-}
-
-// One folder whatever the spelling (a trailing "/", "." parts, a link to it).
-bool SameFolder(const QString& a, const QString& b) {
-    if (a.isEmpty() || b.isEmpty()) return a.isEmpty() && b.isEmpty();
-    const QFileInfo fa(a), fb(b);
-    const QString ca = fa.canonicalFilePath(), cb = fb.canonicalFilePath();
-    if (!ca.isEmpty() && !cb.isEmpty()) return ca == cb;
-    return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());
-}
-
-class OverrideCursor {
-public:
-    OverrideCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~OverrideCursor() { QApplication::restoreOverrideCursor(); }
-};
-
-}  // namespace
 
 TForm1::TForm1(Prompts& prompts, QWidget* parent) : QWidget(parent), prompts_(prompts) {
     setObjectName("Form1");
@@ -183,249 +60,6 @@ void TForm1::FormDestroy() {
     WorkFolder_.clear();
 }
 
-void TForm1::BuildLayout() {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-
-    // Top panel.
-    QWidget* top = Panel("Panel1", this);
-    top->setFixedHeight(66);
-    auto* topRow = new QHBoxLayout(top);
-    topRow->setContentsMargins(8, 4, 8, 4);
-    Label10_ = Make<QLabel>("Label10", top, "Select A\nDirectory");
-    Edit1SelDir_ = Make<QLineEdit>("Edit1SelDir", top);
-    BitBtn1_ = Make<QPushButton>("BitBtn1", top, "...");
-    BitBtn1_->setToolTip(qtui::DisplayText("Select A Directory Having html Files.\r\nRightclick for Refresh option."));
-    BitBtn1_->setFixedWidth(32);
-    BitBtn1_->setContextMenuPolicy(Qt::CustomContextMenu);
-    Label11_ = Make<QLabel>("Label11", top, "Clear All");
-    SpeedButton2_ = Make<QToolButton>("SpeedButton2", top);
-    SpeedButton2_->setAutoRaise(true);
-    SpeedButton2_->setIcon(style()->standardIcon(QStyle::SP_DialogResetButton));
-    topRow->addWidget(Label10_);
-    topRow->addWidget(Edit1SelDir_, 1);
-    topRow->addWidget(BitBtn1_);
-    topRow->addSpacing(8);
-    topRow->addWidget(Label11_);
-    topRow->addWidget(SpeedButton2_);
-    outer->addWidget(top);
-
-    auto* middle = new QHBoxLayout;
-    middle->setContentsMargins(0, 0, 0, 0);
-    middle->setSpacing(0);
-    outer->addLayout(middle, 1);
-
-    // Left column.
-    QWidget* left = Panel("Panel2", this);
-    left->setFixedWidth(99);
-    auto* leftCol = new QVBoxLayout(left);
-    leftCol->setContentsMargins(6, 4, 6, 4);
-    leftCol->setSpacing(3);
-    RadioButton2_ = Make<QRadioButton>("RadioButton2", left, "DirFirst");
-    RadioButton2_->setChecked(true);
-    RadioButton1_ = Make<QRadioButton>("RadioButton1", left, "FileFirst");
-    ReloadGlyph_ = BuiltInReloadGlyph();
-    BitBtn3_ = Make<QPushButton>("BitBtn3", left, "Re&load");
-    BitBtn3_->setIcon(QIcon(QPixmap::fromImage(ReloadGlyph_)));
-    BitBtn3_->setToolTip("Arrange showing files or folder first.");
-    SpeedButtonMoveUp_ = Make<QToolButton>("SpeedButtonMoveUp", left);
-    SpeedButtonMoveUp_->setArrowType(Qt::UpArrow);
-    SpeedButton2MoveDown_ = Make<QToolButton>("SpeedButton2MoveDown", left);
-    SpeedButton2MoveDown_->setArrowType(Qt::DownArrow);
-    SpeedButton3_ = Make<QToolButton>("SpeedButton3", left);
-    SpeedButton3_->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
-    Label8_ = Make<QLabel>("Label8", left, qtui::DisplayText("Remove File\r\nExtension"));
-    SpeedButton1_ = Make<QToolButton>("SpeedButton1", left);
-    SpeedButton1_->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-    auto* moves = new QHBoxLayout;
-    moves->addWidget(SpeedButtonMoveUp_);
-    moves->addWidget(SpeedButton2MoveDown_);
-    moves->addWidget(SpeedButton3_);
-    leftCol->addWidget(RadioButton2_);
-    leftCol->addWidget(RadioButton1_);
-    leftCol->addWidget(BitBtn3_);
-    leftCol->addLayout(moves);
-    leftCol->addWidget(Label8_);
-    leftCol->addWidget(SpeedButton1_);
-    leftCol->addStretch(1);
-    middle->addWidget(left);
-
-    // Centre: the tree fills it above the rename box.
-    QWidget* centre = Panel("Panel3", this);
-    auto* centreCol = new QVBoxLayout(centre);
-    centreCol->setContentsMargins(2, 2, 4, 2);
-    centreCol->setSpacing(0);
-    TreeView1_ = Make<QTreeWidget>("TreeView1", centre);
-    TreeView1_->setHeaderHidden(true);
-    TreeView1_->setColumnCount(1);
-    TreeView1_->setUniformRowHeights(true);
-    TreeView1_->setItemDelegate(new ItemHeightDelegate(TreeView1_));
-    TreeView1_->setIconSize(QSize(plat::kImageSize, plat::kImageSize));
-    TreeView1_->setSelectionMode(QAbstractItemView::SingleSelection);
-    TreeView1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    TreeView1_->setMinimumSize(60, 60);
-    GroupBox1_ = Make<QGroupBox>("GroupBox1", centre, "Rename");
-    GroupBox1_->setFixedHeight(58);
-    auto* renameRow = new QHBoxLayout(GroupBox1_);
-    renameRow->setContentsMargins(6, 2, 6, 4);
-    Edit1_ = Make<QLineEdit>("Edit1", GroupBox1_);
-    Label6_ = Make<QLabel>("Label6", GroupBox1_, "?");
-    QFont underlined = Label6_->font();
-    underlined.setUnderline(true);
-    Label6_->setFont(underlined);
-    Label6_->setStyleSheet("color: blue;");
-    Label6_->setCursor(Qt::PointingHandCursor);
-    renameRow->addWidget(Edit1_, 1);
-    renameRow->addWidget(Label6_);
-    centreCol->addWidget(TreeView1_, 1);
-    centreCol->addWidget(GroupBox1_);
-    middle->addWidget(centre, 1);
-
-    // Right column.
-    QWidget* right = Panel("Panel4", this);
-    right->setFixedWidth(182);
-    auto* grid = new QGridLayout(right);
-    grid->setContentsMargins(4, 4, 6, 4);
-    grid->setHorizontalSpacing(4);
-    grid->setVerticalSpacing(3);
-    Label9_ = Make<QLabel>("Label9", right, "Title");
-    Edit2_ = Make<QLineEdit>("Edit2", right);
-    Label1_ = Make<QLabel>("Label1", right, "Homepage");
-    ComboBox2_ = Make<QComboBox>("ComboBox2", right);
-    ComboBox2_->addItems(HomepageItems());
-    ComboBox2_->setCurrentIndex(0);
-    ComboBox2_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    Label4_ = Make<QLabel>("Label4", right, "Index");
-    ComboBox1_ = Make<QComboBox>("ComboBox1", right);
-    ComboBox1_->addItems(IndexItems());
-    ComboBox1_->setCurrentIndex(0);
-    ComboBox1_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    Label2_ = Make<QLabel>("Label2", right, "Select Folder Icon");
-    Image1_ = Make<QLabel>("Image1", right);
-    BitBtn2_ = Make<QPushButton>("BitBtn2", right, "...");
-    Label3_ = Make<QLabel>("Label3", right, "Select File Icon");
-    Image2_ = Make<QLabel>("Image2", right);
-    BitBtn4_ = Make<QPushButton>("BitBtn4", right, "...");
-    BitBtn5_ = Make<QPushButton>("BitBtn5", right, "Set");
-    BitBtn5_->setFlat(true);
-    BitBtn5_->setToolTip("Set image on treeview.");
-    Label5_ = Make<QLabel>("Label5", right, "About Button Text");
-    BitBtn6_ = Make<QPushButton>("BitBtn6", right, "...");
-    Label12_ = Make<QLabel>("Label12", right, "About");
-    Label12_->setCursor(Qt::PointingHandCursor);
-    Label12_->setStyleSheet("color: blue;");
-    for (QLabel* image : {Image1_, Image2_}) {
-        image->setFixedSize(20, 20);
-        image->setAlignment(Qt::AlignCenter);
-    }
-    for (QPushButton* b : {BitBtn2_, BitBtn4_, BitBtn6_}) b->setFixedWidth(28);
-    grid->addWidget(Label9_, 0, 0);
-    grid->addWidget(Edit2_, 0, 1, 1, 2);
-    grid->addWidget(Label1_, 1, 0);
-    grid->addWidget(ComboBox2_, 1, 1, 1, 2);
-    grid->addWidget(Label4_, 2, 0);
-    grid->addWidget(ComboBox1_, 2, 1, 1, 2);
-    auto iconRow = [&](int row, QLabel* label, QLabel* image, QPushButton* button) {
-        auto* h = new QHBoxLayout;
-        h->addWidget(label, 1);
-        h->addWidget(image);
-        h->addWidget(button);
-        grid->addLayout(h, row, 0, 1, 3);
-    };
-    iconRow(3, Label2_, Image1_, BitBtn2_);
-    iconRow(4, Label3_, Image2_, BitBtn4_);
-    grid->addWidget(BitBtn5_, 5, 0, 1, 3);
-    auto* aboutRow = new QHBoxLayout;
-    aboutRow->addWidget(Label5_, 1);
-    aboutRow->addWidget(BitBtn6_);
-    grid->addLayout(aboutRow, 6, 0, 1, 3);
-    grid->addWidget(Label12_, 7, 0, 1, 3);
-    grid->setRowStretch(8, 1);
-    grid->setColumnStretch(1, 1);
-    middle->addWidget(right);
-
-    // Bottom panel.
-    QWidget* bottom = Panel("Panel5", this);
-    bottom->setFixedHeight(42);
-    auto* bottomRow = new QHBoxLayout(bottom);
-    bottomRow->setContentsMargins(8, 6, 8, 6);
-    ProgressBar1_ = Make<QProgressBar>("ProgressBar1", bottom);
-    ProgressBar1_->setRange(0, 100);
-    ProgressBar1_->setValue(0);
-    ProgressBar1_->setTextVisible(false);
-    Label7_ = Make<QLabel>("Label7", bottom);
-    Label7_->setMinimumWidth(36);
-    Button1_ = Make<QPushButton>("Button1", bottom, "&Make");
-    BitBtn7_ = Make<QPushButton>("BitBtn7", bottom, "E&xit");
-    bottomRow->addWidget(ProgressBar1_, 1);
-    bottomRow->addWidget(Label7_);
-    bottomRow->addWidget(Button1_);
-    bottomRow->addWidget(BitBtn7_);
-    outer->addWidget(bottom);
-
-    // Menus and dialogs.
-    PopupMenu1_ = Make<QMenu>("PopupMenu1", this);
-    refreshGroup_ = new QActionGroup(this);
-    refreshGroup_->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
-    MenuItem1_ = new QAction("Refresh on load", refreshGroup_);
-    MenuItem1_->setObjectName("MenuItem1");
-    MenuItem2_ = new QAction("No Refresh", refreshGroup_);
-    MenuItem2_->setObjectName("MenuItem2");
-    for (QAction* a : {MenuItem1_, MenuItem2_}) {
-        a->setCheckable(true);
-        a->setChecked(false);
-        PopupMenu1_->addAction(a);
-    }
-    OpenPictureDialog1_.Title = "Open existing file";
-    OpenPictureDialog1_.Filters = {
-        {"Graphic (*.tga;*.pbm;*.pgm;*.ppm;*.jpeg;*.jpg;*.jpeg;*.jpg;*.ico;*.ppm;*.pgm;*.pbm;*.png;*.xpm;*.bmp)",
-         {"*.tga", "*.pbm", "*.pgm", "*.ppm", "*.jpeg", "*.jpg", "*.jpeg", "*.jpg", "*.ico", "*.ppm", "*.pgm", "*.pbm",
-          "*.png", "*.xpm", "*.bmp"}},
-        {"TGA Image File (*.tga)", {"*.tga"}},
-        {"PNM Image File (*.pbm)", {"*.pbm"}},
-    };
-    SaveDialog1_.Title = "Save file as";
-    SaveDialog1_.DefaultExt = ".hhf";
-    SaveDialog1_.Filters = {{"html help file (*.hhf)", {"*.hhf"}}};
-
-    settings_.Icons = TBookIcons::BuiltIn();
-    ShowPicture(Image1_, settings_.Icons.FolderPicture);
-    ShowPicture(Image2_, settings_.Icons.PagePicture);
-
-    // Handlers.
-    connect(BitBtn1_, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
-    connect(BitBtn1_, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { PopupMenu1_->popup(BitBtn1_->mapToGlobal(at)); });
-    connect(BitBtn3_, &QPushButton::clicked, this, &TForm1::BitBtn3Click);
-    connect(MenuItem1_, &QAction::triggered, this, &TForm1::MenuItem1Click);
-    connect(MenuItem2_, &QAction::triggered, this, &TForm1::MenuItem2Click);
-    connect(BitBtn2_, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
-    connect(BitBtn4_, &QPushButton::clicked, this, &TForm1::BitBtn4Click);
-    connect(BitBtn5_, &QPushButton::clicked, this, &TForm1::BitBtn5Click);
-    connect(SpeedButtonMoveUp_, &QToolButton::clicked, this, &TForm1::SpeedButtonMoveUpClick);
-    connect(SpeedButton2MoveDown_, &QToolButton::clicked, this, &TForm1::SpeedButton2MoveDownClick);
-    connect(SpeedButton3_, &QToolButton::clicked, this, &TForm1::SpeedButton3Click);
-    connect(SpeedButton1_, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
-    connect(SpeedButton2_, &QToolButton::clicked, this, &TForm1::SpeedButton2Click);
-    connect(BitBtn7_, &QPushButton::clicked, this, &TForm1::BitBtn7Click);
-    connect(Button1_, &QPushButton::clicked, this, &TForm1::Button1Click);
-    connect(Edit2_, &QLineEdit::textChanged, this, [this](const QString& title) { settings_.Title = title; });
-    connect(ComboBox2_, &QComboBox::activated, this, &TForm1::ComboBox2Change);
-    connect(ComboBox1_, &QComboBox::currentIndexChanged, this, &TForm1::ComboBox1Change);
-    connect(ComboBox1_, &QComboBox::activated, this, &TForm1::ComboBox1Select);
-    connect(BitBtn6_, &QPushButton::clicked, this, &TForm1::BitBtn6Click);
-    Label12_->installEventFilter(this);
-    TreeView1_->installEventFilter(this);
-    Edit1_->installEventFilter(this);
-    Label6_->installEventFilter(this);
-
-    resize(462, 389);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - QPoint(462 / 2, 389 / 2));
-    BitBtn1_->setFocus();
-}
-
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == TreeView1_ && event->type() == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(event);
@@ -447,29 +81,6 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm1::Run(const std::function<void()>& handler) { Guard(prompts_, this, handler); }
 
-QByteArray TForm1::NodeLink(const QTreeWidgetItem* node) { return node->data(0, kLinkRole).toByteArray(); }
-
-int TForm1::NodeImageIndex(const QTreeWidgetItem* node) { return node->data(0, kImageIndexRole).toInt(); }
-
-QTreeWidgetItem* TForm1::SelectedNode() const {
-    QTreeWidgetItem* current = TreeView1_->currentItem();
-    if (current && current->isSelected()) return current;
-    QList<QTreeWidgetItem*> selected = TreeView1_->selectedItems();
-    return selected.isEmpty() ? nullptr : selected.first();
-}
-
-void TForm1::ApplyIcon(QTreeWidgetItem* node) const {
-    int index = NodeImageIndex(node);
-    if (index >= 0 && static_cast<std::size_t>(index) < TreeIcons_.size())
-        node->setIcon(0, TreeIcons_[static_cast<std::size_t>(index)]);
-    else
-        node->setIcon(0, QIcon());
-}
-
-void TForm1::ApplyTreeIcons() {
-    EachNode(TreeView1_, [this](QTreeWidgetItem* n) { ApplyIcon(n); });
-}
-
 void TForm1::ShowPicture(QLabel* image, const QImage& picture) {
     if (picture.isNull())
         image->clear();
@@ -478,58 +89,10 @@ void TForm1::ShowPicture(QLabel* image, const QImage& picture) {
 }
 
 void TForm1::GetDirectories(QTreeWidget* tree, const QString& folder, QTreeWidgetItem* parentNode, bool includeFiles) {
-    std::vector<TScanNode> nodes;
-    auto decorate = [this](QTreeWidgetItem* n) { ApplyIcon(n); };
-    try {
-        ScanFolder(folder.toStdString(), includeFiles, nodes, {WorkFolder_.toStdString()});
-    } catch (...) {
-        AddNodes(tree, parentNode, nodes, decorate);
-        throw;
-    }
-    AddNodes(tree, parentNode, nodes, decorate);
+    TreeView1_->AddFolder(tree, folder, parentNode, includeFiles, WorkFolder_);
 }
 
-void TForm1::LoadTree(const QString& folder, bool dirFirst) {
-    std::vector<TScanNode> nodes;
-    std::exception_ptr failure;
-    {
-        OverrideCursor hourglass;
-        TreeView1_->setUpdatesEnabled(false);
-        TreeView1_->clear();
-        TreeFolder_ = folder;
-        TreeEdited_ = false;
-        try {
-            ScanFolder(folder.toStdString(), true, nodes, {WorkFolder_.toStdString()});
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        SortScanNodes(nodes, dirFirst);
-        AddNodes(TreeView1_, nullptr, nodes, [this](QTreeWidgetItem* n) { ApplyIcon(n); });
-        TreeView1_->setUpdatesEnabled(true);
-    }
-    if (failure) std::rethrow_exception(failure);
-    if (TreeView1_->topLevelItemCount() > 0) TreeView1_->setCurrentItem(TreeView1_->topLevelItem(0));
-}
-
-std::vector<plat::TTreeNodeData> TForm1::TreeNodeData() const {
-    std::vector<plat::TTreeNodeData> out;
-    out.reserve(static_cast<std::size_t>(TreeView1_->topLevelItemCount()));
-    for (int i = 0; i < TreeView1_->topLevelItemCount(); ++i) out.push_back(NodeData(TreeView1_->topLevelItem(i)));
-    return out;
-}
-
-QStringList TForm1::TreeLinks() const {
-    QStringList links;
-    EachNode(TreeView1_, [&](QTreeWidgetItem* n) { links << QString::fromUtf8(NodeLink(n)); });
-    return links;
-}
-
-plat::TTreeViewBounds TForm1::TreeBounds() const {
-    QRect g = TreeView1_->geometry();
-    return {g.x(), g.y(), g.width(), g.height()};
-}
-
-std::vector<plat::TImage16> TForm1::TreeImageData() const { return settings_.Icons.TreeImageData(); }
+void TForm1::LoadTree(const QString& folder, bool dirFirst) { TreeView1_->Load(folder, dirFirst, WorkFolder_); }
 
 void TForm1::BitBtn1Click() {
     Run([this] {
@@ -561,13 +124,13 @@ void TForm1::BitBtn3Click() {
             prompts_.Message(this, SSelectDirectoryFirst);
             return;
         }
-        if (TreeEdited_ && !prompts_.Question(this, SReloadDiscardsEdits)) return;
+        if (TreeView1_->Edited() && !prompts_.Question(this, SReloadDiscardsEdits)) return;
         LoadFolder(folder);
     });
 }
 
 void TForm1::LoadFolder(const QString& folder) {
-    if (!SameFolder(TreeFolder_, folder)) DropFolderSettings();
+    if (!TreeView1_->CameFrom(folder)) DropFolderSettings();
     LoadTree(folder, !RadioButton1_->isChecked());
 }
 
@@ -596,12 +159,7 @@ void TForm1::PickPicture(QImage& picture, QLabel* image) {
     if (file.isEmpty()) return;
     picture = QImage();
     image->clear();
-    QImageReader reader(file);
-    QImage loaded = reader.read();
-    if (loaded.isNull())
-        throw plat::Exception(plat::Format("Cannot load the picture \"%s\": %s",
-                                           {file.toStdString(), reader.errorString().toStdString()}));
-    picture = loaded;
+    picture = LoadPicture(file);
     ShowPicture(image, picture);
 }
 
@@ -616,12 +174,9 @@ void TForm1::BitBtn4Click() {
 void TForm1::BitBtn5Click() {
     Run([this] {
         settings_.Icons.TreeImages.clear();
-        TreeIcons_.clear();
-        ApplyTreeIcons();
+        TreeView1_->SetImages({});
         settings_.Icons.Set();
-        for (const QImage& image : settings_.Icons.TreeImages) TreeIcons_.emplace_back(QPixmap::fromImage(image));
-        ApplyTreeIcons();
-        TreeView1_->viewport()->update();
+        TreeView1_->SetImages(settings_.Icons.TreeImages);
     });
 }
 
@@ -631,60 +186,26 @@ void TForm1::TreeView1KeyUp(int key, Qt::KeyboardModifiers) {
 
 void TForm1::Edit1KeyPress(QChar& key) {
     if (key != QChar('\r')) return;
-    QTreeWidgetItem* node = SelectedNode();
-    if (!node) return;
+    if (!TreeView1_->RenameSelected(Edit1_->text())) return;
     key = QChar();
-    node->setText(0, Edit1_->text());
-    TreeEdited_ = true;
     Edit1_->clear();
     TreeView1_->setFocus();
 }
 
 void TForm1::SpeedButtonMoveUpClick() {
-    Run([this] {
-        QTreeWidgetItem* node = SelectedNode();
-        if (TreeView1_->topLevelItemCount() == 0 || !node) return;
-        int index = IndexInParent(TreeView1_, node);
-        if (index <= 0) return;
-        MoveInFrontOf(TreeView1_, node, index - 1);
-        TreeEdited_ = true;
-        TreeView1_->setCurrentItem(node);
-        TreeView1_->setFocus();
-    });
+    Run([this] { TreeView1_->MoveSelectedUp(); });
 }
 
 void TForm1::SpeedButton2MoveDownClick() {
-    Run([this] {
-        QTreeWidgetItem* node = SelectedNode();
-        if (TreeView1_->topLevelItemCount() == 0 || !node) return;
-        int index = IndexInParent(TreeView1_, node);
-        if (index + 1 >= SiblingCount(TreeView1_, node)) return;
-        MoveInFrontOf(TreeView1_, SiblingAt(TreeView1_, node, index + 1), index);
-        TreeEdited_ = true;
-        TreeView1_->setCurrentItem(node);
-        TreeView1_->setFocus();
-    });
+    Run([this] { TreeView1_->MoveSelectedDown(); });
 }
 
 void TForm1::SpeedButton3Click() {
-    Run([this] {
-        if (QTreeWidgetItem* node = SelectedNode()) {
-            delete node;
-            TreeEdited_ = true;
-        }
-    });
+    Run([this] { TreeView1_->DeleteSelected(); });
 }
 
 void TForm1::SpeedButton1Click() {
-    Run([this] {
-        EachNode(TreeView1_, [this](QTreeWidgetItem* n) {
-            if (NodeImageIndex(n) != bookfile::PageImageIndex) return;
-            const QString stripped = QString::fromStdString(RemoveFileExtension(n->text(0).toStdString()));
-            if (stripped == n->text(0)) return;
-            n->setText(0, stripped);
-            TreeEdited_ = true;
-        });
-    });
+    Run([this] { TreeView1_->RemoveFileExtensions(); });
 }
 
 void TForm1::ShowHomepageChoice() {
@@ -708,11 +229,7 @@ void TForm1::ShowIndexChoice() {
 
 void TForm1::SpeedButton2Click() {
     Run([this] {
-        TreeView1_->setUpdatesEnabled(false);
-        TreeView1_->clear();
-        TreeView1_->setUpdatesEnabled(true);
-        TreeFolder_.clear();
-        TreeEdited_ = false;
+        TreeView1_->Clear();
         Edit1SelDir_->clear();
         Edit1_->clear();
         settings_.Clear();
@@ -769,22 +286,13 @@ void TForm1::Button1Click() {
         {
             OverrideCursor wait;
             FileList_.clear();
-            ListFilesRecursive(job.Files, folder.toStdString(), "*", {WorkFolder_.toStdString()}, &job.LeftOut);
+            job = ListBuildFiles(folder.toStdString(), WorkFolder_.toStdString());
             for (const std::string& f : job.Files) FileList_ << QString::fromStdString(f);
         }
         // A book without its image list cannot be opened: a tree loaded by
         // Reload alone gets the current icons.
-        if (!HasTreeImages()) BitBtn5Click();
-        StageTreeFiles(WorkFolder_.toStdString(), TreeBounds(), TreeNodeData(), TreeImageData());
-        std::vector<std::string> links;
-        for (const QString& link : TreeLinks()) links.push_back(link.toStdString());
-        StageTextFiles(WorkFolder_.toStdString(), links, settings_);
-
-        job.SourceFolder = folder.toStdString();
-        job.BookPath = BookFileName_.toStdString();
-        job.Settings = settings_;
-        job.WorkFolder = WorkFolder_.toStdString();
-        TakeConverterPlaces(job);
+        if (settings_.Icons.TreeImages.empty()) BitBtn5Click();
+        StageBuild(job, BookFileName_.toStdString(), TreeView1_->Staged(), settings_);
 
         Build_ = new TMyThread(std::move(job), this);
         connect(Build_, &TMyThread::Progress, this, &TForm1::ShowProgress, Qt::BlockingQueuedConnection);

@@ -1,18 +1,20 @@
-// The maker's main window: source folder, contents tree and its editing,
-// book settings, and the Make and Exit buttons.
+// The maker's main window: its components, and the handlers that hand each
+// control's work on to the contents tree (TContentsTree), the book settings,
+// the other windows and Make's core calls. The layout is in
+// unit1_layout.cpp, the handlers that open other windows in
+// unit1_settings.cpp.
 #pragma once
 
-#include <QIcon>
 #include <QImage>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
-#include <vector>
+#include <functional>
 
 #include "maker/core/booksettings.h"
 #include "maker/core/buildthread.h"
+#include "maker/ui/contentstree.h"
 #include "maker/ui/prompts.h"
-#include "platform/component.h"
 #include "platform/instancefolder.h"
 
 class QAction;
@@ -26,8 +28,6 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QToolButton;
-class QTreeWidget;
-class QTreeWidgetItem;
 
 namespace maker {
 
@@ -56,22 +56,10 @@ public:
     // and its result is shown to nobody.
     void EndBySignal();
 
+    // The contents tree from folder, and the nodes of one folder added under
+    // parentNode of tree (none: its top level).
     void LoadTree(const QString& folder, bool dirFirst);
     void GetDirectories(QTreeWidget* tree, const QString& folder, QTreeWidgetItem* parentNode, bool includeFiles);
-
-    // What Make reads from the tree: the nodes as the book's tree entry holds
-    // them, the links in depth-first order (line k belongs to node k), the
-    // tree's bounds, and the image list's pixels (empty without an image list).
-    std::vector<plat::TTreeNodeData> TreeNodeData() const;
-    QStringList TreeLinks() const;
-    plat::TTreeViewBounds TreeBounds() const;
-    std::vector<plat::TImage16> TreeImageData() const;
-    bool HasTreeImages() const { return !settings_.Icons.TreeImages.empty(); }
-
-    // A node's NodeLink ("\"-separated, UTF-8) and image index.
-    static QByteArray NodeLink(const QTreeWidgetItem* node);
-    static int NodeImageIndex(const QTreeWidgetItem* node);
-    QTreeWidgetItem* SelectedNode() const;
 
     // ------------------------------------------------------ components (built once, owned by Qt)
     // Top panel.
@@ -90,7 +78,7 @@ public:
     QLabel* Label8() const { return Label8_; }
     QToolButton* SpeedButton1() const { return SpeedButton1_; }
     // Centre.
-    QTreeWidget* TreeView1() const { return TreeView1_; }
+    TContentsTree* TreeView1() const { return TreeView1_; }
     QGroupBox* GroupBox1() const { return GroupBox1_; }
     QLineEdit* Edit1() const { return Edit1_; }
     QLabel* Label6() const { return Label6_; }
@@ -154,8 +142,7 @@ public slots:
     void SpeedButton1Click();
     void SpeedButton2Click();
     void Label6Click();
-    // Homepage, index and about text; defined beside their windows in
-    // homepage.cpp, indexeditor.cpp, abouttext.cpp and aboutbox.cpp.
+    // Homepage, index, about text and the about box (unit1_settings.cpp).
     void ComboBox2Change();
     void ComboBox1Change();
     void ComboBox1Select();
@@ -177,13 +164,18 @@ protected:
 private:
     void FormCreate();
     void FormDestroy();
+    // The components by region, in the window's order, then the menus and
+    // dialogs and the handlers' connections (unit1_layout.cpp).
     void BuildLayout();
+    QWidget* BuildTopPanel();
+    QWidget* BuildLeftColumn();
+    QWidget* BuildCentre();
+    QWidget* BuildRightColumn();
+    QWidget* BuildBottomPanel();
+    void BuildMenusAndDialogs();
+    void ConnectHandlers();
     void PickPicture(QImage& picture, QLabel* image);
     void ShowPicture(QLabel* image, const QImage& picture);
-    void ApplyTreeIcons();
-    void ApplyIcon(QTreeWidgetItem* node) const;
-    void ResetHomepageChoice();
-    void ResetIndexChoice();
     // The index and the picked homepages hold links into the tree's folder:
     // a tree from another folder drops them (title and about text stay).
     void DropFolderSettings();
@@ -211,7 +203,7 @@ private:
     QLabel* Label8_ = nullptr;
     QToolButton* SpeedButton1_ = nullptr;
     // Centre.
-    QTreeWidget* TreeView1_ = nullptr;
+    TContentsTree* TreeView1_ = nullptr;
     QGroupBox* GroupBox1_ = nullptr;
     QLineEdit* Edit1_ = nullptr;
     QLabel* Label6_ = nullptr;
@@ -252,11 +244,6 @@ private:
     bool GifConverterMissing_ = false;
     TMyThread* Build_ = nullptr;
     QImage ReloadGlyph_;
-    std::vector<QIcon> TreeIcons_;  // one per image of the image list, shared by every node
-    // The folder the tree was last loaded from, and whether the tree was
-    // edited since.
-    QString TreeFolder_;
-    bool TreeEdited_ = false;
 
     Prompts& prompts_;
     QActionGroup* refreshGroup_;

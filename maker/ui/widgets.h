@@ -1,6 +1,7 @@
 // Small helpers for building windows in code.
 #pragma once
 
+#include <QApplication>
 #include <QWidget>
 
 #include <utility>
@@ -14,5 +15,14 @@ T* Make(const char* name, QWidget* parent, Args&&... args) {
     w->setObjectName(name);
     return w;
 }
+
+// The hourglass while it lives.
+class OverrideCursor {
+public:
+    OverrideCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~OverrideCursor() { QApplication::restoreOverrideCursor(); }
+    OverrideCursor(const OverrideCursor&) = delete;
+    OverrideCursor& operator=(const OverrideCursor&) = delete;
+};
 
 }  // namespace maker

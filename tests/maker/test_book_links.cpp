@@ -129,14 +129,14 @@ TEST_F(BookLinksTest, ReloadAsksBeforeItDiscardsTreeEdits) {
     form->SpeedButton3()->click();
     Select("c.htm");
     form->SpeedButtonMoveUp()->click();
-    const QStringList edited = form->TreeLinks();
+    const QStringList edited = form->TreeView1()->Links();
     ASSERT_EQ(edited, (QStringList{"c.htm", "a.htm"}));
 
     prompts.Answers.push_back("No");
     form->BitBtn3()->click();
     ASSERT_EQ(prompts.Shown.back().Kind, "Question");
     EXPECT_EQ(prompts.Shown.back().Text, SReloadDiscardsEdits);
-    EXPECT_EQ(form->TreeLinks(), edited);
+    EXPECT_EQ(form->TreeView1()->Links(), edited);
     TViewedBook book = MakeAndOpen();
     EXPECT_EQ(book.PageLinks, (std::vector<std::string>{"c.htm", "a.htm"}));
     const std::vector<viewer::TreeNodeData> tree = viewer::DecodeTreeEntry(book.Model.treeBytes);
@@ -145,7 +145,7 @@ TEST_F(BookLinksTest, ReloadAsksBeforeItDiscardsTreeEdits) {
 
     prompts.Answers.push_back("Yes");
     form->BitBtn3()->click();
-    EXPECT_EQ(form->TreeLinks(), (QStringList{"a.htm", "b.htm", "c.htm"}));
+    EXPECT_EQ(form->TreeView1()->Links(), (QStringList{"a.htm", "b.htm", "c.htm"}));
     const std::size_t asked = prompts.Shown.size();
     form->BitBtn3()->click();
     EXPECT_EQ(prompts.Shown.size(), asked) << "the reloaded tree is not edited";
@@ -179,7 +179,7 @@ TEST_F(BookLinksTest, NamesThatAreNotUtf8AreReadAsWindows1252) {
     ::mkdir((src / "r\xE9sum\xE9").c_str(), 0755);
     buildtest::WriteAll(src / "r\xE9sum\xE9/na\xC3\xAFve.htm", "naive");
     ChooseFolder(src.path());
-    const QStringList links = form->TreeLinks();
+    const QStringList links = form->TreeView1()->Links();
     ASSERT_EQ(links, (QStringList{QString::fromUtf8("r\xC3\xA9sum\xC3\xA9"),
                                   QString::fromUtf8("r\xC3\xA9sum\xC3\xA9\\na\xC3\xAFve.htm"),
                                   QString::fromUtf8("caf\xC3\xA9.html")}));
@@ -255,7 +255,7 @@ TEST_F(BookLinksTest, PathsLongerThanTheSystemTakesArePacked) {
     ASSERT_GT(src.path().size() + link.size(), static_cast<std::size_t>(PATH_MAX));
 
     ChooseFolder(src.path());
-    ASSERT_TRUE(form->TreeLinks().contains(QString::fromStdString(link)));
+    ASSERT_TRUE(form->TreeView1()->Links().contains(QString::fromStdString(link)));
     TViewedBook book = MakeAndOpen();
     EXPECT_EQ(book.PageLinks, (std::vector<std::string>{link, "top.htm"}));
     EXPECT_EQ(LoadPage(lastBook, link), "the deepest page");
@@ -339,7 +339,7 @@ TEST_F(BookLinksTest, WhatIsNeitherFileNorFolderIsNamedAfterOk) {
     ::close(sock);
 
     ChooseFolder(src.path());
-    EXPECT_EQ(form->TreeLinks(), (QStringList{"page.htm", "sub"}));
+    EXPECT_EQ(form->TreeView1()->Links(), (QStringList{"page.htm", "sub"}));
     const std::size_t mark = prompts.Boxes().size();
     const std::string bookPath = Make();
     EXPECT_EQ(BoxesSince(mark), (std::vector<QString>{"OK", "These files and folders could not be read and were left "

@@ -9,6 +9,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@
 #include "platform/component.h"
 #include "maker/core/buildthread.h"
 #include "maker/core/gifconvert.h"
+#include "maker/core/staging.h"
 #include "platform/filestream.h"
 #include "platform/text.h"
 #include "test_build_book.h"
@@ -245,6 +247,42 @@ TEST(BuildStaging, TextListsEndEveryLineWithCrLfAndReplaceEarlierFiles) {
     EXPECT_EQ(ReadAll(d / "mainlink"), "");
     EXPECT_FALSE(plat::FileExists(d / "homepage"));
     EXPECT_FALSE(plat::FileExists(d / "about"));
+}
+
+// Make's two calls: the list leaves out the work folder inside the source,
+// and the staged files and the job are what the worker reads.
+TEST(BuildStaging, MakeListsTheSourceAndStagesWhatTheWorkerReads) {
+    TempDir d;
+    WriteAll(d / "page.htm", "page");
+    const std::string work = d / "work/";
+    ::mkdir(work.c_str(), 0700);
+    WriteAll(work + "mainlink", "stale");
+    WriteAll(work + "homepage", "stale");
+    maker::BuildJob job = maker::ListBuildFiles(d.path(), work);
+    EXPECT_EQ(job.Files, std::vector<std::string>{d / "page.htm"});
+    EXPECT_TRUE(job.LeftOut.empty());
+
+    maker::TBookSettings settings;
+    settings.Title = "Title";
+    settings.Icons = maker::TBookIcons::BuiltIn();
+    settings.Icons.Set();
+    plat::TTreeNodeData node;
+    node.Caption = "page";
+    node.ImageIndex = node.SelectedIndex = 1;
+    const maker::TStagedTree tree{{1, 2, 30, 40}, {node}, {"page.htm"}};
+    maker::StageBuild(job, d / "book.hhf", tree, settings);
+
+    EXPECT_EQ(job.SourceFolder, d.path());
+    EXPECT_EQ(job.WorkFolder, work);
+    EXPECT_EQ(job.BookPath, d / "book.hhf");
+    EXPECT_EQ(job.Settings.Title, "Title");
+    EXPECT_EQ(job.SearchPath, std::string(std::getenv("PATH") ? std::getenv("PATH") : ""));
+    EXPECT_EQ(ReadAll(work + "mainlink"), "page.htm\r\n");
+    EXPECT_FALSE(plat::FileExists(work + "homepage"));  // no homepage chosen
+    plat::TFileStream treeFile(work + "tree", plat::FileMode::OpenRead);
+    EXPECT_EQ(plat::ReadTreeViewResource(treeFile).Nodes, std::vector<plat::TTreeNodeData>{node});
+    plat::TFileStream images(work + "imagelist", plat::FileMode::OpenRead);
+    EXPECT_EQ(plat::ReadImageListResource(images), settings.Icons.TreeImageData());
 }
 
 TEST(BuildBook, SampleFolderEndToEnd) {

@@ -107,7 +107,7 @@ TEST_F(MakeTest, SampleFolderBecomesABookThatReadsBack) {
 
     // mainlink: every node, folders too, depth first, each line ended by CR LF.
     std::vector<std::string> links;
-    for (const QString& l : form->TreeLinks()) links.push_back(l.toStdString());
+    for (const QString& l : form->TreeView1()->Links()) links.push_back(l.toStdString());
     EXPECT_EQ(links, (std::vector<std::string>{"guide", "guide\\details", "guide\\details\\checklist.txt",
                                                "guide\\details\\deep page.html", "guide\\intro.html", "images",
                                                "index.html", "notes.txt"}));
@@ -278,7 +278,7 @@ TEST_F(MakeTest, NameWithALineBreakIsPackedButLeftOutOfTreeAndLists) {
     ::mkdir((src / "folder\r").c_str(), 0755);
     buildtest::WriteAll(src / "folder\r/c.htm", "c");
     ChooseFolder(QString::fromStdString(src.path()));
-    EXPECT_EQ(form->TreeLinks(), QStringList{"a.htm"});
+    EXPECT_EQ(form->TreeView1()->Links(), QStringList{"a.htm"});
     const std::string book = out / "b.hhf";
     Make(book);
     ASSERT_EQ(prompts.Boxes(), std::vector<QString>{"OK"});

@@ -163,7 +163,7 @@ TEST_F(Form1Test, ChoosingAFolderLoadsTheTreeTitleAndIcons) {
     EXPECT_EQ(Captions(Top(0)), (std::vector<QString>{"old", "intro.htm"}));
     EXPECT_EQ(form->TreeView1()->currentItem(), Top(0));
     EXPECT_TRUE(Top(0)->isSelected());
-    EXPECT_EQ(form->TreeLinks(),
+    EXPECT_EQ(form->TreeView1()->Links(),
               (QStringList{"help", "help\\old", "help\\old\\legacy.htm", "help\\intro.htm", "index.htm", "zeta.txt"}));
     ASSERT_EQ(form->Settings().Icons.TreeImages.size(), 3u);
     EXPECT_FALSE(Top(0)->icon(0).isNull());
@@ -209,11 +209,11 @@ TEST_F(Form1Test, ReloadOfATypedFolderHasNoImageListAndPlainLinks) {
     form->BitBtn3()->click();
     EXPECT_TRUE(prompts.Shown.empty());
     EXPECT_EQ(Captions(), (std::vector<QString>{"index.htm", "zeta.txt", "help"}));
-    EXPECT_FALSE(form->HasTreeImages());
+    EXPECT_TRUE(form->Settings().Icons.TreeImages.empty());
     EXPECT_TRUE(Top(0)->icon(0).isNull());
-    EXPECT_TRUE(form->TreeImageData().empty());
-    EXPECT_EQ(form->TreeLinks().first(), "index.htm");
-    EXPECT_EQ(form->TreeLinks().last(), "help\\old\\legacy.htm");
+    EXPECT_TRUE(form->Settings().Icons.TreeImageData().empty());
+    EXPECT_EQ(form->TreeView1()->Links().first(), "index.htm");
+    EXPECT_EQ(form->TreeView1()->Links().last(), "help\\old\\legacy.htm");
 }
 
 TEST_F(Form1Test, RenameThroughSpaceAndEnter) {
@@ -230,7 +230,7 @@ TEST_F(Form1Test, RenameThroughSpaceAndEnter) {
     EXPECT_EQ(page->text(0), "Start page");
     EXPECT_TRUE(form->Edit1()->text().isEmpty());
     EXPECT_EQ(QApplication::focusWidget(), form->TreeView1());
-    EXPECT_EQ(form->TreeLinks().at(4), "index.htm");  // the link stays
+    EXPECT_EQ(form->TreeView1()->Links().at(4), "index.htm");  // the link stays
 
     // An empty text gives an empty caption.
     form->TreeView1()->setCurrentItem(page);
@@ -280,7 +280,7 @@ TEST_F(Form1Test, MovingStopsAtTheEndsAndCarriesTheSubtree) {
     EXPECT_EQ(form->TreeView1()->currentItem(), help);
     EXPECT_TRUE(help->isExpanded());
     EXPECT_TRUE(old->isExpanded());
-    EXPECT_EQ(form->TreeLinks(),
+    EXPECT_EQ(form->TreeView1()->Links(),
               (QStringList{"index.htm", "help", "help\\old", "help\\old\\legacy.htm", "help\\intro.htm", "zeta.txt"}));
 
     // And back up again, taking its subtree along.
@@ -289,7 +289,7 @@ TEST_F(Form1Test, MovingStopsAtTheEndsAndCarriesTheSubtree) {
     EXPECT_EQ(form->TreeView1()->currentItem(), help);
     EXPECT_TRUE(help->isExpanded());
     EXPECT_TRUE(old->isExpanded());
-    EXPECT_EQ(TForm1::NodeLink(old), "help\\old");
+    EXPECT_EQ(TContentsTree::NodeLink(old), "help\\old");
 
     // Inside a folder.
     form->TreeView1()->setCurrentItem(help->child(1));
@@ -303,14 +303,14 @@ TEST_F(Form1Test, DeleteRemovesTheSubtreeFromTreeAndLinks) {
     ChooseBook();
     form->TreeView1()->setCurrentItem(Top(0)->child(0));
     form->SpeedButton3()->click();
-    EXPECT_EQ(form->TreeLinks(), (QStringList{"help", "help\\intro.htm", "index.htm", "zeta.txt"}));
+    EXPECT_EQ(form->TreeView1()->Links(), (QStringList{"help", "help\\intro.htm", "index.htm", "zeta.txt"}));
     form->TreeView1()->setCurrentItem(Top(0));
     form->SpeedButton3()->click();
-    EXPECT_EQ(form->TreeLinks(), (QStringList{"index.htm", "zeta.txt"}));
+    EXPECT_EQ(form->TreeView1()->Links(), (QStringList{"index.htm", "zeta.txt"}));
     form->TreeView1()->clearSelection();
     form->TreeView1()->setCurrentItem(nullptr);
     form->SpeedButton3()->click();
-    EXPECT_EQ(form->TreeLinks().size(), 2);
+    EXPECT_EQ(form->TreeView1()->Links().size(), 2);
     EXPECT_TRUE(QFileInfo::exists(book.path() + "/help/intro.htm"));
 }
 
@@ -324,7 +324,7 @@ TEST_F(Form1Test, RemoveExtensionTouchesPagesOnly) {
     form->SpeedButton1()->click();
     EXPECT_EQ(Captions(Top(1)), (std::vector<QString>{"a.htm"}));
     EXPECT_EQ(Top(0)->child(0)->child(0)->text(0), "legacy");
-    EXPECT_EQ(TForm1::NodeLink(Top(1)->child(0)), "pages.htm\\a.htm.old.htm");
+    EXPECT_EQ(TContentsTree::NodeLink(Top(1)->child(0)), "pages.htm\\a.htm.old.htm");
 }
 
 TEST_F(Form1Test, ClearAllResetsTheListedStateAndKeepsTheRest) {
@@ -413,7 +413,7 @@ TEST_F(Form1Test, IconsChangeTheTreeOnlyWhenSet) {
     form->BitBtn5()->click();
     ASSERT_EQ(form->Settings().Icons.TreeImages.size(), 3u);
     EXPECT_EQ(form->Settings().Icons.TreeImages[0], FitIcon(form->Settings().Icons.FolderPicture));
-    std::vector<plat::TImage16> pixels = form->TreeImageData();
+    std::vector<plat::TImage16> pixels = form->Settings().Icons.TreeImageData();
     ASSERT_EQ(pixels.size(), 3u);
     EXPECT_EQ(pixels[0].At(8, 0), 0u);  // transparent ground above the scaled picture
     EXPECT_EQ(pixels[0].At(8, 8), 0xFF0000FFu);
@@ -429,7 +429,7 @@ TEST_F(Form1Test, IconsChangeTheTreeOnlyWhenSet) {
     EXPECT_TRUE(form->Settings().Icons.PagePicture.isNull());
     form->BitBtn5()->click();
     ASSERT_EQ(form->Settings().Icons.TreeImages.size(), 3u);  // an empty picture still gives an image
-    EXPECT_EQ(form->TreeImageData()[1], plat::TImage16{});
+    EXPECT_EQ(form->Settings().Icons.TreeImageData()[1], plat::TImage16{});
 }
 
 TEST_F(Form1Test, EveryNodeSharesTheIconOfItsImage) {
@@ -437,7 +437,7 @@ TEST_F(Form1Test, EveryNodeSharesTheIconOfItsImage) {
     auto iconsByIndex = [&] {
         std::map<int, std::set<qint64>> keys;
         for (QTreeWidgetItemIterator it(form->TreeView1()); *it; ++it)
-            keys[TForm1::NodeImageIndex(*it)].insert((*it)->icon(0).cacheKey());
+            keys[TContentsTree::NodeImageIndex(*it)].insert((*it)->icon(0).cacheKey());
         return keys;
     };
     for (int i = 0; i < 40; ++i) WriteFile(book.path(), QString("many/page%1.htm").arg(i));
@@ -465,14 +465,14 @@ TEST_F(Form1Test, TheTreeAsMakeWritesItMatchesTheGoldenEntry) {
     form->BitBtn1()->click();
     form->show();
     Top(0)->setExpanded(true);
-    plat::TTreeViewBounds b = form->TreeBounds();
+    plat::TTreeViewBounds b = form->TreeView1()->Bounds();
     EXPECT_EQ(b.Left, 2);
     EXPECT_EQ(b.Top, 2);
     EXPECT_EQ(b.Width, 175);
     EXPECT_EQ(b.Height, 219);
 
     plat::TMemoryStream s;
-    plat::WriteTreeViewResource(s, b, form->TreeNodeData());
+    plat::WriteTreeViewResource(s, b, form->TreeView1()->NodeData());
     std::ifstream f(std::string(LORVANE_FIXTURES) + "/component/tree-help-intro.hex");
     std::string hex((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     QByteArray golden = QByteArray::fromHex(QByteArray::fromStdString(hex));

@@ -28,7 +28,7 @@ namespace maker::test {
 
 inline QTreeWidgetItem* NodeWithLink(QTreeWidget& tree, const std::string& link) {
     for (QTreeWidgetItem* node : PreOrderNodes(tree))
-        if (TForm1::NodeLink(node).toStdString() == link) return node;
+        if (TContentsTree::NodeLink(node).toStdString() == link) return node;
     throw std::runtime_error("no node " + link);
 }
 

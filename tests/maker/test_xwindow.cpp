@@ -43,7 +43,7 @@ TEST(XWindow, OpensAtItsInitialSizeWithEveryComponentLaidOut) {
         EXPECT_FALSE(r.isEmpty()) << w->objectName().toStdString();
         EXPECT_TRUE(client.contains(r)) << w->objectName().toStdString();
     }
-    plat::TTreeViewBounds b = form.TreeBounds();
+    plat::TTreeViewBounds b = form.TreeView1()->Bounds();
     EXPECT_EQ(b.Width, 175);
     EXPECT_EQ(b.Height, 219);
 
