@@ -159,6 +159,30 @@ TEST_F(Pages, NoValidBookGivesTheWarning) {
     EXPECT_EQ(TabText(0), "Blank");
 }
 
+TEST_F(Pages, ABookReplacedBeforeItsTextPageIsReadIsReportedInTheStatusBar) {
+    OpenBook(SampleBook());
+    Show("intro.htm");
+    // Page loading's check passes; the text page's own check does not.
+    access.files[BookPath("book.hhf")].checksLeft = 1;
+    Show("notes.txt");
+    EXPECT_EQ(form->StatusText(), QString::fromStdString(BookPath("book.hhf") + " is not valid HHFS file."));
+    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_EQ(TabText(0), "Introducti");
+}
+
+TEST_F(Pages, ABookReplacedBeforeItsImagesAreReadIsReportedInTheStatusBar) {
+    FakeFile book = SampleBook();
+    book.Add("user-data\\pics\\red.png", SolidPng(40, 30, QColor(255, 0, 0)));
+    book.Add("user-data\\p.htm", Page("Pictures", "<img src=\"pics/red.png\">"));
+    OpenBook(book);
+    access.files[BookPath("book.hhf")].checksLeft = 1;
+    Show("p.htm");
+    EXPECT_EQ(form->StatusText(), "Not a valid HHFS file");
+    EXPECT_EQ(CountPixels(form->HtmlPanel1(), QColor(255, 0, 0)), 0);
+    EXPECT_EQ(access.ReadsOf("user-data\\pics\\red.png"), 0);
+    EXPECT_TRUE(prompts.shown.empty());
+}
+
 TEST_F(Pages, AnUnreadablePageGivesTheErrorDialog) {
     FakeFile book = SampleBook();
     book.corrupt.push_back("user-data\\chapter\\one.htm");

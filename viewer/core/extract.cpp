@@ -13,6 +13,7 @@
 #include "platform/format.h"
 #include "platform/orderedpool.h"
 #include "platform/savefile.h"
+#include "viewer/core/messages.h"
 
 namespace viewer {
 
@@ -198,7 +199,7 @@ TExtractPlan ExtractCompleteFile(BookAccess& access, const std::string& bookFile
     std::string folder = ui.AskFolder(SSelectExtractFolder);
     if (folder.empty()) return {};
     if (!access.IsBook(bookFileName)) {
-        ui.Warning(bookFileName + SNotValidHHFS);
+        ui.Warning(NotValidBookText(TBookUse::ExtractAll, bookFileName));
         return {};
     }
     TExtractPlan plan;

@@ -10,6 +10,7 @@
 #include "platform/filestream.h"
 #include "platform/format.h"
 #include "platform/text.h"
+#include "viewer/core/messages.h"
 
 namespace viewer {
 
@@ -123,7 +124,7 @@ std::size_t CheckLineCount(std::string_view text, const char* entry, std::size_t
 std::string OpenStatusText(OpenStatus status, const std::string& fileName) {
     switch (status) {
     case OpenStatus::Ok: return {};
-    case OpenStatus::NotValid: return fileName + " is not a valid file.";
+    case OpenStatus::NotValid: return NotValidBookText(TBookUse::OpenFile, fileName);
     case OpenStatus::MissingImageList: return "Error reading tree-image.";
     case OpenStatus::MissingTree: return "Error reading tree-data.";
     case OpenStatus::MissingMainLink: return "Error reading main-link.";

@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/filestream.h"
 #include "platform/text.h"
+#include "viewer/core/messages.h"
 #include "viewer/core/pageload_markup.h"
 #include "viewer/core/savename.h"
 
@@ -48,7 +49,7 @@ namespace {
 std::string SaveFirstOf(BookAccess& access, const std::string& bookFileName, const std::vector<std::string>& names,
                         const std::string& shortName, const TSaveUi& ui) {
     if (!access.IsBook(bookFileName)) {
-        ui.SetStatus(bookFileName + SNotValidHHFS);
+        ui.SetStatus(NotValidBookText(TBookUse::SaveFile, bookFileName));
         return {};
     }
     std::unique_ptr<BookReader> book = access.Open(bookFileName, 0);

@@ -16,6 +16,7 @@
 #include "platform/text.h"
 #include "viewer/core/linktext.h"
 #include "viewer/core/links.h"
+#include "viewer/core/messages.h"
 #include "viewer/core/pageorder.h"
 
 namespace viewer {
@@ -135,7 +136,7 @@ TSearchOutcome TFullTextSearch::Run(const TSearchRequest& request, const TSearch
     Call(view.SetStatus, QString());
     if (request.Text.isEmpty() || request.MainCaptions.isEmpty()) return outcome;
     if (!access_.IsBook(request.BookFileName)) {
-        Call(view.SetStatus, QString::fromStdString(request.BookFileName) + QLatin1String(SNotValidHHFSFile));
+        Call(view.SetStatus, QString::fromStdString(NotValidBookText(TBookUse::FullTextSearch, request.BookFileName)));
         outcome.Kind = TSearchOutcome::InvalidBook;
         return outcome;
     }

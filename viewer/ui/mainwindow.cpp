@@ -34,6 +34,7 @@
 #include "qtui/stdtext.h"
 #include "viewer/core/caption.h"
 #include "viewer/core/charset.h"
+#include "viewer/core/messages.h"
 #include "viewer/core/pageload_image.h"
 #include "viewer/core/pageload_markup.h"
 #include "viewer/core/textpage.h"
@@ -586,7 +587,7 @@ void TForm1::OpenCandidates(const LinkCandidates& candidates, const std::string&
 
     std::int64_t offset = -1;
     if (BookFileName_.empty() || !access_.CheckFile(BookFileName_, offset)) {
-        prompts_.Warning(QStringLiteral("Not a valid HHFS file."));
+        prompts_.Warning(Q(NotValidBookText(TBookUse::PageLoad, BookFileName_)));
         return;
     }
     auto reader = access_.Open(BookFileName_, offset);
@@ -648,7 +649,7 @@ void TForm1::OpenCandidates(const LinkCandidates& candidates, const std::string&
 bool TForm1::ProcessTxt(const std::string& entryName) {
     std::int64_t offset = -1;
     if (!access_.CheckFile(BookFileName_, offset)) {
-        SetStatus(Q(BookFileName_ + " is not valid HHFS file."));
+        SetStatus(Q(NotValidBookText(TBookUse::TextPage, BookFileName_)));
         return false;
     }
     std::string e = entryName;
@@ -745,7 +746,7 @@ BookReader* TForm1::ImageReader() {
     try {
         std::int64_t offset = -1;
         if (BookFileName_.empty() || !access_.CheckFile(BookFileName_, offset)) {
-            SetStatus(QStringLiteral("Not a valid HHFS file"));
+            SetStatus(Q(NotValidBookText(TBookUse::PageResource, BookFileName_)));
             return nullptr;
         }
         *imageReader_ = access_.Open(BookFileName_, offset);
