@@ -134,9 +134,8 @@ std::string OpenStatusText(OpenStatus status, const std::string& fileName) {
 
 OpenStatus LoadBook(BookAccess& access, const std::string& fileName, BookModel& model) {
     model = BookModel{};
-    std::int64_t offset = -1;
-    if (!access.CheckFile(fileName, offset)) return OpenStatus::NotValid;
-    auto reader = access.Open(fileName, 0);
+    auto reader = OpenBookFor(access, fileName, TBookUse::OpenFile);
+    if (!reader) return OpenStatus::NotValid;
 
     if (!reader->EntryExists(bookfile::ImageListEntry)) return OpenStatus::MissingImageList;
     std::string imageBytes = reader->ReadEntry(bookfile::ImageListEntry);

@@ -135,18 +135,17 @@ TSearchOutcome TFullTextSearch::Run(const TSearchRequest& request, const TSearch
 
     Call(view.SetStatus, QString());
     if (request.Text.isEmpty() || request.MainCaptions.isEmpty()) return outcome;
-    if (!access_.IsBook(request.BookFileName)) {
-        Call(view.SetStatus, QString::fromStdString(NotValidBookText(TBookUse::FullTextSearch, request.BookFileName)));
-        outcome.Kind = TSearchOutcome::InvalidBook;
-        return outcome;
-    }
-
     std::unique_ptr<BookReader> source;
     try {
-        source = access_.Open(request.BookFileName, 0);
+        source = OpenBookFor(access_, request.BookFileName, TBookUse::FullTextSearch);
     } catch (const std::exception& e) {
         outcome.Kind = TSearchOutcome::Failed;
         outcome.ErrorMessage = QString::fromUtf8(e.what());
+        return outcome;
+    }
+    if (!source) {
+        Call(view.SetStatus, QString::fromStdString(NotValidBookText(TBookUse::FullTextSearch, request.BookFileName)));
+        outcome.Kind = TSearchOutcome::InvalidBook;
         return outcome;
     }
 

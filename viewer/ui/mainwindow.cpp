@@ -585,12 +585,11 @@ void TForm1::OpenCandidates(const LinkCandidates& candidates, const std::string&
     // Paint "Loading.." without letting the user's input run into this call.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
-    std::int64_t offset = -1;
-    if (BookFileName_.empty() || !access_.CheckFile(BookFileName_, offset)) {
+    auto reader = OpenBookFor(access_, BookFileName_, TBookUse::PageLoad);
+    if (!reader) {
         prompts_.Warning(Q(NotValidBookText(TBookUse::PageLoad, BookFileName_)));
         return;
     }
-    auto reader = access_.Open(BookFileName_, offset);
     FoundLink found = FindPageLink(*reader, candidates);
     if (p->CurrentFile == found.link) {
         p->ScrollToAnchor(Q(found.anchor));
@@ -647,14 +646,13 @@ void TForm1::OpenCandidates(const LinkCandidates& candidates, const std::string&
 }
 
 bool TForm1::ProcessTxt(const std::string& entryName) {
-    std::int64_t offset = -1;
-    if (!access_.CheckFile(BookFileName_, offset)) {
+    auto reader = OpenBookFor(access_, BookFileName_, TBookUse::TextPage);
+    if (!reader) {
         SetStatus(Q(NotValidBookText(TBookUse::TextPage, BookFileName_)));
         return false;
     }
     std::string e = entryName;
     bookfile::UseBackslashes(e);
-    auto reader = access_.Open(BookFileName_, offset);
     if (!reader->EntryExists(e)) {
         const std::optional<bookfile::BookLink> link = bookfile::BookLink::FromEntryName(e);
         SetStatus(Q("File not found: " + (link ? link->Text() : e)));
@@ -744,12 +742,8 @@ BookReader* TForm1::ImageReader() {
     imageReader_.emplace();
     QTimer::singleShot(0, this, [this] { imageReader_.reset(); });
     try {
-        std::int64_t offset = -1;
-        if (BookFileName_.empty() || !access_.CheckFile(BookFileName_, offset)) {
-            SetStatus(Q(NotValidBookText(TBookUse::PageResource, BookFileName_)));
-            return nullptr;
-        }
-        *imageReader_ = access_.Open(BookFileName_, offset);
+        *imageReader_ = OpenBookFor(access_, BookFileName_, TBookUse::PageResource);
+        if (!*imageReader_) SetStatus(Q(NotValidBookText(TBookUse::PageResource, BookFileName_)));
     } catch (const std::exception& e) {
         SetStatus(QString::fromUtf8(e.what()));
     }
