@@ -359,9 +359,9 @@ void TForm1::BuildLayout() {
     TreeView1()->setFocus();
 }
 
-void TForm1::ShowPageError(const QString& file, const std::exception& e) {
+void TForm1::ShowPageError(const QString& file, const QString& error) {
     prompts_.Error(QStringLiteral("Unable to open HTML file"),
-                   QStringLiteral("HTML File: ") + file + QStringLiteral("\rTError: ") + QString::fromUtf8(e.what()));
+                   QStringLiteral("HTML File: ") + file + QStringLiteral("\rTError: ") + error);
 }
 
 void TForm1::WirePanel(HtmlPanel* panel) {
@@ -585,83 +585,60 @@ void TForm1::OpenCandidates(const LinkCandidates& candidates, const std::string&
     // Paint "Loading.." without letting the user's input run into this call.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
-    auto reader = OpenBookFor(access_, BookFileName_, TBookUse::PageLoad);
-    if (!reader) {
-        prompts_.Warning(Q(NotValidBookText(TBookUse::PageLoad, BookFileName_)));
+    TPageLoad page = LoadPage(access_, BookFileName_, candidates, p->CurrentFile);
+    switch (page.Kind) {
+    case TPageLoad::NotValid: prompts_.Warning(Q(page.Message)); return;
+    case TPageLoad::Shown: p->ScrollToAnchor(Q(page.Anchor)); return;
+    case TPageLoad::Missing: SetStatus(Q(page.Message)); return;
+    case TPageLoad::Nothing: return;
+    case TPageLoad::SaveOffer: {
+        auto dest = prompts_.SaveFile(Q(page.SaveTitle()), Q(page.SaveName()));
+        if (dest) page.SaveTo(S(*dest));
         return;
     }
-    FoundLink found = FindPageLink(*reader, candidates);
-    if (p->CurrentFile == found.link) {
-        p->ScrollToAnchor(Q(found.anchor));
-        return;
-    }
-    const std::string entry = bookfile::BookLink(found.link).EntryName();
-
-    switch (ViewKindOf(*reader, entry)) {
-    case PageKind::Text: {
-        reader.reset();
+    case TPageLoad::Text:
         CurrentLink_ = link;
-        if (!ProcessTxt(entry)) return;
+        if (!ProcessTxt(page.Entry)) return;
         shown = true;
-        p->CurrentFile = found.link;
-        if (addToHistory) MakeHistory(found.link);
+        p->CurrentFile = page.Link;
+        if (addToHistory) MakeHistory(page.Link);
         return;
-    }
-    case PageKind::Other: {
-        if (!found.exists) return;
-        const std::string name = LinkFileName(entry);
-        auto dest = prompts_.SaveFile(Q("Save the file : " + name + " on disk?"), Q(name));
-        if (!dest) return;
-        reader->Extract(reader->Find(entry), S(*dest));
-        return;
-    }
-    case PageKind::Html: break;
+    case TPageLoad::Html: break;
     }
 
-    if (!found.exists) {
-        SetStatus(Q("Can not find the requested file: " + entry));
+    if (page.Error) {
+        ShowPageError(Q(link), Q(*page.Error));
+        CurrentLink_.clear();
         return;
     }
     HtmlPanel* t = targetPanel ? targetPanel : p;
     try {
-        std::string bytes = reader->ReadEntry(entry);
-        reader.reset();
         CurrentLink_ = link;
-        std::unique_ptr<TSimpleHtml> doc(NewDocument(found.link));
-        doc->LoadFromBytes(bytes);
+        std::unique_ptr<TSimpleHtml> doc(NewDocument(page.Link));
+        doc->LoadFromBytes(page.Bytes);
         QString title = doc->Title();
         // The title first: images report into the status bar as they load.
         SetStatus(PageStatus(*doc));
         t->SetDocument(doc.release());
-        t->CurrentFile = found.link;
+        t->CurrentFile = page.Link;
         shown = true;
         SetTabCaption(t, title.left(10));
-        if (addToHistory) MakeHistory(found.link);
+        if (addToHistory) MakeHistory(page.Link);
         finder_.PageShown();
-        t->ScrollToAnchor(Q(found.anchor));
+        t->ScrollToAnchor(Q(page.Anchor));
     } catch (const std::exception& e) {
-        ShowPageError(Q(link), e);
+        ShowPageError(Q(link), QString::fromUtf8(e.what()));
         CurrentLink_.clear();
     }
 }
 
 bool TForm1::ProcessTxt(const std::string& entryName) {
-    auto reader = OpenBookFor(access_, BookFileName_, TBookUse::TextPage);
-    if (!reader) {
-        SetStatus(Q(NotValidBookText(TBookUse::TextPage, BookFileName_)));
+    const TTextPage page = LoadTextPage(access_, BookFileName_, entryName);
+    if (!page.Html) {
+        SetStatus(Q(page.Status));
         return false;
     }
-    std::string e = entryName;
-    bookfile::UseBackslashes(e);
-    if (!reader->EntryExists(e)) {
-        const std::optional<bookfile::BookLink> link = bookfile::BookLink::FromEntryName(e);
-        SetStatus(Q("File not found: " + (link ? link->Text() : e)));
-        return false;
-    }
-    std::string bytes = reader->ReadEntry(e);
-    reader.reset();
-    std::string html = TextPageHtml(LinkFileName(e), S(DecodePageBytes(bytes, false)));
-    return AboutBlankOrStream(&html);
+    return AboutBlankOrStream(&*page.Html);
 }
 
 bool TForm1::AboutBlankOrStream(const std::string* html) {
@@ -678,7 +655,7 @@ bool TForm1::AboutBlankOrStream(const std::string* html) {
         SetTabCaption(p, title.left(10));
         return true;
     } catch (const std::exception& e) {
-        ShowPageError(QStringLiteral("About:Blank"), e);
+        ShowPageError(QStringLiteral("About:Blank"), QString::fromUtf8(e.what()));
         return false;
     }
 }

@@ -22,6 +22,7 @@
 #include "viewer/core/history.h"
 #include "viewer/core/indexsearch.h"
 #include "viewer/core/itemsearch.h"
+#include "viewer/core/loadpage.h"
 #include "viewer/core/openbook.h"
 #include "viewer/core/pageorder.h"
 #include "viewer/core/search.h"
@@ -349,7 +350,7 @@ private:
     bool ShowDocument(HtmlPanel* panel, std::string_view bytes, const std::string& pageLink);
     void SetStatus(const QString& text);
     // A page that could not be shown: file as the message names it.
-    void ShowPageError(const QString& file, const std::exception& e);
+    void ShowPageError(const QString& file, const QString& error);
     void SetCaption(const QString& caption);
     void SetTabCaption(HtmlPanel* panel, const QString& caption);
     QString TabCaption(HtmlPanel* panel) const;

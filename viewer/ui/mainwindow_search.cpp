@@ -168,7 +168,7 @@ void TForm1::ProcToSearch(const QByteArray& page) {
         p->SetDocument(doc.release());
         SetStatus(title);
     } catch (const std::exception& e) {
-        ShowPageError(QStringLiteral("About:Blank"), e);
+        ShowPageError(QStringLiteral("About:Blank"), QString::fromUtf8(e.what()));
     }
 }
 
