@@ -585,7 +585,7 @@ void TForm1::OpenCandidates(const LinkCandidates& candidates, const std::string&
     // Paint "Loading.." without letting the user's input run into this call.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
-    TPageLoad page = LoadPage(access_, BookFileName_, candidates, p->CurrentFile);
+    TPageLoad page = LoadPage(access_, BookFileName_, candidates, p->CurrentFile());
     switch (page.Kind) {
     case TPageLoad::NotValid: prompts_.Warning(Q(page.Message)); return;
     case TPageLoad::Shown: p->ScrollToAnchor(Q(page.Anchor)); return;
@@ -600,7 +600,7 @@ void TForm1::OpenCandidates(const LinkCandidates& candidates, const std::string&
         CurrentLink_ = link;
         if (!ProcessTxt(page.Entry)) return;
         shown = true;
-        p->CurrentFile = page.Link;
+        p->SetCurrentFile(page.Link);
         if (addToHistory) MakeHistory(page.Link);
         return;
     case TPageLoad::Html: break;
@@ -620,7 +620,7 @@ void TForm1::OpenCandidates(const LinkCandidates& candidates, const std::string&
         // The title first: images report into the status bar as they load.
         SetStatus(PageStatus(*doc));
         t->SetDocument(doc.release());
-        t->CurrentFile = page.Link;
+        t->SetCurrentFile(page.Link);
         shown = true;
         SetTabCaption(t, title.left(10));
         if (addToHistory) MakeHistory(page.Link);
@@ -651,7 +651,7 @@ bool TForm1::AboutBlankOrStream(const std::string* html) {
         QString title = doc->Title();
         SetStatus(PageStatus(*doc));
         p->SetDocument(doc.release());
-        if (!html) p->CurrentFile.clear();
+        if (!html) p->SetCurrentFile({});
         SetTabCaption(p, title.left(10));
         return true;
     } catch (const std::exception& e) {
@@ -676,7 +676,7 @@ void TForm1::HtmlPanel1HotClick(viewer::HtmlPanel* panel, const QString& href) {
             SetStatus(QStringLiteral("Address copied to clipboard."));
             return;
         }
-        LinkCandidates c = ReferenceCandidates(raw, panel->CurrentFile);
+        LinkCandidates c = ReferenceCandidates(raw, panel->CurrentFile());
         if (c.inPage) {
             panel->ScrollToAnchor(Q(c.anchor));
             return;

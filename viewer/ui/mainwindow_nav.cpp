@@ -110,14 +110,14 @@ void TForm1::SpeedButton4Click() {
 void TForm1::SpeedButton12Click() {
     Guard([&] {
         HtmlPanel* p = ActivePanel();
-        ShowPageStep(contents_->PageOrder().Previous(p ? Q(p->CurrentFile) : QString()));
+        ShowPageStep(contents_->PageOrder().Previous(p ? Q(p->CurrentFile()) : QString()));
     });
 }
 
 void TForm1::SpeedButton13Click() {
     Guard([&] {
         HtmlPanel* p = ActivePanel();
-        ShowPageStep(contents_->PageOrder().Next(p ? Q(p->CurrentFile) : QString()));
+        ShowPageStep(contents_->PageOrder().Next(p ? Q(p->CurrentFile()) : QString()));
     });
 }
 
@@ -126,7 +126,6 @@ void TForm1::SpeedButton13Click() {
 void TForm1::MakeHistory(const std::string& link) {
     HtmlPanel* panel = ActivePanel();
     if (!panel) return;
-    panel->CurrentFile = link;
     PageHistory_.MakeHistory(panel->TabHistory(), Q(link));
     history_->Recorded();
     UpdateCommands();
@@ -149,8 +148,7 @@ void TForm1::StepHistory(QString (TPageHistory::*step)(TTabHistory&)) {
 void TForm1::UpdateBackForwardBtn() {
     HtmlPanel* p = ActivePanel();
     if (!p || p->TabHistory().History.isEmpty()) return;
-    PageHistory_.UpdateBackForwardBtn(p->TabHistory());
-    CurrentLink_ = S(PageHistory_.CurrentLink());
+    CurrentLink_ = S(PageHistory_.UpdateBackForwardBtn(p->TabHistory()));
     UpdateCommands();
 }
 
@@ -201,10 +199,10 @@ void TForm1::MenuItem41Click() {
             return;
         }
         // Resolved as a click resolves it; "#name" is this page at that anchor.
-        LinkCandidates c = ReferenceCandidates(S(href), p->CurrentFile);
-        if (c.inPage && !p->CurrentFile.empty()) {
+        LinkCandidates c = ReferenceCandidates(S(href), p->CurrentFile());
+        if (c.inPage && !p->CurrentFile().empty()) {
             const std::string anchor = c.anchor;
-            c = PageLinkCandidates(p->CurrentFile);
+            c = PageLinkCandidates(p->CurrentFile());
             for (LinkTry& t : c.tries) t.anchor = anchor;
         }
         OpenCandidates(c, S(href), true, NewTab());
@@ -230,7 +228,7 @@ void TForm1::PageControlHtmlChange() {
 
 void TForm1::SpeedButton10Click() {
     Guard([&] {
-        if (HtmlPanel* p = ActivePanel()) bookmarks_->AddPage(Q(p->CurrentFile), *contents_);
+        if (HtmlPanel* p = ActivePanel()) bookmarks_->AddPage(Q(p->CurrentFile()), *contents_);
     });
 }
 

@@ -161,7 +161,7 @@ void TForm1::ProcToSearch(const QByteArray& page) {
     if (!p) return;
     try {
         // The result page resolves its images against the page searched.
-        std::unique_ptr<TSimpleHtml> doc(NewDocument(p->CurrentFile));
+        std::unique_ptr<TSimpleHtml> doc(NewDocument(p->CurrentFile()));
         doc->LoadFromBytes(std::string_view(page.constData(), static_cast<std::size_t>(page.size())));
         finder_.ResultShown();
         const QString title = doc->Title();
@@ -177,12 +177,14 @@ void TForm1::MenuItem8Click() {
     if (!p) return;
     const QString entry = p->TabHistory().CurrentEntry();
     if (entry.isEmpty()) return;
-    const std::string kept = p->CurrentFile;
-    p->CurrentFile.clear();
+    // Cleared so that the shown page is read again; given back afterwards,
+    // also when loading raises.
+    const std::string kept = p->CurrentFile();
+    p->SetCurrentFile({});
     struct Keep {
         HtmlPanel* panel;
         const std::string& file;
-        ~Keep() { panel->CurrentFile = file; }
+        ~Keep() { panel->SetCurrentFile(file); }
     } keep{p, kept};
     OpenHTMLFile(entry.toStdString(), false, p);
 }
