@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -112,6 +113,76 @@ TForm1::TForm1(BookAccess& access, Prompts& prompts, QWidget* parent)
     SetupSearch();
     SetupNav();
     SetupView();
+    WireCommands();
+}
+
+void TForm1::WireCommands() {
+    // Every command, from a menu, a pop-up or a button, runs its handler
+    // inside the one guard.
+    const struct {
+        QObject* sender;
+        void (TForm1::*handler)();
+    } commands[] = {
+        // File
+        {MenuItem3_, &TForm1::MenuItem3Click},
+        {MenuItem5_, &TForm1::MenuItem5Click},
+        {MenuItem43_, &TForm1::MenuItem43Click},
+        {MenuItem21_, &TForm1::MenuItem21Click},
+        {MenuItem14_, &TForm1::MenuItem14Click},
+        {MenuItem34_, &TForm1::MenuItem34Click},
+        {MenuItem4_, &TForm1::MenuItem4Click},
+        // Edit
+        {MenuItem33_, &TForm1::MenuItem33Click},
+        {MenuItem9_, &TForm1::MenuItem9Click},
+        {MenuItem6_, &TForm1::SpeedButton3Click},
+        {MenuItem8_, &TForm1::MenuItem8Click},
+        {MenuItem23_, &TForm1::MenuItem23Click},
+        {MenuItem15_, &TForm1::MenuItem15Click},
+        {MenuItem39_, &TForm1::MenuItem39Click},
+        {MenuItem49_, &TForm1::MenuItem49Click},
+        // Navigate (the toolbar's Home, Back, Forward, Previous, Next and
+        // Bookmark buttons run these actions), Help
+        {MenuItem11_, &TForm1::SpeedButton4Click},
+        {MenuItem12_, &TForm1::SpeedBackClick},
+        {MenuItem13_, &TForm1::SpeedForwardClick},
+        {MenuItem27_, &TForm1::SpeedButton10Click},
+        {MenuItem29_, &TForm1::SpeedButton12Click},
+        {MenuItem30_, &TForm1::SpeedButton13Click},
+        {MenuItem22_, &TForm1::MenuItem22Click},
+        // The page pop-up (its Back, Forward, Previous and Next run the Navigate actions)
+        {MenuItem40_, &TForm1::CloseCurrentTab},
+        {MenuItem41_, &TForm1::MenuItem41Click},
+        {MenuItem45_, &TForm1::MenuItem45Click},
+        {MenuItem46_, &TForm1::MenuItem46Click},
+        {MenuItem20_, &TForm1::MenuItem20Click},
+        {MenuItem18_, &TForm1::MenuItem18Click},
+        {MenuItem55_, &TForm1::MenuItem55Click},
+        // The list pop-up
+        {MenuItem42_, &TForm1::MenuItem42Click},
+        {MenuItem44_, &TForm1::MenuItem44Click},
+        {MenuItem58_, &TForm1::MenuItem58Click},
+        {MenuItem59_, &TForm1::MenuItem59Click},
+        {MenuItem52_, &TForm1::MenuItem52Click},
+        {MenuItem51_, &TForm1::MenuItem51Click},
+        {MenuItem53_, &TForm1::MenuItem53Click},
+        {MenuItem57_, &TForm1::MenuItem57Click},
+        // Buttons of their own
+        {SpeedButton1_, &TForm1::SpeedButton1Click},
+        {SpeedButton3_, &TForm1::SpeedButton3Click},
+        {SpeedButton2_, &TForm1::SpeedButton2Click},
+        {Arrow2_, &TForm1::Arrow2Click},
+        {SpeedButton10(), &TForm1::SpeedButton10Click},
+        {Arrow1(), &TForm1::Arrow1Click},
+        {SpeedButton14(), &TForm1::FindIt},
+        // Another page tab shown
+        {PageControlHtml_, &TForm1::PageControlHtmlChange},
+    };
+    for (const auto& c : commands) {
+        auto run = [this, handler = c.handler] { Guard([&] { (this->*handler)(); }); };
+        if (auto* action = qobject_cast<QAction*>(c.sender)) connect(action, &QAction::triggered, this, run);
+        else if (auto* tabs = qobject_cast<QTabWidget*>(c.sender)) connect(tabs, &QTabWidget::currentChanged, this, run);
+        else connect(qobject_cast<QAbstractButton*>(c.sender), &QAbstractButton::clicked, this, run);
+    }
 }
 
 TForm1::~TForm1() {
@@ -243,11 +314,6 @@ void TForm1::BuildMenus() {
     MenuItem13_->setShortcut(QKeySequence::fromString(QStringLiteral("Alt+Right")));
     MenuItem29_->setShortcut(QKeySequence::fromString(QStringLiteral("Alt+DOWN")));
     MenuItem30_->setShortcut(QKeySequence::fromString(QStringLiteral("Alt+UP")));
-
-    connect(MenuItem3_, &QAction::triggered, this, &TForm1::MenuItem3Click);
-    connect(MenuItem5_, &QAction::triggered, this, &TForm1::MenuItem5Click);
-    connect(MenuItem4_, &QAction::triggered, this, &TForm1::MenuItem4Click);
-    connect(MenuItem39_, &QAction::triggered, this, &TForm1::MenuItem39Click);
 }
 
 void TForm1::BuildLayout() {
@@ -470,16 +536,15 @@ TSimpleHtml* TForm1::NewDocument(const std::string& pageLink) {
 // ------------------------------------------------------------ opening a book
 
 void TForm1::MenuItem3Click() {
-    Guard([&] {
-        auto file = prompts_.OpenFile(QStringLiteral("Open existing file"), QStringLiteral("html help file (*.hhf)"));
-        if (!file) return;
-        MenuItem5Click();
-        OpenFN(S(*file));
-    });
+    auto file = prompts_.OpenFile(QStringLiteral("Open existing file"), QStringLiteral("html help file (*.hhf)"));
+    if (!file) return;
+    // What closing the last book raises is shown, and the new one opens all the same.
+    Guard([&] { CloseBook(); });
+    OpenFN(S(*file));
 }
 
 void TForm1::MenuItem5Click() {
-    Guard([&] { CloseBook(); });
+    CloseBook();
 }
 
 void TForm1::CloseBook() {

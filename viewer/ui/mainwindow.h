@@ -340,6 +340,8 @@ protected:
 
 private:
     void BuildMenus();
+    // Connects every command to its handler.
+    void WireCommands();
     void BuildLayout();
     void PlaceOnScreen();
     void WirePanel(HtmlPanel* panel);

@@ -36,25 +36,12 @@ void TForm1::SetupNav() {
     ShareAction(SpeedButton12_, MenuItem29_);
     ShareAction(SpeedButton13_, MenuItem30_);
     ShareAction(SpeedButton8_, MenuItem27_);
-    connect(MenuItem11_, &QAction::triggered, this, &TForm1::SpeedButton4Click);
-    connect(MenuItem12_, &QAction::triggered, this, &TForm1::SpeedBackClick);
-    connect(MenuItem13_, &QAction::triggered, this, &TForm1::SpeedForwardClick);
-    connect(MenuItem29_, &QAction::triggered, this, &TForm1::SpeedButton12Click);
-    connect(MenuItem30_, &QAction::triggered, this, &TForm1::SpeedButton13Click);
-    connect(MenuItem27_, &QAction::triggered, this, &TForm1::SpeedButton10Click);
     // The page pop-up's items run the shared actions, which do nothing while disabled.
     connect(MenuItem31_, &QAction::triggered, MenuItem12_, &QAction::trigger);
     connect(MenuItem32_, &QAction::triggered, MenuItem13_, &QAction::trigger);
     connect(MenuItem24_, &QAction::triggered, MenuItem29_, &QAction::trigger);
     connect(MenuItem25_, &QAction::triggered, MenuItem30_, &QAction::trigger);
-
-    connect(MenuItem40_, &QAction::triggered, this, [this] { Guard([this] { CloseCurrentTab(); }); });
-    connect(MenuItem41_, &QAction::triggered, this, &TForm1::MenuItem41Click);
-    connect(MenuItem42_, &QAction::triggered, this, &TForm1::MenuItem42Click);
     connect(PopupMenu2_, &QMenu::aboutToShow, this, &TForm1::PopupMenu2Popup);
-    connect(PageControlHtml_, &QTabWidget::currentChanged, this, &TForm1::PageControlHtmlChange);
-
-    connect(SpeedButton10(), &QToolButton::clicked, this, &TForm1::SpeedButton10Click);
 
     // What a tab picks is opened, shown or said in one place.
     for (TSideTab* tab : SideTabs()) {
@@ -104,21 +91,17 @@ void TForm1::OpenBookNav() {
 // ------------------------------------------------------------ home, page order
 
 void TForm1::SpeedButton4Click() {
-    Guard([&] { ShowPageStep(HomeStep(Q(HomePage_))); });
+    ShowPageStep(HomeStep(Q(HomePage_)));
 }
 
 void TForm1::SpeedButton12Click() {
-    Guard([&] {
-        HtmlPanel* p = ActivePanel();
-        ShowPageStep(contents_->PageOrder().Previous(p ? Q(p->CurrentFile()) : QString()));
-    });
+    HtmlPanel* p = ActivePanel();
+    ShowPageStep(contents_->PageOrder().Previous(p ? Q(p->CurrentFile()) : QString()));
 }
 
 void TForm1::SpeedButton13Click() {
-    Guard([&] {
-        HtmlPanel* p = ActivePanel();
-        ShowPageStep(contents_->PageOrder().Next(p ? Q(p->CurrentFile()) : QString()));
-    });
+    HtmlPanel* p = ActivePanel();
+    ShowPageStep(contents_->PageOrder().Next(p ? Q(p->CurrentFile()) : QString()));
 }
 
 // ------------------------------------------------------------ history
@@ -136,13 +119,11 @@ void TForm1::SpeedBackClick() { StepHistory(&TPageHistory::Back); }
 void TForm1::SpeedForwardClick() { StepHistory(&TPageHistory::Forward); }
 
 void TForm1::StepHistory(QString (TPageHistory::*step)(TTabHistory&)) {
-    Guard([&] {
-        HtmlPanel* p = ActivePanel();
-        if (!p) return;
-        const QString link = (PageHistory_.*step)(p->TabHistory());
-        UpdateCommands();
-        if (!link.isEmpty()) OpenHTMLFile(S(link), false, nullptr);
-    });
+    HtmlPanel* p = ActivePanel();
+    if (!p) return;
+    const QString link = (PageHistory_.*step)(p->TabHistory());
+    UpdateCommands();
+    if (!link.isEmpty()) OpenHTMLFile(S(link), false, nullptr);
 }
 
 void TForm1::UpdateBackForwardBtn() {
@@ -189,47 +170,41 @@ void TForm1::CloseCurrentTab() {
 }
 
 void TForm1::MenuItem41Click() {
-    Guard([&] {
-        HtmlPanel* p = ActivePanel();
-        if (!p) return;
-        const QString href = p->HotHref();
-        if (href.isEmpty()) return;
-        if (IsScriptReference(S(href))) {
-            SetStatus(QString::fromLatin1(SScriptsNotRun));
-            return;
-        }
-        // Resolved as a click resolves it; "#name" is this page at that anchor.
-        LinkCandidates c = ReferenceCandidates(S(href), p->CurrentFile());
-        if (c.inPage && !p->CurrentFile().empty()) {
-            const std::string anchor = c.anchor;
-            c = PageLinkCandidates(p->CurrentFile());
-            for (LinkTry& t : c.tries) t.anchor = anchor;
-        }
-        OpenCandidates(c, S(href), true, NewTab());
-    });
+    HtmlPanel* p = ActivePanel();
+    if (!p) return;
+    const QString href = p->HotHref();
+    if (href.isEmpty()) return;
+    if (IsScriptReference(S(href))) {
+        SetStatus(QString::fromLatin1(SScriptsNotRun));
+        return;
+    }
+    // Resolved as a click resolves it; "#name" is this page at that anchor.
+    LinkCandidates c = ReferenceCandidates(S(href), p->CurrentFile());
+    if (c.inPage && !p->CurrentFile().empty()) {
+        const std::string anchor = c.anchor;
+        c = PageLinkCandidates(p->CurrentFile());
+        for (LinkTry& t : c.tries) t.anchor = anchor;
+    }
+    OpenCandidates(c, S(href), true, NewTab());
 }
 
 void TForm1::MenuItem42Click() {
-    Guard([&] {
-        // The pop-up belongs to the tree or list that has the focus.
-        QWidget* active = focusWidget();
-        for (TSideTab* tab : SideTabs())
-            if (active && tab->ItemControl() == active) tab->OpenSelected(true);
-    });
+    // The pop-up belongs to the tree or list that has the focus.
+    QWidget* active = focusWidget();
+    for (TSideTab* tab : SideTabs())
+        if (active && tab->ItemControl() == active) tab->OpenSelected(true);
 }
 
 void TForm1::PopupMenu2Popup() { UpdateCommands(); }
 
 void TForm1::PageControlHtmlChange() {
-    Guard([&] { UpdateBackForwardBtn(); });
+    UpdateBackForwardBtn();
 }
 
 // ------------------------------------------------------------ bookmarks
 
 void TForm1::SpeedButton10Click() {
-    Guard([&] {
-        if (HtmlPanel* p = ActivePanel()) bookmarks_->AddPage(Q(p->CurrentFile()), *contents_);
-    });
+    if (HtmlPanel* p = ActivePanel()) bookmarks_->AddPage(Q(p->CurrentFile()), *contents_);
 }
 
 }  // namespace viewer

@@ -67,11 +67,6 @@ private:
 
 void TForm1::SetupSearch() {
     // Find in page.
-    connect(SpeedButton3_, &QToolButton::clicked, this, [this] { Guard([&] { SpeedButton3Click(); }); });
-    connect(MenuItem6_, &QAction::triggered, this, [this] { Guard([&] { SpeedButton3Click(); }); });
-    connect(Arrow1(), &QToolButton::clicked, this, [this] { Arrow1Click(); });
-    connect(SpeedButton14(), &QToolButton::clicked, this, [this] { Guard([&] { FindIt(); }); });
-    connect(MenuItem8_, &QAction::triggered, this, [this] { Guard([&] { MenuItem8Click(); }); });
     LabeledEditFind()->installEventFilter(new KeyHook(LabeledEditFind(), [this](QKeyEvent* key) {
         if (key->key() == Qt::Key_Escape) {
             Arrow1Click();
@@ -84,15 +79,7 @@ void TForm1::SetupSearch() {
         return false;
     }));
 
-    // Search in items and the lists' draw handlers.
-    connect(MenuItem58_, &QAction::triggered, this, [this] { Guard([&] { MenuItem58Click(); }); });
-    connect(MenuItem59_, &QAction::triggered, this, [this] { Guard([&] { MenuItem59Click(); }); });
-    // Saving and extraction.
-    connect(MenuItem43_, &QAction::triggered, this, [this] { Guard([&] { MenuItem43Click(); }); });
-    connect(MenuItem44_, &QAction::triggered, this, [this] { Guard([&] { MenuItem44Click(); }); });
-    connect(MenuItem45_, &QAction::triggered, this, [this] { Guard([&] { MenuItem45Click(); }); });
-    connect(MenuItem46_, &QAction::triggered, this, [this] { Guard([&] { MenuItem46Click(); }); });
-    connect(MenuItem34_, &QAction::triggered, this, [this] { Guard([&] { MenuItem34Click(); }); });
+    // The lists' draw handlers.
     for (int n = 1; n <= 4; ++n)
         ItemList(n)->setItemDelegate(new HighlightDelegate(ItemList(n), ItemSearch_, n));
 }
