@@ -39,6 +39,7 @@
 #include "viewer/core/pageload_image.h"
 #include "viewer/core/pageload_markup.h"
 #include "viewer/core/textpage.h"
+#include "viewer/ui/pagetabs.h"
 #include "viewer/ui/panels.h"
 
 namespace viewer {
@@ -188,13 +189,7 @@ void TForm1::WireCommands() {
 TForm1::~TForm1() {
     // Its controls still get events while the base classes take them down.
     for (TSideTab* tab : SideTabs()) tab->disconnect(this);
-    // Tabs from the last to the first: panel, then sheet.
-    while (PageControlHtml_->count() > 0) {
-        int last = PageControlHtml_->count() - 1;
-        QWidget* sheet = PageControlHtml_->widget(last);
-        PageControlHtml_->removeTab(last);
-        delete sheet;
-    }
+    PageControlHtml_->CloseAll();
     TempFolder_.Remove();
 }
 
@@ -394,15 +389,7 @@ void TForm1::BuildLayout() {
     MenuItem58_->setShortcutContext(Qt::WidgetShortcut);
     MenuItem59_->setShortcutContext(Qt::WidgetShortcut);
 
-    PageControlHtml_ = Named(new QTabWidget(Splitter1_), "PageControlHtml");
-    PageControlHtml_->setFont(PixelFont(11));
-    TabSheet5_ = Named(new QWidget, "TabSheet5");
-    auto* l5 = new QVBoxLayout(TabSheet5_);
-    l5->setContentsMargins(0, 0, 0, 0);
-    HtmlPanel1_ = Named(new HtmlPanel(TabSheet5_), "HtmlPanel1");
-    l5->addWidget(HtmlPanel1_);
-    PageControlHtml_->addTab(TabSheet5_, QStringLiteral("MainViewer"));
-    WirePanel(HtmlPanel1_);
+    PageControlHtml_ = new TPageTabs(Splitter1_, [this](HtmlPanel* panel) { WirePanel(panel); });
     PageControlHtml_->installEventFilter(this);
 
     Splitter1_->addWidget(PageControl1_);
@@ -486,11 +473,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 // ------------------------------------------------------------ helpers
 
-HtmlPanel* TForm1::ActivePanel() const {
-    QWidget* sheet = PageControlHtml_->currentWidget();
-    if (!sheet) return nullptr;
-    return sheet->findChild<HtmlPanel*>(QString(), Qt::FindDirectChildrenOnly);
-}
+HtmlPanel* TForm1::ActivePanel() const { return PageControlHtml_->ActivePanel(); }
 
 QString TForm1::StatusText() const { return statusText_->text(); }
 
@@ -501,22 +484,6 @@ void TForm1::SetCaption(const QString& caption) {
     setWindowTitle(ShownCaption(caption));
 }
 
-void TForm1::SetTabCaption(HtmlPanel* panel, const QString& caption) {
-    if (!panel) return;
-    int i = PageControlHtml_->indexOf(panel->parentWidget());
-    if (i < 0) return;
-    PageControlHtml_->setTabText(i, LiteralMnemonicText(ShownCaption(caption)));
-    PageControlHtml_->tabBar()->setTabData(i, caption);
-}
-
-QString TForm1::TabCaption(HtmlPanel* panel) const {
-    if (!panel) return {};
-    int i = PageControlHtml_->indexOf(panel->parentWidget());
-    if (i < 0) return {};
-    const QVariant caption = PageControlHtml_->tabBar()->tabData(i);
-    return caption.isValid() ? caption.toString() : PageControlHtml_->tabText(i);
-}
-
 QImage TForm1::PlaceholderImage() const { return placeholder_; }
 
 QTreeWidgetItem* TForm1::TreeItemAt(int index) const { return contents_->TreeItemAt(index); }
@@ -525,7 +492,7 @@ TSimpleHtml* TForm1::NewDocument(const std::string& pageLink) {
     auto* doc = new TSimpleHtml;
     doc->PageLink = pageLink;
     // The panel's family at the size a page starts from.
-    QFont font = HtmlPanel1_->font();
+    QFont font = HtmlPanel1()->font();
     font.setPointSizeF(doc->defaultFont().pointSizeF());
     doc->setDefaultFont(font);
     doc->OnGetImage = [this](TSimpleHtml& d, const QString& src) { return HTMLGetImageX(d, src); };
@@ -550,14 +517,9 @@ void TForm1::MenuItem5Click() {
 void TForm1::CloseBook() {
     StopSearch();
     imageReader_.reset();
-    while (PageControlHtml_->count() > 1) {
-        int last = PageControlHtml_->count() - 1;
-        QWidget* sheet = PageControlHtml_->widget(last);
-        PageControlHtml_->removeTab(last);
-        delete sheet;
-    }
+    PageControlHtml_->CloseOpenedTabs();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    HtmlPanel1_->TabHistory().Reset();
+    HtmlPanel1()->TabHistory().Reset();
     PageControlHtml_->setCurrentIndex(0);
     AboutBlankOrStream();
     InfoList_.clear();
@@ -635,8 +597,8 @@ void TForm1::OpenCandidates(const LinkCandidates& candidates, const std::string&
     if (PageControlHtml_->isHidden()) MenuItem39Click();
     HtmlPanel* p = ActivePanel();
     if (!p) return;
-    const QString remembered = TabCaption(p);
-    SetTabCaption(p, QStringLiteral("Loading.."));
+    const QString remembered = PageControlHtml_->TabCaption(p);
+    PageControlHtml_->SetTabCaption(p, QStringLiteral("Loading.."));
     bool shown = false;
     struct Restore {
         TForm1* form;
@@ -644,7 +606,7 @@ void TForm1::OpenCandidates(const LinkCandidates& candidates, const std::string&
         const QString& caption;
         bool& shown;
         ~Restore() {
-            if (!shown) form->SetTabCaption(panel, caption);
+            if (!shown) form->PageControlHtml_->SetTabCaption(panel, caption);
         }
     } restore{this, p, remembered, shown};
     // Paint "Loading.." without letting the user's input run into this call.
@@ -687,7 +649,7 @@ void TForm1::OpenCandidates(const LinkCandidates& candidates, const std::string&
         t->SetDocument(doc.release());
         t->SetCurrentFile(page.Link);
         shown = true;
-        SetTabCaption(t, title.left(10));
+        PageControlHtml_->SetTabCaption(t, title.left(10));
         if (addToHistory) MakeHistory(page.Link);
         finder_.PageShown();
         t->ScrollToAnchor(Q(page.Anchor));
@@ -717,7 +679,7 @@ bool TForm1::AboutBlankOrStream(const std::string* html) {
         SetStatus(PageStatus(*doc));
         p->SetDocument(doc.release());
         if (!html) p->SetCurrentFile({});
-        SetTabCaption(p, title.left(10));
+        PageControlHtml_->SetTabCaption(p, title.left(10));
         return true;
     } catch (const std::exception& e) {
         ShowPageError(QStringLiteral("About:Blank"), QString::fromUtf8(e.what()));
@@ -807,6 +769,9 @@ QString TForm1::HTMLGetStyleSheet(TSimpleHtml& document, const QString& href) {
 
 // ------------------------------------------------------------ the panels' controls
 
+QTabWidget* TForm1::PageControlHtml() const { return PageControlHtml_; }
+QWidget* TForm1::TabSheet5() const { return PageControlHtml_->TabSheet5(); }
+HtmlPanel* TForm1::HtmlPanel1() const { return PageControlHtml_->HtmlPanel1(); }
 QWidget* TForm1::TabSheet1() const { return contents_; }
 QTreeWidget* TForm1::TreeView1() const { return contents_->TreeView1(); }
 QWidget* TForm1::TabSheet2() const { return index_; }

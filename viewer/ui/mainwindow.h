@@ -56,6 +56,7 @@ class TBookmarksTab;
 class THistoryTab;
 class TFindBar;
 class TSideTab;
+class TPageTabs;
 
 inline constexpr const char* ApplicationTitle = "Lorvane Viewer v1.1";
 inline constexpr const char* SPageSimplified =
@@ -115,9 +116,9 @@ public:
     QToolButton* SpeedButton11() const;
     QListWidget* ListBox3() const;
     QListWidget* ListBox4() const;
-    QTabWidget* PageControlHtml() const { return PageControlHtml_; }
-    QWidget* TabSheet5() const { return TabSheet5_; }
-    HtmlPanel* HtmlPanel1() const { return HtmlPanel1_; }
+    QTabWidget* PageControlHtml() const;
+    QWidget* TabSheet5() const;
+    HtmlPanel* HtmlPanel1() const;
     QWidget* PanelFind() const;
     QToolButton* Arrow1() const;
     QLabel* Label2() const;
@@ -354,8 +355,6 @@ private:
     // A page that could not be shown: file as the message names it.
     void ShowPageError(const QString& file, const QString& error);
     void SetCaption(const QString& caption);
-    void SetTabCaption(HtmlPanel* panel, const QString& caption);
-    QString TabCaption(HtmlPanel* panel) const;
     TSimpleHtml* NewDocument(const std::string& pageLink);
     // One reader serves the image requests of one layout pass; nil (the
     // status says why) when the book cannot be read now.
@@ -387,9 +386,7 @@ private:
     QToolButton* Arrow2_ = nullptr;
     QSplitter* Splitter1_ = nullptr;
     QTabWidget* PageControl1_ = nullptr;
-    QTabWidget* PageControlHtml_ = nullptr;
-    QWidget* TabSheet5_ = nullptr;
-    HtmlPanel* HtmlPanel1_ = nullptr;
+    TPageTabs* PageControlHtml_ = nullptr;
     QStatusBar* StatusBar1_ = nullptr;
     QMenu* PopupMenu2_ = nullptr;
     QMenu* PopupNewTab_ = nullptr;

@@ -8,6 +8,7 @@
 
 #include "mainwindow.h"
 #include "qtui/stdtext.h"
+#include "viewer/ui/pagetabs.h"
 #include "viewer/ui/panels.h"
 #include "viewer/core/links.h"
 
@@ -137,34 +138,20 @@ void TForm1::UpdateBackForwardBtn() {
 
 HtmlPanel* TForm1::NewTab() {
     if (PageControlHtml_->isHidden()) MenuItem39Click();
-    const QString number = QString::number(PageControlHtml_->count() - 1);
-    auto* sheet = new QWidget;
-    sheet->setObjectName(QStringLiteral("Tabsheet") + number);
-    auto* layout = new QVBoxLayout(sheet);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* panel = new HtmlPanel(sheet);
-    panel->setObjectName(QStringLiteral("HTMLPanel") + number);
-    layout->addWidget(panel);
-    WirePanel(panel);
-    PageControlHtml_->addTab(sheet, sheet->objectName());
-    PageControlHtml_->setCurrentWidget(sheet);
-    return panel;
+    return PageControlHtml_->NewTab();
 }
 
 void TForm1::OpenInNewTab(const std::string& link) { OpenHTMLFile(link, true, NewTab()); }
 
 void TForm1::CloseCurrentTab() {
-    int index = PageControlHtml_->currentIndex();
-    if (index < 0) return;
-    if (index == 0) {
-        PageHistory_.ResetTab(HtmlPanel1_->TabHistory());
+    if (PageControlHtml_->currentIndex() == 0) {
+        // The main tab stays: it forgets its pages instead.
+        PageHistory_.ResetTab(HtmlPanel1()->TabHistory());
         UpdateCommands();
         AboutBlankOrStream();
         return;
     }
-    QWidget* sheet = PageControlHtml_->widget(index);
-    PageControlHtml_->removeTab(index);
-    delete sheet;
+    if (!PageControlHtml_->CloseCurrentTab()) return;
     // The closed page's title goes with it: the status names the page now shown.
     if (HtmlPanel* p = ActivePanel()) SetStatus(p->Document() ? PageStatus(*p->Document()) : QString());
 }

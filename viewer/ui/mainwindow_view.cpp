@@ -13,6 +13,7 @@
 #include "viewer/core/caption.h"
 #include "viewer/ui/aboutbox.h"
 #include "viewer/ui/mainwindow.h"
+#include "viewer/ui/pagetabs.h"
 #include "viewer/ui/panels.h"
 
 namespace viewer {
