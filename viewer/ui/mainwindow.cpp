@@ -167,14 +167,12 @@ void TForm1::WireCommands() {
         {MenuItem51_, &TForm1::MenuItem51Click},
         {MenuItem53_, &TForm1::MenuItem53Click},
         {MenuItem57_, &TForm1::MenuItem57Click},
-        // Buttons of their own
+        // Buttons of their own (the find bar's and the side tabs' handle theirs)
         {SpeedButton1_, &TForm1::SpeedButton1Click},
         {SpeedButton3_, &TForm1::SpeedButton3Click},
         {SpeedButton2_, &TForm1::SpeedButton2Click},
         {Arrow2_, &TForm1::Arrow2Click},
         {SpeedButton10(), &TForm1::SpeedButton10Click},
-        {Arrow1(), &TForm1::Arrow1Click},
-        {SpeedButton14(), &TForm1::FindIt},
         // Another page tab shown
         {PageControlHtml_, &TForm1::PageControlHtmlChange},
     };
@@ -651,7 +649,7 @@ void TForm1::OpenCandidates(const LinkCandidates& candidates, const std::string&
         shown = true;
         PageControlHtml_->SetTabCaption(t, title.left(10));
         if (addToHistory) MakeHistory(page.Link);
-        finder_.PageShown();
+        findBar_->PageShown();
         t->ScrollToAnchor(Q(page.Anchor));
     } catch (const std::exception& e) {
         ShowPageError(Q(link), QString::fromUtf8(e.what()));
@@ -674,7 +672,7 @@ bool TForm1::AboutBlankOrStream(const std::string* html) {
     try {
         std::unique_ptr<TSimpleHtml> doc(NewDocument(std::string()));
         doc->LoadFromBytes(html ? *html : BlankPageHtml());
-        finder_.PageShown();
+        findBar_->PageShown();
         QString title = doc->Title();
         SetStatus(PageStatus(*doc));
         p->SetDocument(doc.release());
@@ -811,5 +809,6 @@ const QStringList& TForm1::IndexLinks() const { return index_->IndexLinks(); }
 const QStringList& TForm1::SearchLinks() const { return search_->SearchLinks(); }
 const TBookmarkStore& TForm1::Bookmarks() const { return bookmarks_->Bookmarks(); }
 TFullTextSearch* TForm1::Search() const { return search_->Search(); }
+const TFindInPage& TForm1::Finder() const { return findBar_->Finder(); }
 
 }  // namespace viewer

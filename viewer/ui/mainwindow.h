@@ -258,14 +258,10 @@ public:
     void SetupSearch();
     // A book is closed or another opened: a running search stops.
     void StopSearch();
+    // Find: the find bar shown, its edit focused.
     void SpeedButton3Click();
-    void Arrow1Click();
-    void FindIt();
-    void Rotate();
+    // The find bar's result page in the active panel.
     void ProcToSearch(const QByteArray& page);
-    // Scrolls panel to find hit n (from 1) of the result page it shows, as
-    // to an anchor: the hit's line at the top.
-    void ScrollToFindHit(HtmlPanel* panel, int hit);
     void MenuItem8Click();
     void MenuItem58Click();
     void MenuItem59Click();
@@ -281,7 +277,7 @@ public:
     // The running or last search; tests set its clock.
     TFullTextSearch* Search() const;
     // Find in page: whether the next find builds a result page, and the hits.
-    const TFindInPage& Finder() const { return finder_; }
+    const TFindInPage& Finder() const;
 
 private:
     // Where the page pop-up was asked for, in the viewport of the panel that
@@ -289,10 +285,6 @@ private:
     // under the menu item when it is picked.
     QPointer<HtmlPanel> PopupMenu2Panel_;
     QPoint PopupMenu2Pos_;
-    TFindInPage finder_;
-    // The hit positions of the result page last walked.
-    QPointer<QTextDocument> findHitsDocument_;
-    std::vector<int> findHits_;
 
 public:
     // ------------------------------------------------------ view settings, printing, about box
