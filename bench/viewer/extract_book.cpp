@@ -8,6 +8,7 @@
 
 #include "container/hhfs.h"
 #include "viewer/core/extract.h"
+#include "viewer/core/messages.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
     try {
         viewer::HhfsBookAccess access;
         if (!access.IsBook(book)) {
-            std::fprintf(stderr, "%s%s\n", book.c_str(), viewer::SNotValidHHFS);
+            std::fprintf(stderr, "%s\n", viewer::NotValidBookText(viewer::TBookUse::ExtractAll, book).c_str());
             rc = 1;
         } else {
             std::unique_ptr<viewer::BookReader> entries = access.Open(book, 0);

@@ -53,7 +53,7 @@ protected:
 
 TEST_F(SampleBook, OpensAtItsHomePageWithHomeEnabled) {
     EXPECT_TRUE(prompts.shown.empty());
-    EXPECT_EQ(form->HtmlPanel1()->CurrentFile, "index.html");
+    EXPECT_EQ(form->HtmlPanel1()->CurrentFile(), "index.html");
     EXPECT_EQ(form->HomePage(), "index.html");
     EXPECT_TRUE(form->SpeedButton4()->isEnabled());
     EXPECT_EQ(form->PageControlHtml()->tabText(0), "Sample Boo");
@@ -89,7 +89,7 @@ TEST_F(SampleBook, ListsTheKeywordsOfItsExchangeFileAndOpensThem) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         form->ListBox1()->setCurrentRow(static_cast<int>(i));
         form->SpeedButton5()->click();
-        EXPECT_EQ(QString::fromStdString(form->HtmlPanel1()->CurrentFile), rows[i].second) << rows[i].first.toStdString();
+        EXPECT_EQ(QString::fromStdString(form->HtmlPanel1()->CurrentFile()), rows[i].second) << rows[i].first.toStdString();
         EXPECT_FALSE(form->StatusText().startsWith("Can not find")) << form->StatusText().toStdString();
     }
     EXPECT_TRUE(prompts.shown.empty());

@@ -245,8 +245,8 @@ private:
         const std::string home = viewer::TrimLink(reader_->ReadEntry(bookfile::HomepageEntry));
         if (home.empty()) return;
         if (form_.HomePage().empty()) Miss("homepage", "", home, "the Home button is off");
-        else if (form_.ActivePanel()->CurrentFile != form_.HomePage())
-            Miss("homepage", "", home, "shown: " + form_.ActivePanel()->CurrentFile);
+        else if (form_.ActivePanel()->CurrentFile() != form_.HomePage())
+            Miss("homepage", "", home, "shown: " + form_.ActivePanel()->CurrentFile());
     }
 
     void CheckIndex() {
@@ -274,7 +274,7 @@ private:
             Miss("page", page, link, S(prompts_.shown.front().caption + ": " + prompts_.shown.front().text));
             return;
         }
-        if (panel->CurrentFile != page || status.startsWith("File not found") ||
+        if (panel->CurrentFile() != page || status.startsWith("File not found") ||
             status == Q("Can not find the requested file: " + entry)) {
             Miss("page", page, link, "status: " + S(status));
             return;
@@ -368,7 +368,7 @@ private:
                 form_.OpenHTMLFile(a.target, false, nullptr);
                 viewer::HtmlPanel* panel = form_.ActivePanel();
                 Anchors names;
-                if (panel->CurrentFile == a.target && panel->Document()) {
+                if (panel->CurrentFile() == a.target && panel->Document()) {
                     names.shown = DocumentRefs(*panel->Document()).anchors;
                     names.written =
                         PageSourceRefs(viewer::DecodePageBytes(reader_->ReadEntry(bookfile::BookLink(a.target).EntryName())))

@@ -85,6 +85,8 @@ bool FakeBookAccess::CheckFile(const std::string& fileName, std::int64_t& offset
     offset = -1;
     auto it = files.find(fileName);
     if (it == files.end() || !it->second.complete) return false;
+    if (it->second.checksLeft == 0) return false;
+    if (it->second.checksLeft > 0) --it->second.checksLeft;
     offset = 0;
     return true;
 }

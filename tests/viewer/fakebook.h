@@ -15,6 +15,9 @@ namespace viewer::testing {
 
 struct FakeFile {
     bool complete = true;  // CheckFile answers false when not
+    // CheckFile answers true this many more times, then as if incomplete: a
+    // book replaced between one check and the next. -1: no limit.
+    int checksLeft = -1;
     bool damaged = false;  // opening a reader raises
     std::vector<std::pair<std::string, std::string>> entries;  // in table order
     // Entries whose reading raises; extracting one writes its bytes first.

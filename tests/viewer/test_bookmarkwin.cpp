@@ -122,7 +122,7 @@ TEST_F(BookmarkWin, StoredLinesAreShownAndDisplayedAsWritten) {
     form->ListBox3()->setCurrentRow(0);
     form->MenuItem42()->trigger();
     ASSERT_EQ(form->PageControlHtml()->count(), 2);
-    EXPECT_EQ(form->ActivePanel()->CurrentFile, "c.htm");
+    EXPECT_EQ(form->ActivePanel()->CurrentFile(), "c.htm");
     // The new tab was for that one opening: Display opens in the active tab.
     form->SpeedButton11()->click();
     EXPECT_EQ(form->PageControlHtml()->count(), 2);

@@ -176,7 +176,7 @@ TEST_F(FindWin, ClearFindReloadsTheEntryAtTheNavigationPosition) {
     ASSERT_FALSE(form->Finder().FindPending());
     form->MenuItem8()->trigger();
     EXPECT_EQ(form->HtmlPanel1()->Title(), "Page");
-    EXPECT_EQ(form->HtmlPanel1()->CurrentFile, "page.htm");
+    EXPECT_EQ(form->HtmlPanel1()->CurrentFile(), "page.htm");
     EXPECT_TRUE(form->Finder().FindPending());
     EXPECT_EQ(form->HtmlPanel1()->TabHistory().History, (QStringList{"page.htm", "other.htm"}));
 }

@@ -102,10 +102,10 @@ TEST(History, TabChangeTakesOverPosition) {
     h.MakeHistory(second, "X");
     EXPECT_TRUE(h.BackEnabled() == false && h.ForwardEnabled() == false);
 
-    h.UpdateBackForwardBtn(first);
+    const QString current = h.UpdateBackForwardBtn(first);
     EXPECT_TRUE(h.BackEnabled());
     EXPECT_TRUE(h.ForwardEnabled());
-    EXPECT_EQ(h.CurrentLink(), "B");
+    EXPECT_EQ(current, "B");
 
     // An empty tab keeps the buttons; an enabled Back there only disables.
     h.UpdateBackForwardBtn(empty);

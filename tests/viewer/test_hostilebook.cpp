@@ -193,7 +193,7 @@ std::string ShownInWindow(const std::string& book, const std::function<void(TFor
                 shown += (p.kind + ": " + (p.caption.isEmpty() ? "" : p.caption + " ") + p.text).toStdString() + "\n";
             shown += "book: " + form.BookFileName() + ", index: " + std::to_string(form.ListBox1()->count()) +
                      ", tab: " + form.PageControlHtml()->tabText(0).toStdString() +
-                     ", shows: " + form.HtmlPanel1()->CurrentFile;
+                     ", shows: " + form.HtmlPanel1()->CurrentFile();
         }
         rusage u{};
         ::getrusage(RUSAGE_SELF, &u);

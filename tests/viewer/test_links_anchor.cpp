@@ -53,7 +53,7 @@ protected:
 
 TEST_F(Anchors, ALinkToAnAnchorOnAnotherPageOpensItThere) {
     ClickLink(Main(), "other.html#sec");
-    EXPECT_EQ(Main()->CurrentFile, "lib\\other.html");
+    EXPECT_EQ(Main()->CurrentFile(), "lib\\other.html");
     EXPECT_GT(Main()->verticalScrollBar()->value(), 0);
     int top = AnchorTop(Main(), "sec");
     EXPECT_GE(top, 0);
@@ -65,7 +65,7 @@ TEST_F(Anchors, ALinkToAnAnchorOnAnotherPageOpensItThere) {
 TEST_F(Anchors, ALinkToAnAnchorOfTheShownPageScrollsIt) {
     int reads = access.ReadsOf("user-data\\lib\\p.html");
     ClickLink(Main(), "p.html#end");
-    EXPECT_EQ(Main()->CurrentFile, "lib\\p.html");
+    EXPECT_EQ(Main()->CurrentFile(), "lib\\p.html");
     int top = AnchorTop(Main(), "end");
     EXPECT_GE(top, 0);
     EXPECT_LE(top, 4);
@@ -89,7 +89,7 @@ TEST_F(Anchors, TheIdOfASectionIsAnAnchor) {
 
 TEST_F(Anchors, AQueryAndAnAnchorTogether) {
     ClickLink(Main(), "q.html?x=1#sec");
-    EXPECT_EQ(Main()->CurrentFile, "lib\\q.html");
+    EXPECT_EQ(Main()->CurrentFile(), "lib\\q.html");
     int top = AnchorTop(Main(), "sec");
     EXPECT_GE(top, 0);
     EXPECT_LE(top, 4);
@@ -97,7 +97,7 @@ TEST_F(Anchors, AQueryAndAnAnchorTogether) {
 
 TEST_F(Anchors, AMissingAnchorLeavesThePageAtItsTop) {
     ClickLink(Main(), "other.html#nowhere");
-    EXPECT_EQ(Main()->CurrentFile, "lib\\other.html");
+    EXPECT_EQ(Main()->CurrentFile(), "lib\\other.html");
     EXPECT_EQ(Main()->verticalScrollBar()->value(), 0);
 }
 
@@ -107,7 +107,7 @@ TEST_F(Anchors, OpenLinkInNewTabGoesWhereAClickGoes) {
         SCOPED_TRACE(href);
         ShowStart();
         ClickLink(Main(), href);
-        const std::string clicked = Main()->CurrentFile;
+        const std::string clicked = Main()->CurrentFile();
         const int clickedScroll = Main()->verticalScrollBar()->value();
         const QString clickedCaption = TabText(0);
 
@@ -117,12 +117,12 @@ TEST_F(Anchors, OpenLinkInNewTabGoesWhereAClickGoes) {
         ASSERT_EQ(form->PageControlHtml()->count(), tabs + 1);
         EXPECT_EQ(form->PageControlHtml()->currentIndex(), tabs);
         HtmlPanel* tab = PanelOf(tabs);
-        EXPECT_EQ(tab->CurrentFile, clicked);
+        EXPECT_EQ(tab->CurrentFile(), clicked);
         EXPECT_EQ(TabText(tabs), clickedCaption);
         EXPECT_EQ(tab->verticalScrollBar()->value(), clickedScroll);
         EXPECT_EQ(tab->TabHistory().History, QStringList{QString::fromStdString(clicked)});
         // The page the link was in stays as it was.
-        EXPECT_EQ(Main()->CurrentFile, "lib\\p.html");
+        EXPECT_EQ(Main()->CurrentFile(), "lib\\p.html");
     }
 }
 

@@ -50,7 +50,7 @@ TEST_F(Clicks, ALinkLoadsThePageAndRecordsIt) {
     ClickLink(panel, "../../x.htm");
     ASSERT_EQ(hot.count(), 1);
     EXPECT_EQ(hot.at(0).at(1).toString(), "../../x.htm");
-    EXPECT_EQ(panel->CurrentFile, "a\\x.htm");
+    EXPECT_EQ(panel->CurrentFile(), "a\\x.htm");
     EXPECT_EQ(TabText(0), "X");
     EXPECT_EQ(panel->TabHistory().History, (QStringList{"a\\b\\c\\p.htm", "a\\x.htm"}));
     ASSERT_EQ(form->ListBox4()->count(), 2);
@@ -63,12 +63,12 @@ TEST_F(Clicks, ALinkChosenWithTheKeyboardIsFollowed) {
     panel->setFocus();
     QTest::keyClick(panel, Qt::Key_Tab);
     QTest::keyClick(panel, Qt::Key_Return);
-    EXPECT_EQ(panel->CurrentFile, "a\\x.htm");
+    EXPECT_EQ(panel->CurrentFile(), "a\\x.htm");
 }
 
 TEST_F(Clicks, AFragmentAfterTheExtensionOpensThePage) {
     ClickLink(panel, "other.htm#a");
-    EXPECT_EQ(panel->CurrentFile, "a\\b\\c\\other.htm");
+    EXPECT_EQ(panel->CurrentFile(), "a\\b\\c\\other.htm");
 }
 
 TEST_F(Clicks, AnAnchorScrollsAndRecordsNothing) {
@@ -85,24 +85,24 @@ TEST_F(Clicks, AnExternalLinkGoesToTheClipboard) {
     ClickLink(panel, "http://example.org/a%20b");
     EXPECT_EQ(QApplication::clipboard()->text(), "http://example.org/a b");
     EXPECT_EQ(form->StatusText(), "Address copied to clipboard.");
-    EXPECT_EQ(panel->CurrentFile, "a\\b\\c\\p.htm");
+    EXPECT_EQ(panel->CurrentFile(), "a\\b\\c\\p.htm");
 }
 
 TEST_F(Clicks, CapitalsAreSoughtInTheBook) {
     ClickLink(panel, "HTTP://x.htm");
     EXPECT_EQ(form->StatusText(), "Can not find the requested file: user-data\\a\\b\\c\\HTTP:\\x.htm");
-    EXPECT_EQ(panel->CurrentFile, "a\\b\\c\\p.htm");
+    EXPECT_EQ(panel->CurrentFile(), "a\\b\\c\\p.htm");
 }
 
 TEST_F(Clicks, NamesAreTriedAsWrittenThenDecoded) {
     ClickLink(panel, "a+b.htm");
-    EXPECT_EQ(panel->CurrentFile, "a\\b\\c\\a+b.htm");
+    EXPECT_EQ(panel->CurrentFile(), "a\\b\\c\\a+b.htm");
     form->OpenHTMLFile("a\\b\\c\\p.htm", true);
     ClickLink(panel, "Notes%232%2Ehtm");
-    EXPECT_EQ(panel->CurrentFile, "a\\b\\c\\Notes#2.htm");
+    EXPECT_EQ(panel->CurrentFile(), "a\\b\\c\\Notes#2.htm");
     form->OpenHTMLFile("a\\b\\c\\p.htm", true);
     ClickLink(panel, "../v..2.htm");
-    EXPECT_EQ(panel->CurrentFile, "a\\b\\v..2.htm");
+    EXPECT_EQ(panel->CurrentFile(), "a\\b\\v..2.htm");
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ protected:
     }
     void ExpectAt(const ListCase& c) {
         HtmlPanel* p = form->HtmlPanel1();
-        EXPECT_EQ(p->CurrentFile, c.page);
+        EXPECT_EQ(p->CurrentFile(), c.page);
         EXPECT_TRUE(prompts.shown.empty());
         if (*c.anchor) {
             const int top = AnchorTop(p, QString::fromLatin1(c.anchor));

@@ -116,7 +116,7 @@ protected:
              [&] { return form->BookFileName() == book && TabText(0) == "Intro"; }},
             {"show a page",
              [&] { OpenNode(0); },
-             [&] { return form->HtmlPanel1()->CurrentFile == "intro.htm" && TabText(0) == "Intro"; }},
+             [&] { return form->HtmlPanel1()->CurrentFile() == "intro.htm" && TabText(0) == "Intro"; }},
             {"show a text page",
              [&] { OpenNode(1); },
              [&] { return TabText(0) == "notes.txt"; }},

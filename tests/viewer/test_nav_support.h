@@ -89,7 +89,7 @@ protected:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
     }
-    std::string Shown() const { return form->ActivePanel()->CurrentFile; }
+    std::string Shown() const { return form->ActivePanel()->CurrentFile(); }
     QStringList HistoryItems() const {
         QStringList out;
         for (int i = 0; i < form->ListBox4()->count(); ++i) out << form->ListBox4()->item(i)->text();

@@ -50,7 +50,7 @@ TEST_F(Open, BookArgumentShowsItsHomepage) {
     EXPECT_EQ(form->Caption(), "My Book\r\n");
     EXPECT_EQ(TabText(0), "Introducti");
     EXPECT_EQ(form->StatusText(), "Introduction to the book");
-    EXPECT_EQ(form->HtmlPanel1()->CurrentFile, "intro.htm");
+    EXPECT_EQ(form->HtmlPanel1()->CurrentFile(), "intro.htm");
     EXPECT_EQ(form->HtmlPanel1()->TabHistory().History, QStringList{"intro.htm"});
     EXPECT_EQ(form->ListBox4()->count(), 1);
     EXPECT_EQ(form->HomePage(), "intro.htm");
@@ -291,7 +291,7 @@ TEST_F(Open, CloseFileReturnsToTheClosedState) {
     form->MenuItem5()->trigger();
     EXPECT_EQ(form->PageControlHtml()->count(), 1);
     EXPECT_TRUE(form->LabeledEditFind()->text().isEmpty());
-    EXPECT_TRUE(form->HtmlPanel1()->CurrentFile.empty());
+    EXPECT_TRUE(form->HtmlPanel1()->CurrentFile().empty());
     EXPECT_TRUE(form->BookFileName().empty());
     EXPECT_EQ(form->StatusText(), "Open a file.");
     // The caption belongs to the book and stays until another is opened.

@@ -102,7 +102,7 @@ TEST_F(RealBook, APageThatFailsItsMd5CheckIsNotShown) {
     EXPECT_EQ(prompts.shown.back().caption, "Unable to open HTML file");
     EXPECT_TRUE(prompts.Texts("error")[0].startsWith("HTML File: bad.htm\rTError: "));
     EXPECT_EQ(TabText(0), "Introducti");
-    EXPECT_EQ(form->HtmlPanel1()->CurrentFile, "intro.htm");
+    EXPECT_EQ(form->HtmlPanel1()->CurrentFile(), "intro.htm");
 }
 
 TEST_F(RealBook, AFileThatIsNoContainerIsRefused) {

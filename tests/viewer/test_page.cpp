@@ -48,7 +48,7 @@ TEST_F(Pages, TextPageIsShownAsHtmlTitledByItsName) {
     Show("notes.txt");
     EXPECT_EQ(TabText(0), "notes.txt");
     EXPECT_EQ(form->StatusText(), "notes.txt");
-    EXPECT_EQ(form->HtmlPanel1()->CurrentFile, "notes.txt");
+    EXPECT_EQ(form->HtmlPanel1()->CurrentFile(), "notes.txt");
     EXPECT_EQ(form->HtmlPanel1()->TabHistory().History, QStringList{"notes.txt"});
     QString text = form->HtmlPanel1()->document()->toRawText();
     EXPECT_TRUE(text.contains(QString::fromUtf8("a<b \xC2\xA0& \xC2\xA0" "c"))) << text.toStdString();
@@ -59,7 +59,7 @@ TEST_F(Pages, WithoutHistoryNothingIsRecorded) {
     OpenBook(SampleBook());
     form->OpenHTMLFile("notes.txt", false);
     form->OpenHTMLFile("intro.htm", false);
-    EXPECT_EQ(form->HtmlPanel1()->CurrentFile, "intro.htm");
+    EXPECT_EQ(form->HtmlPanel1()->CurrentFile(), "intro.htm");
     EXPECT_TRUE(form->HtmlPanel1()->TabHistory().History.isEmpty());
     EXPECT_EQ(form->ListBox4()->count(), 0);
 }
@@ -80,7 +80,7 @@ TEST_F(Pages, MissingTextPageChangesNeitherPageNorHistory) {
     Show("intro.htm");
     Show("gone.txt");
     EXPECT_EQ(form->StatusText(), "File not found: gone.txt");
-    EXPECT_EQ(form->HtmlPanel1()->CurrentFile, "intro.htm");
+    EXPECT_EQ(form->HtmlPanel1()->CurrentFile(), "intro.htm");
     EXPECT_EQ(form->HtmlPanel1()->TabHistory().History, QStringList{"intro.htm"});
     EXPECT_EQ(TabText(0), "Introducti");
 }
@@ -109,7 +109,7 @@ TEST_F(Pages, OtherFilesAreOfferedForSaving) {
     Show("docs/manual.pdf");
     std::ifstream saved(dest, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), std::string("%PDF\0bytes", 10));
-    EXPECT_EQ(form->HtmlPanel1()->CurrentFile, "intro.htm");
+    EXPECT_EQ(form->HtmlPanel1()->CurrentFile(), "intro.htm");
     // Nothing but the saved file is left in the folder.
     int files = 0;
     for (auto& e : std::filesystem::directory_iterator(tempRoot))
@@ -123,7 +123,7 @@ TEST_F(Pages, MissingHtmlPageIsReportedInTheStatusBar) {
     Show("gone.htm");
     EXPECT_EQ(form->StatusText(), "Can not find the requested file: user-data\\gone.htm");
     EXPECT_EQ(TabText(0), "Introducti");
-    EXPECT_EQ(form->HtmlPanel1()->CurrentFile, "intro.htm");
+    EXPECT_EQ(form->HtmlPanel1()->CurrentFile(), "intro.htm");
     EXPECT_TRUE(prompts.shown.empty());
 }
 
@@ -143,11 +143,11 @@ TEST_F(Pages, EscapesAndLeadingSeparatorsAreResolved) {
     book.Add("user-data\\100%.htm", Page("Percent", ""));
     OpenBook(book);
     Show("/docs/a%20b.htm");
-    EXPECT_EQ(form->HtmlPanel1()->CurrentFile, "docs\\a b.htm");
+    EXPECT_EQ(form->HtmlPanel1()->CurrentFile(), "docs\\a b.htm");
     Show("a+b.htm");
-    EXPECT_EQ(form->HtmlPanel1()->CurrentFile, "a+b.htm");
+    EXPECT_EQ(form->HtmlPanel1()->CurrentFile(), "a+b.htm");
     Show("100%.htm");
-    EXPECT_EQ(form->HtmlPanel1()->CurrentFile, "100%.htm");
+    EXPECT_EQ(form->HtmlPanel1()->CurrentFile(), "100%.htm");
     EXPECT_EQ(form->StatusText(), "Percent");
 }
 
@@ -157,6 +157,30 @@ TEST_F(Pages, NoValidBookGivesTheWarning) {
     Show("intro.htm");
     EXPECT_EQ(prompts.Texts("warning"), QStringList{"Not a valid HHFS file."});
     EXPECT_EQ(TabText(0), "Blank");
+}
+
+TEST_F(Pages, ABookReplacedBeforeItsTextPageIsReadIsReportedInTheStatusBar) {
+    OpenBook(SampleBook());
+    Show("intro.htm");
+    // Page loading's check passes; the text page's own check does not.
+    access.files[BookPath("book.hhf")].checksLeft = 1;
+    Show("notes.txt");
+    EXPECT_EQ(form->StatusText(), QString::fromStdString(BookPath("book.hhf") + " is not valid HHFS file."));
+    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_EQ(TabText(0), "Introducti");
+}
+
+TEST_F(Pages, ABookReplacedBeforeItsImagesAreReadIsReportedInTheStatusBar) {
+    FakeFile book = SampleBook();
+    book.Add("user-data\\pics\\red.png", SolidPng(40, 30, QColor(255, 0, 0)));
+    book.Add("user-data\\p.htm", Page("Pictures", "<img src=\"pics/red.png\">"));
+    OpenBook(book);
+    access.files[BookPath("book.hhf")].checksLeft = 1;
+    Show("p.htm");
+    EXPECT_EQ(form->StatusText(), "Not a valid HHFS file");
+    EXPECT_EQ(CountPixels(form->HtmlPanel1(), QColor(255, 0, 0)), 0);
+    EXPECT_EQ(access.ReadsOf("user-data\\pics\\red.png"), 0);
+    EXPECT_TRUE(prompts.shown.empty());
 }
 
 TEST_F(Pages, AnUnreadablePageGivesTheErrorDialog) {
@@ -298,7 +322,7 @@ TEST_F(Pages, AnImageEntryThatIsNoPictureNeverOpensTheFileOfItsName) {
     FileWatch watch(onDisk);
     ASSERT_TRUE(watch.Watching());
     Show("p.htm");
-    ASSERT_EQ(form->HtmlPanel1()->CurrentFile, "p.htm");
+    ASSERT_EQ(form->HtmlPanel1()->CurrentFile(), "p.htm");
     EXPECT_EQ(access.ReadsOf(entry), 1);
     EXPECT_EQ(CountPixels(form->HtmlPanel1(), QColor(0, 255, 0)), 0);
     // Printing lays out a copy of the page, which has no image handler of its own.

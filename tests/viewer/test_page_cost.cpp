@@ -113,7 +113,7 @@ TEST_F(PageCostChild, DISABLED_ShowsThePage) {
     panel->ScrollBy(HtmlPanel::Scroll::End);
     panel->viewport()->repaint();
     QCoreApplication::processEvents();
-    EXPECT_EQ(panel->CurrentFile, "p.htm");
+    EXPECT_EQ(panel->CurrentFile(), "p.htm");
     EXPECT_EQ(TabText(0), "Cost");
     EXPECT_EQ(form->StatusText().contains(QString::fromLatin1(SPageSimplified)), shape.simplified)
         << form->StatusText().toStdString();

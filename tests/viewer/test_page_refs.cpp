@@ -52,7 +52,7 @@ TEST_F(PageRefs, QueriesAreDroppedWhenTheNameAsWrittenIsMissing) {
     EXPECT_GT(CountPixels(Main(), QColor(255, 0, 0)), 40 * 30 - 10);
     EXPECT_GT(CountPixels(Main(), QColor(0, 0, 255)), 40 * 30 - 10);
     ClickLink(Main(), "a%20b.html?x=1");
-    EXPECT_EQ(Main()->CurrentFile, "lib\\a b.html");
+    EXPECT_EQ(Main()->CurrentFile(), "lib\\a b.html");
 }
 
 TEST_F(PageRefs, StyleSheetsWithoutATypeAreApplied) {
@@ -129,7 +129,7 @@ TEST_F(PageRefs, DeclaredCharsetsAndUtf16WithoutAMark) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Show(c.name);
-        EXPECT_EQ(Main()->CurrentFile, c.name);
+        EXPECT_EQ(Main()->CurrentFile(), c.name);
         EXPECT_TRUE(Main()->toPlainText().contains(c.text)) << Main()->toPlainText().toStdString();
     }
 }

@@ -25,7 +25,7 @@ protected:
                                   {"Other", "x.htm", Html("Other", "<p>other</p>")}});
         book.Add("user-data\\s.css", css);
         StartOnBook(book);
-        ASSERT_EQ(Panel()->CurrentFile, "p.htm");
+        ASSERT_EQ(Panel()->CurrentFile(), "p.htm");
         Panel()->viewport()->repaint();
     }
     HtmlPanel* Panel() const { return form->HtmlPanel1(); }
@@ -96,7 +96,7 @@ TEST_F(PageSheets, WhatThePageHidesIsLeftOut) {
     prompts.Clear();
     ClickLink(Panel(), "#inside");
     EXPECT_TRUE(prompts.shown.empty());
-    EXPECT_EQ(Panel()->CurrentFile, "p.htm");
+    EXPECT_EQ(Panel()->CurrentFile(), "p.htm");
 }
 
 TEST_F(PageSheets, InlineSvgIsDrawnAsAPicture) {
@@ -141,7 +141,7 @@ TEST_F(PageSheets, AJavascriptLinkOpensNothing) {
         SCOPED_TRACE(href.toStdString());
         prompts.Clear();
         ClickLink(Panel(), href);
-        EXPECT_EQ(Panel()->CurrentFile, "p.htm");
+        EXPECT_EQ(Panel()->CurrentFile(), "p.htm");
         EXPECT_EQ(form->StatusText(), "Scripts are not run.");
         EXPECT_TRUE(prompts.shown.empty());
         // Nor in a new tab, chosen from the link's pop-up menu.

@@ -112,7 +112,7 @@ protected:
         AddBook("book.hhf", std::move(book));
         Start(QString::fromStdString(BookPath("book.hhf")));
         ASSERT_EQ(form->BookFileName(), BookPath("book.hhf"));
-        ASSERT_EQ(form->HtmlPanel1()->CurrentFile, "intro.htm");
+        ASSERT_EQ(form->HtmlPanel1()->CurrentFile(), "intro.htm");
         QCoreApplication::processEvents();
         prompts.Clear();
     }

@@ -128,7 +128,7 @@ TEST_F(SearchWin, DisplayOpensTheSelectedResult) {
     form->ListBox2()->setFocus();
     EXPECT_EQ(form->StatusText(), "Child");
     QTest::keyClick(form->ListBox2(), Qt::Key_Return);
-    EXPECT_EQ(form->HtmlPanel1()->CurrentFile, "v1.htm\\child.htm");
+    EXPECT_EQ(form->HtmlPanel1()->CurrentFile(), "v1.htm\\child.htm");
     EXPECT_EQ(form->PageControlHtml()->count(), 1);
 }
 

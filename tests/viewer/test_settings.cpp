@@ -46,7 +46,7 @@ TEST_F(SettingsChild, DISABLED_RealDialogs) {
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     form->FormCreate(QString::fromStdString(BookPath("book.hhf")));
-    ASSERT_EQ(form->HtmlPanel1()->CurrentFile, "page.htm");
+    ASSERT_EQ(form->HtmlPanel1()->CurrentFile(), "page.htm");
 
     testsupport::DialogAnswers answers({QString::fromStdString(out + "/saved.htm"),
                                         QString::fromStdString(out + "/link.htm"),

@@ -32,7 +32,7 @@ TEST_F(Tabs, OpenInNewTabFromTheTreeNamesTabsByTheCountOpen) {
     EXPECT_EQ(Sheet(1)->objectName(), "Tabsheet0");
     EXPECT_EQ(PanelOf(1)->objectName(), "HTMLPanel0");
     EXPECT_EQ(form->PageControlHtml()->currentIndex(), 1);
-    EXPECT_EQ(PanelOf(1)->CurrentFile, "c.htm");
+    EXPECT_EQ(PanelOf(1)->CurrentFile(), "c.htm");
     EXPECT_EQ(PanelOf(1)->TabHistory().History, QStringList{"c.htm"});
     EXPECT_EQ(TabText(1), "Page C");
     EXPECT_EQ(form->HtmlPanel1()->TabHistory().History, QStringList{"a.htm"});
@@ -51,8 +51,8 @@ TEST_F(Tabs, OpenInNewTabFromTheTreeNamesTabsByTheCountOpen) {
     ASSERT_EQ(form->PageControlHtml()->count(), 3);
     EXPECT_EQ(Sheet(2)->objectName(), "Tabsheet1");
     EXPECT_EQ(form->PageControlHtml()->currentIndex(), 2);
-    EXPECT_EQ(PanelOf(2)->CurrentFile, "folder\\b.htm");
-    EXPECT_EQ(PanelOf(1)->CurrentFile, "d.htm");
+    EXPECT_EQ(PanelOf(2)->CurrentFile(), "folder\\b.htm");
+    EXPECT_EQ(PanelOf(1)->CurrentFile(), "d.htm");
     EXPECT_EQ(PanelOf(1)->TabHistory().History, QStringList{"d.htm"});
 }
 
@@ -99,7 +99,7 @@ TEST_F(Tabs, BackAndForwardFollowTheActiveTab) {
     EXPECT_TRUE(form->MenuItem32()->isEnabled());
     form->MenuItem13()->trigger();
     EXPECT_EQ(Shown(), "c.htm");
-    EXPECT_EQ(PanelOf(1)->CurrentFile, "d.htm");
+    EXPECT_EQ(PanelOf(1)->CurrentFile(), "d.htm");
 }
 
 TEST_F(Tabs, ATabWithAnEmptyHistoryLeavesTheButtonsAndBackOnlyDisablesItself) {
@@ -115,7 +115,7 @@ TEST_F(Tabs, ATabWithAnEmptyHistoryLeavesTheButtonsAndBackOnlyDisablesItself) {
     QTest::mouseClick(form->SpeedBack(), Qt::LeftButton);
     EXPECT_FALSE(form->SpeedBack()->isEnabled());
     EXPECT_EQ(form->PageControlHtml()->currentIndex(), 1);
-    EXPECT_EQ(form->HtmlPanel1()->CurrentFile, "folder\\b.htm");
+    EXPECT_EQ(form->HtmlPanel1()->CurrentFile(), "folder\\b.htm");
 }
 
 TEST_F(Tabs, OpenLinkInNewTabResolvesAgainstThePageAndDropsTheFragment) {
@@ -139,16 +139,16 @@ TEST_F(Tabs, OpenLinkInNewTabResolvesAgainstThePageAndDropsTheFragment) {
     form->MenuItem41()->trigger();
     ASSERT_EQ(form->PageControlHtml()->count(), 2);
     EXPECT_EQ(form->PageControlHtml()->currentIndex(), 1);
-    EXPECT_EQ(PanelOf(1)->CurrentFile, "guide\\chapter2.htm");
+    EXPECT_EQ(PanelOf(1)->CurrentFile(), "guide\\chapter2.htm");
     EXPECT_EQ(TabText(1), "Chapter 2");
-    EXPECT_EQ(main->CurrentFile, "guide\\chapter1.htm");
+    EXPECT_EQ(main->CurrentFile(), "guide\\chapter1.htm");
 
     // A leading separator counts from the book's top, as for a click.
     form->PageControlHtml()->setCurrentIndex(0);
     main->SetHotPosition(LinkPosition(main, "/sub/p.htm"));
     form->MenuItem41()->trigger();
     ASSERT_EQ(form->PageControlHtml()->count(), 3);
-    EXPECT_EQ(PanelOf(2)->CurrentFile, "sub\\p.htm");
+    EXPECT_EQ(PanelOf(2)->CurrentFile(), "sub\\p.htm");
 
     // A web address is taken as a book path: the tab stays, named, without a page.
     form->PageControlHtml()->setCurrentIndex(0);
@@ -156,7 +156,7 @@ TEST_F(Tabs, OpenLinkInNewTabResolvesAgainstThePageAndDropsTheFragment) {
     form->MenuItem41()->trigger();
     ASSERT_EQ(form->PageControlHtml()->count(), 4);
     EXPECT_EQ(TabText(3), "Tabsheet2");
-    EXPECT_TRUE(PanelOf(3)->CurrentFile.empty());
+    EXPECT_TRUE(PanelOf(3)->CurrentFile().empty());
     EXPECT_EQ(form->StatusText(), "Can not find the requested file: user-data\\guide\\http:\\example.org\\a.htm");
 }
 
@@ -172,12 +172,12 @@ TEST_F(Tabs, OpenInNewTabFromTheListsAndAHiddenPageArea) {
     form->ListBox1()->setCurrentRow(1);
     form->MenuItem42()->trigger();
     ASSERT_EQ(form->PageControlHtml()->count(), 2);
-    EXPECT_EQ(PanelOf(1)->CurrentFile, "c.htm");
+    EXPECT_EQ(PanelOf(1)->CurrentFile(), "c.htm");
     // Display opens in the active tab again.
     form->ListBox1()->setCurrentRow(0);
     form->SpeedButton5()->click();
     EXPECT_EQ(form->PageControlHtml()->count(), 2);
-    EXPECT_EQ(PanelOf(1)->CurrentFile, "a.htm");
+    EXPECT_EQ(PanelOf(1)->CurrentFile(), "a.htm");
 
     // History list, with the page area hidden first.
     form->MenuItem39()->trigger();
@@ -188,7 +188,7 @@ TEST_F(Tabs, OpenInNewTabFromTheListsAndAHiddenPageArea) {
     form->MenuItem42()->trigger();
     EXPECT_FALSE(form->PageControlHtml()->isHidden());
     ASSERT_EQ(form->PageControlHtml()->count(), 3);
-    EXPECT_EQ(PanelOf(2)->CurrentFile, "a.htm");
+    EXPECT_EQ(PanelOf(2)->CurrentFile(), "a.htm");
 
     // Any other control opens nothing, and leaves Display opening in the active tab.
     form->LabeledEdit1()->setFocus();
@@ -197,7 +197,7 @@ TEST_F(Tabs, OpenInNewTabFromTheListsAndAHiddenPageArea) {
     form->ListBox1()->setCurrentRow(1);
     form->SpeedButton5()->click();
     EXPECT_EQ(form->PageControlHtml()->count(), 3);
-    EXPECT_EQ(PanelOf(2)->CurrentFile, "c.htm");
+    EXPECT_EQ(PanelOf(2)->CurrentFile(), "c.htm");
 }
 
 TEST_F(Tabs, OpenInNewTabFromTheSearchResults) {
@@ -209,8 +209,8 @@ TEST_F(Tabs, OpenInNewTabFromTheSearchResults) {
     form->ListBox2()->setCurrentRow(0);
     form->MenuItem42()->trigger();
     ASSERT_EQ(form->PageControlHtml()->count(), 2);
-    EXPECT_EQ(PanelOf(1)->CurrentFile, "d.htm");
-    EXPECT_EQ(form->HtmlPanel1()->CurrentFile, "a.htm");
+    EXPECT_EQ(PanelOf(1)->CurrentFile(), "d.htm");
+    EXPECT_EQ(form->HtmlPanel1()->CurrentFile(), "a.htm");
     form->SpeedButton6()->click();
     EXPECT_EQ(form->PageControlHtml()->count(), 2);
 }

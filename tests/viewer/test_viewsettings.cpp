@@ -89,14 +89,14 @@ TEST_F(ViewSettings, HiddenViewerLeavesTheRestWorkingAndAPageLoadShowsIt) {
     form->MenuItem39()->trigger();
     EXPECT_FALSE(form->PageControlHtml()->isHidden());
     EXPECT_EQ(form->MenuItem39()->text(), "Hide Viewer");
-    EXPECT_EQ(form->HtmlPanel1()->CurrentFile, "intro.htm");
+    EXPECT_EQ(form->HtmlPanel1()->CurrentFile(), "intro.htm");
 
     form->MenuItem39()->trigger();
     ASSERT_TRUE(form->PageControlHtml()->isHidden());
     form->OpenHTMLFile("chapter/one.htm", true);
     EXPECT_FALSE(form->PageControlHtml()->isHidden());
     EXPECT_EQ(form->MenuItem39()->text(), "Hide Viewer");
-    EXPECT_EQ(form->HtmlPanel1()->CurrentFile, "chapter\\one.htm");
+    EXPECT_EQ(form->HtmlPanel1()->CurrentFile(), "chapter\\one.htm");
 }
 
 TEST_F(ViewSettings, TreeAndListColourAndFont) {
@@ -218,7 +218,7 @@ TEST_F(ViewSettings, PageBackgroundOverridesColourAndImageOnScreen) {
     QCoreApplication::processEvents();
     auto* other = form->PageControlHtml()->widget(1)->findChild<HtmlPanel*>();
     ASSERT_NE(other, nullptr);
-    ASSERT_EQ(other->CurrentFile, "chapter\\one.htm");
+    ASSERT_EQ(other->CurrentFile(), "chapter\\one.htm");
     ASSERT_EQ(form->ActivePanel(), panel);
     ASSERT_GT(CountPixels(other, green), area / 4);
 
@@ -228,7 +228,7 @@ TEST_F(ViewSettings, PageBackgroundOverridesColourAndImageOnScreen) {
     EXPECT_TRUE(PageBackgroundOverride);
     EXPECT_EQ(PageBackgroundColor, teal);
     EXPECT_EQ(access.ReadsOf("user-data\\intro.htm"), reads + 1);  // read again, as Clear Find does
-    EXPECT_EQ(panel->CurrentFile, "intro.htm");
+    EXPECT_EQ(panel->CurrentFile(), "intro.htm");
     EXPECT_EQ(panel->TabHistory().History, QStringList{"intro.htm"});
     EXPECT_GT(CountPixels(panel, teal), area / 2);
     EXPECT_EQ(CountPixels(panel, magenta), 0);

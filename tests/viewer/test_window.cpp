@@ -29,7 +29,7 @@ TEST_F(Window, StartsBlankWithItsComponents) {
     EXPECT_EQ(TabText(0), "Blank");
     EXPECT_EQ(form->StatusText(), "Blank");
     EXPECT_EQ(form->ActivePanel(), form->HtmlPanel1());
-    EXPECT_TRUE(form->HtmlPanel1()->CurrentFile.empty());
+    EXPECT_TRUE(form->HtmlPanel1()->CurrentFile().empty());
     EXPECT_TRUE(form->Finder().FindPending());
     EXPECT_FALSE(form->SpeedButton4()->isEnabled());
     EXPECT_FALSE(form->SpeedBack()->isEnabled());

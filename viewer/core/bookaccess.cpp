@@ -69,6 +69,13 @@ private:
 
 }  // namespace
 
+std::unique_ptr<BookReader> OpenBookFor(BookAccess& access, const std::string& fileName, TBookUse use) {
+    std::int64_t offset = -1;
+    if (fileName.empty() || !access.CheckFile(fileName, offset)) return nullptr;
+    const bool whereFound = use == TBookUse::PageLoad || use == TBookUse::TextPage || use == TBookUse::PageResource;
+    return access.Open(fileName, whereFound ? offset : 0);
+}
+
 bool HhfsBookAccess::CheckFile(const std::string& fileName, std::int64_t& offset) {
     // A book the maker is replacing is waited for, and never called invalid.
     return hhfs::HHFS_CheckFileOrLocked(fileName, offset);

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "viewer/core/messages.h"
+
 namespace plat {
 class TStream;
 }
@@ -73,6 +75,13 @@ public:
     // Raises when the file cannot be opened as a container at offset.
     virtual std::unique_ptr<BookReader> Open(const std::string& fileName, std::int64_t offset) = 0;
 };
+
+// The reader one command works on, at the start offset of its use: where the
+// check found the container for page loading and a page's images, the
+// file's start for the rest. Null, without opening anything, when fileName is
+// empty or no complete container (NotValidBookText gives the command's
+// words). Raises what CheckFile and Open raise.
+std::unique_ptr<BookReader> OpenBookFor(BookAccess& access, const std::string& fileName, TBookUse use);
 
 // The book files on disk through the container reader. An unchanged book's
 // entry table is parsed once and shared by the readers opened on it.

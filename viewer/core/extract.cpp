@@ -13,6 +13,7 @@
 #include "platform/format.h"
 #include "platform/orderedpool.h"
 #include "platform/savefile.h"
+#include "viewer/core/messages.h"
 
 namespace viewer {
 
@@ -197,13 +198,13 @@ TExtractPlan ExtractCompleteFile(BookAccess& access, const std::string& bookFile
     }
     std::string folder = ui.AskFolder(SSelectExtractFolder);
     if (folder.empty()) return {};
-    if (!access.IsBook(bookFileName)) {
-        ui.Warning(bookFileName + SNotValidHHFS);
-        return {};
-    }
     TExtractPlan plan;
     {
-        std::unique_ptr<BookReader> book = access.Open(bookFileName, 0);
+        std::unique_ptr<BookReader> book = OpenBookFor(access, bookFileName, TBookUse::ExtractAll);
+        if (!book) {
+            ui.Warning(NotValidBookText(TBookUse::ExtractAll, bookFileName));
+            return {};
+        }
         if (ui.ProcessMessages) ui.ProcessMessages();
         plan = ExtractAll(*book, folder, ui.SetStatus, hooks);
     }

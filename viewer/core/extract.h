@@ -38,7 +38,6 @@ TExtractPlan PlanExtraction(const std::string& folder, const std::vector<std::st
 
 inline constexpr const char* SNoFileToExtract = "No file is opened to extract.";
 inline constexpr const char* SSelectExtractFolder = "Select a directory to extract files.";
-inline constexpr const char* SNotValidHHFS = " is not valid HHFS file.";
 
 struct TExtractUi {
     // The select-directory dialog with this caption; empty on cancel.

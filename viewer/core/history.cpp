@@ -64,12 +64,12 @@ QString TPageHistory::Forward(TTabHistory& tab) {
     return tab.History.at(tab.NavIndex);
 }
 
-void TPageHistory::UpdateBackForwardBtn(const TTabHistory& tab) {
-    if (tab.History.isEmpty()) return;
+QString TPageHistory::UpdateBackForwardBtn(const TTabHistory& tab) {
+    if (tab.History.isEmpty()) return {};
     int pos = qBound(0, tab.Position(), static_cast<int>(tab.History.size()) - 1);
-    currentLink_ = LinkText(BackslashedLink(tab.History.at(pos)));
     back_ = pos > 0;
     forward_ = pos < tab.History.size() - 1;
+    return LinkText(BackslashedLink(tab.History.at(pos)));
 }
 
 void TPageHistory::ResetTab(TTabHistory& tab) {
@@ -82,7 +82,6 @@ void TPageHistory::Clear() {
     items_.clear();
     back_ = false;
     forward_ = false;
-    currentLink_.clear();
 }
 
 QString TPageHistory::ItemLink(int index) const {

@@ -40,9 +40,10 @@ public:
     QString Back(TTabHistory& tab);
     QString Forward(TTabHistory& tab);
 
-    // Another tab became active: take over its position. A tab with an empty
-    // history leaves the buttons as they are.
-    void UpdateBackForwardBtn(const TTabHistory& tab);
+    // Another tab became active: take over its position and answer the link
+    // of its current page. A tab with an empty history leaves the buttons as
+    // they are and answers an empty link.
+    QString UpdateBackForwardBtn(const TTabHistory& tab);
 
     // Close Tab on the main tab, Close File: the tab's history is emptied and
     // both buttons are disabled.
@@ -57,14 +58,11 @@ public:
 
     bool BackEnabled() const { return back_; }
     bool ForwardEnabled() const { return forward_; }
-    // Link of the active tab's current page, as UpdateBackForwardBtn last set it.
-    const QString& CurrentLink() const { return currentLink_; }
 
 private:
     QStringList items_;
     bool back_ = false;
     bool forward_ = false;
-    QString currentLink_;
 };
 
 }  // namespace viewer

@@ -10,6 +10,7 @@
 #include "platform/filestream.h"
 #include "platform/format.h"
 #include "platform/text.h"
+#include "viewer/core/messages.h"
 
 namespace viewer {
 
@@ -123,7 +124,7 @@ std::size_t CheckLineCount(std::string_view text, const char* entry, std::size_t
 std::string OpenStatusText(OpenStatus status, const std::string& fileName) {
     switch (status) {
     case OpenStatus::Ok: return {};
-    case OpenStatus::NotValid: return fileName + " is not a valid file.";
+    case OpenStatus::NotValid: return NotValidBookText(TBookUse::OpenFile, fileName);
     case OpenStatus::MissingImageList: return "Error reading tree-image.";
     case OpenStatus::MissingTree: return "Error reading tree-data.";
     case OpenStatus::MissingMainLink: return "Error reading main-link.";
@@ -133,9 +134,8 @@ std::string OpenStatusText(OpenStatus status, const std::string& fileName) {
 
 OpenStatus LoadBook(BookAccess& access, const std::string& fileName, BookModel& model) {
     model = BookModel{};
-    std::int64_t offset = -1;
-    if (!access.CheckFile(fileName, offset)) return OpenStatus::NotValid;
-    auto reader = access.Open(fileName, 0);
+    auto reader = OpenBookFor(access, fileName, TBookUse::OpenFile);
+    if (!reader) return OpenStatus::NotValid;
 
     if (!reader->EntryExists(bookfile::ImageListEntry)) return OpenStatus::MissingImageList;
     std::string imageBytes = reader->ReadEntry(bookfile::ImageListEntry);

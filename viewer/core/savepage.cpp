@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/filestream.h"
 #include "platform/text.h"
+#include "viewer/core/messages.h"
 #include "viewer/core/pageload_markup.h"
 #include "viewer/core/savename.h"
 
@@ -47,11 +48,11 @@ namespace {
 // The first of names the book holds is saved; shortName is reported when none is.
 std::string SaveFirstOf(BookAccess& access, const std::string& bookFileName, const std::vector<std::string>& names,
                         const std::string& shortName, const TSaveUi& ui) {
-    if (!access.IsBook(bookFileName)) {
-        ui.SetStatus(bookFileName + SNotValidHHFS);
+    std::unique_ptr<BookReader> book = OpenBookFor(access, bookFileName, TBookUse::SaveFile);
+    if (!book) {
+        ui.SetStatus(NotValidBookText(TBookUse::SaveFile, bookFileName));
         return {};
     }
-    std::unique_ptr<BookReader> book = access.Open(bookFileName, 0);
     std::int32_t index = -1;
     std::string name;
     for (const std::string& candidate : names) {

@@ -16,6 +16,7 @@
 #include "platform/text.h"
 #include "viewer/core/linktext.h"
 #include "viewer/core/links.h"
+#include "viewer/core/messages.h"
 #include "viewer/core/pageorder.h"
 
 namespace viewer {
@@ -134,18 +135,17 @@ TSearchOutcome TFullTextSearch::Run(const TSearchRequest& request, const TSearch
 
     Call(view.SetStatus, QString());
     if (request.Text.isEmpty() || request.MainCaptions.isEmpty()) return outcome;
-    if (!access_.IsBook(request.BookFileName)) {
-        Call(view.SetStatus, QString::fromStdString(request.BookFileName) + QLatin1String(SNotValidHHFSFile));
-        outcome.Kind = TSearchOutcome::InvalidBook;
-        return outcome;
-    }
-
     std::unique_ptr<BookReader> source;
     try {
-        source = access_.Open(request.BookFileName, 0);
+        source = OpenBookFor(access_, request.BookFileName, TBookUse::FullTextSearch);
     } catch (const std::exception& e) {
         outcome.Kind = TSearchOutcome::Failed;
         outcome.ErrorMessage = QString::fromUtf8(e.what());
+        return outcome;
+    }
+    if (!source) {
+        Call(view.SetStatus, QString::fromStdString(NotValidBookText(TBookUse::FullTextSearch, request.BookFileName)));
+        outcome.Kind = TSearchOutcome::InvalidBook;
         return outcome;
     }
 

@@ -51,8 +51,6 @@ struct TSearchOutcome {
     QString ErrorMessage;
 };
 
-inline constexpr const char* SNotValidHHFSFile = " is not valid HHFS file.";
-
 // The progress position for line i of count lines (count > 1).
 int SearchProgressPosition(int i, int count);
 

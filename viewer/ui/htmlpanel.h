@@ -85,8 +85,9 @@ public:
     // This tab's page history, walked by Back and Forward.
     TTabHistory& TabHistory() { return tabHistory_; }
     const TTabHistory& TabHistory() const { return tabHistory_; }
-    // Book link of the page shown; empty when none.
-    std::string CurrentFile;
+    // Book link of the page shown; empty when none. Page loading sets it.
+    const std::string& CurrentFile() const { return currentFile_; }
+    void SetCurrentFile(const std::string& link) { currentFile_ = link; }
 
     // Takes the document over; the previous one is freed.
     void SetDocument(TSimpleHtml* document);
@@ -120,6 +121,7 @@ protected:
 
 private:
     TTabHistory tabHistory_;
+    std::string currentFile_;
     std::unique_ptr<TSimpleHtml> document_;
     QString hotHref_;
     QString pressHref_;

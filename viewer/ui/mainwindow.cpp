@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -34,9 +35,11 @@
 #include "qtui/stdtext.h"
 #include "viewer/core/caption.h"
 #include "viewer/core/charset.h"
+#include "viewer/core/messages.h"
 #include "viewer/core/pageload_image.h"
 #include "viewer/core/pageload_markup.h"
 #include "viewer/core/textpage.h"
+#include "viewer/ui/pagetabs.h"
 #include "viewer/ui/panels.h"
 
 namespace viewer {
@@ -111,18 +114,80 @@ TForm1::TForm1(BookAccess& access, Prompts& prompts, QWidget* parent)
     SetupSearch();
     SetupNav();
     SetupView();
+    WireCommands();
+}
+
+void TForm1::WireCommands() {
+    // Every command, from a menu, a pop-up or a button, runs its handler
+    // inside the one guard.
+    const struct {
+        QObject* sender;
+        void (TForm1::*handler)();
+    } commands[] = {
+        // File
+        {MenuItem3_, &TForm1::MenuItem3Click},
+        {MenuItem5_, &TForm1::MenuItem5Click},
+        {MenuItem43_, &TForm1::MenuItem43Click},
+        {MenuItem21_, &TForm1::MenuItem21Click},
+        {MenuItem14_, &TForm1::MenuItem14Click},
+        {MenuItem34_, &TForm1::MenuItem34Click},
+        {MenuItem4_, &TForm1::MenuItem4Click},
+        // Edit
+        {MenuItem33_, &TForm1::MenuItem33Click},
+        {MenuItem9_, &TForm1::MenuItem9Click},
+        {MenuItem6_, &TForm1::SpeedButton3Click},
+        {MenuItem8_, &TForm1::MenuItem8Click},
+        {MenuItem23_, &TForm1::MenuItem23Click},
+        {MenuItem15_, &TForm1::MenuItem15Click},
+        {MenuItem39_, &TForm1::MenuItem39Click},
+        {MenuItem49_, &TForm1::MenuItem49Click},
+        // Navigate (the toolbar's Home, Back, Forward, Previous, Next and
+        // Bookmark buttons run these actions), Help
+        {MenuItem11_, &TForm1::SpeedButton4Click},
+        {MenuItem12_, &TForm1::SpeedBackClick},
+        {MenuItem13_, &TForm1::SpeedForwardClick},
+        {MenuItem27_, &TForm1::SpeedButton10Click},
+        {MenuItem29_, &TForm1::SpeedButton12Click},
+        {MenuItem30_, &TForm1::SpeedButton13Click},
+        {MenuItem22_, &TForm1::MenuItem22Click},
+        // The page pop-up (its Back, Forward, Previous and Next run the Navigate actions)
+        {MenuItem40_, &TForm1::CloseCurrentTab},
+        {MenuItem41_, &TForm1::MenuItem41Click},
+        {MenuItem45_, &TForm1::MenuItem45Click},
+        {MenuItem46_, &TForm1::MenuItem46Click},
+        {MenuItem20_, &TForm1::MenuItem20Click},
+        {MenuItem18_, &TForm1::MenuItem18Click},
+        {MenuItem55_, &TForm1::MenuItem55Click},
+        // The list pop-up
+        {MenuItem42_, &TForm1::MenuItem42Click},
+        {MenuItem44_, &TForm1::MenuItem44Click},
+        {MenuItem58_, &TForm1::MenuItem58Click},
+        {MenuItem59_, &TForm1::MenuItem59Click},
+        {MenuItem52_, &TForm1::MenuItem52Click},
+        {MenuItem51_, &TForm1::MenuItem51Click},
+        {MenuItem53_, &TForm1::MenuItem53Click},
+        {MenuItem57_, &TForm1::MenuItem57Click},
+        // Buttons of their own (the find bar's and the side tabs' handle theirs)
+        {SpeedButton1_, &TForm1::SpeedButton1Click},
+        {SpeedButton3_, &TForm1::SpeedButton3Click},
+        {SpeedButton2_, &TForm1::SpeedButton2Click},
+        {Arrow2_, &TForm1::Arrow2Click},
+        {SpeedButton10(), &TForm1::SpeedButton10Click},
+        // Another page tab shown
+        {PageControlHtml_, &TForm1::PageControlHtmlChange},
+    };
+    for (const auto& c : commands) {
+        auto run = [this, handler = c.handler] { Guard([&] { (this->*handler)(); }); };
+        if (auto* action = qobject_cast<QAction*>(c.sender)) connect(action, &QAction::triggered, this, run);
+        else if (auto* tabs = qobject_cast<QTabWidget*>(c.sender)) connect(tabs, &QTabWidget::currentChanged, this, run);
+        else connect(qobject_cast<QAbstractButton*>(c.sender), &QAbstractButton::clicked, this, run);
+    }
 }
 
 TForm1::~TForm1() {
     // Its controls still get events while the base classes take them down.
     for (TSideTab* tab : SideTabs()) tab->disconnect(this);
-    // Tabs from the last to the first: panel, then sheet.
-    while (PageControlHtml_->count() > 0) {
-        int last = PageControlHtml_->count() - 1;
-        QWidget* sheet = PageControlHtml_->widget(last);
-        PageControlHtml_->removeTab(last);
-        delete sheet;
-    }
+    PageControlHtml_->CloseAll();
     TempFolder_.Remove();
 }
 
@@ -242,11 +307,6 @@ void TForm1::BuildMenus() {
     MenuItem13_->setShortcut(QKeySequence::fromString(QStringLiteral("Alt+Right")));
     MenuItem29_->setShortcut(QKeySequence::fromString(QStringLiteral("Alt+DOWN")));
     MenuItem30_->setShortcut(QKeySequence::fromString(QStringLiteral("Alt+UP")));
-
-    connect(MenuItem3_, &QAction::triggered, this, &TForm1::MenuItem3Click);
-    connect(MenuItem5_, &QAction::triggered, this, &TForm1::MenuItem5Click);
-    connect(MenuItem4_, &QAction::triggered, this, &TForm1::MenuItem4Click);
-    connect(MenuItem39_, &QAction::triggered, this, &TForm1::MenuItem39Click);
 }
 
 void TForm1::BuildLayout() {
@@ -327,15 +387,7 @@ void TForm1::BuildLayout() {
     MenuItem58_->setShortcutContext(Qt::WidgetShortcut);
     MenuItem59_->setShortcutContext(Qt::WidgetShortcut);
 
-    PageControlHtml_ = Named(new QTabWidget(Splitter1_), "PageControlHtml");
-    PageControlHtml_->setFont(PixelFont(11));
-    TabSheet5_ = Named(new QWidget, "TabSheet5");
-    auto* l5 = new QVBoxLayout(TabSheet5_);
-    l5->setContentsMargins(0, 0, 0, 0);
-    HtmlPanel1_ = Named(new HtmlPanel(TabSheet5_), "HtmlPanel1");
-    l5->addWidget(HtmlPanel1_);
-    PageControlHtml_->addTab(TabSheet5_, QStringLiteral("MainViewer"));
-    WirePanel(HtmlPanel1_);
+    PageControlHtml_ = new TPageTabs(Splitter1_, [this](HtmlPanel* panel) { WirePanel(panel); });
     PageControlHtml_->installEventFilter(this);
 
     Splitter1_->addWidget(PageControl1_);
@@ -358,9 +410,9 @@ void TForm1::BuildLayout() {
     TreeView1()->setFocus();
 }
 
-void TForm1::ShowPageError(const QString& file, const std::exception& e) {
+void TForm1::ShowPageError(const QString& file, const QString& error) {
     prompts_.Error(QStringLiteral("Unable to open HTML file"),
-                   QStringLiteral("HTML File: ") + file + QStringLiteral("\rTError: ") + QString::fromUtf8(e.what()));
+                   QStringLiteral("HTML File: ") + file + QStringLiteral("\rTError: ") + error);
 }
 
 void TForm1::WirePanel(HtmlPanel* panel) {
@@ -419,11 +471,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 // ------------------------------------------------------------ helpers
 
-HtmlPanel* TForm1::ActivePanel() const {
-    QWidget* sheet = PageControlHtml_->currentWidget();
-    if (!sheet) return nullptr;
-    return sheet->findChild<HtmlPanel*>(QString(), Qt::FindDirectChildrenOnly);
-}
+HtmlPanel* TForm1::ActivePanel() const { return PageControlHtml_->ActivePanel(); }
 
 QString TForm1::StatusText() const { return statusText_->text(); }
 
@@ -434,22 +482,6 @@ void TForm1::SetCaption(const QString& caption) {
     setWindowTitle(ShownCaption(caption));
 }
 
-void TForm1::SetTabCaption(HtmlPanel* panel, const QString& caption) {
-    if (!panel) return;
-    int i = PageControlHtml_->indexOf(panel->parentWidget());
-    if (i < 0) return;
-    PageControlHtml_->setTabText(i, LiteralMnemonicText(ShownCaption(caption)));
-    PageControlHtml_->tabBar()->setTabData(i, caption);
-}
-
-QString TForm1::TabCaption(HtmlPanel* panel) const {
-    if (!panel) return {};
-    int i = PageControlHtml_->indexOf(panel->parentWidget());
-    if (i < 0) return {};
-    const QVariant caption = PageControlHtml_->tabBar()->tabData(i);
-    return caption.isValid() ? caption.toString() : PageControlHtml_->tabText(i);
-}
-
 QImage TForm1::PlaceholderImage() const { return placeholder_; }
 
 QTreeWidgetItem* TForm1::TreeItemAt(int index) const { return contents_->TreeItemAt(index); }
@@ -458,7 +490,7 @@ TSimpleHtml* TForm1::NewDocument(const std::string& pageLink) {
     auto* doc = new TSimpleHtml;
     doc->PageLink = pageLink;
     // The panel's family at the size a page starts from.
-    QFont font = HtmlPanel1_->font();
+    QFont font = HtmlPanel1()->font();
     font.setPointSizeF(doc->defaultFont().pointSizeF());
     doc->setDefaultFont(font);
     doc->OnGetImage = [this](TSimpleHtml& d, const QString& src) { return HTMLGetImageX(d, src); };
@@ -469,29 +501,23 @@ TSimpleHtml* TForm1::NewDocument(const std::string& pageLink) {
 // ------------------------------------------------------------ opening a book
 
 void TForm1::MenuItem3Click() {
-    Guard([&] {
-        auto file = prompts_.OpenFile(QStringLiteral("Open existing file"), QStringLiteral("html help file (*.hhf)"));
-        if (!file) return;
-        MenuItem5Click();
-        OpenFN(S(*file));
-    });
+    auto file = prompts_.OpenFile(QStringLiteral("Open existing file"), QStringLiteral("html help file (*.hhf)"));
+    if (!file) return;
+    // What closing the last book raises is shown, and the new one opens all the same.
+    Guard([&] { CloseBook(); });
+    OpenFN(S(*file));
 }
 
 void TForm1::MenuItem5Click() {
-    Guard([&] { CloseBook(); });
+    CloseBook();
 }
 
 void TForm1::CloseBook() {
     StopSearch();
     imageReader_.reset();
-    while (PageControlHtml_->count() > 1) {
-        int last = PageControlHtml_->count() - 1;
-        QWidget* sheet = PageControlHtml_->widget(last);
-        PageControlHtml_->removeTab(last);
-        delete sheet;
-    }
+    PageControlHtml_->CloseOpenedTabs();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    HtmlPanel1_->TabHistory().Reset();
+    HtmlPanel1()->TabHistory().Reset();
     PageControlHtml_->setCurrentIndex(0);
     AboutBlankOrStream();
     InfoList_.clear();
@@ -569,8 +595,8 @@ void TForm1::OpenCandidates(const LinkCandidates& candidates, const std::string&
     if (PageControlHtml_->isHidden()) MenuItem39Click();
     HtmlPanel* p = ActivePanel();
     if (!p) return;
-    const QString remembered = TabCaption(p);
-    SetTabCaption(p, QStringLiteral("Loading.."));
+    const QString remembered = PageControlHtml_->TabCaption(p);
+    PageControlHtml_->SetTabCaption(p, QStringLiteral("Loading.."));
     bool shown = false;
     struct Restore {
         TForm1* form;
@@ -578,91 +604,66 @@ void TForm1::OpenCandidates(const LinkCandidates& candidates, const std::string&
         const QString& caption;
         bool& shown;
         ~Restore() {
-            if (!shown) form->SetTabCaption(panel, caption);
+            if (!shown) form->PageControlHtml_->SetTabCaption(panel, caption);
         }
     } restore{this, p, remembered, shown};
     // Paint "Loading.." without letting the user's input run into this call.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
-    std::int64_t offset = -1;
-    if (BookFileName_.empty() || !access_.CheckFile(BookFileName_, offset)) {
-        prompts_.Warning(QStringLiteral("Not a valid HHFS file."));
+    TPageLoad page = LoadPage(access_, BookFileName_, candidates, p->CurrentFile());
+    switch (page.Kind) {
+    case TPageLoad::NotValid: prompts_.Warning(Q(page.Message)); return;
+    case TPageLoad::Shown: p->ScrollToAnchor(Q(page.Anchor)); return;
+    case TPageLoad::Missing: SetStatus(Q(page.Message)); return;
+    case TPageLoad::Nothing: return;
+    case TPageLoad::SaveOffer: {
+        auto dest = prompts_.SaveFile(Q(page.SaveTitle()), Q(page.SaveName()));
+        if (dest) page.SaveTo(S(*dest));
         return;
     }
-    auto reader = access_.Open(BookFileName_, offset);
-    FoundLink found = FindPageLink(*reader, candidates);
-    if (p->CurrentFile == found.link) {
-        p->ScrollToAnchor(Q(found.anchor));
-        return;
-    }
-    const std::string entry = bookfile::BookLink(found.link).EntryName();
-
-    switch (ViewKindOf(*reader, entry)) {
-    case PageKind::Text: {
-        reader.reset();
+    case TPageLoad::Text:
         CurrentLink_ = link;
-        if (!ProcessTxt(entry)) return;
+        if (!ProcessTxt(page.Entry)) return;
         shown = true;
-        p->CurrentFile = found.link;
-        if (addToHistory) MakeHistory(found.link);
+        p->SetCurrentFile(page.Link);
+        if (addToHistory) MakeHistory(page.Link);
         return;
-    }
-    case PageKind::Other: {
-        if (!found.exists) return;
-        const std::string name = LinkFileName(entry);
-        auto dest = prompts_.SaveFile(Q("Save the file : " + name + " on disk?"), Q(name));
-        if (!dest) return;
-        reader->Extract(reader->Find(entry), S(*dest));
-        return;
-    }
-    case PageKind::Html: break;
+    case TPageLoad::Html: break;
     }
 
-    if (!found.exists) {
-        SetStatus(Q("Can not find the requested file: " + entry));
+    if (page.Error) {
+        ShowPageError(Q(link), Q(*page.Error));
+        CurrentLink_.clear();
         return;
     }
     HtmlPanel* t = targetPanel ? targetPanel : p;
     try {
-        std::string bytes = reader->ReadEntry(entry);
-        reader.reset();
         CurrentLink_ = link;
-        std::unique_ptr<TSimpleHtml> doc(NewDocument(found.link));
-        doc->LoadFromBytes(bytes);
+        std::unique_ptr<TSimpleHtml> doc(NewDocument(page.Link));
+        doc->LoadFromBytes(page.Bytes);
         QString title = doc->Title();
         // The title first: images report into the status bar as they load.
         SetStatus(PageStatus(*doc));
         t->SetDocument(doc.release());
-        t->CurrentFile = found.link;
+        t->SetCurrentFile(page.Link);
         shown = true;
-        SetTabCaption(t, title.left(10));
-        if (addToHistory) MakeHistory(found.link);
-        finder_.PageShown();
-        t->ScrollToAnchor(Q(found.anchor));
+        PageControlHtml_->SetTabCaption(t, title.left(10));
+        if (addToHistory) MakeHistory(page.Link);
+        findBar_->PageShown();
+        t->ScrollToAnchor(Q(page.Anchor));
     } catch (const std::exception& e) {
-        ShowPageError(Q(link), e);
+        ShowPageError(Q(link), QString::fromUtf8(e.what()));
         CurrentLink_.clear();
     }
 }
 
 bool TForm1::ProcessTxt(const std::string& entryName) {
-    std::int64_t offset = -1;
-    if (!access_.CheckFile(BookFileName_, offset)) {
-        SetStatus(Q(BookFileName_ + " is not valid HHFS file."));
+    const TTextPage page = LoadTextPage(access_, BookFileName_, entryName);
+    if (!page.Html) {
+        SetStatus(Q(page.Status));
         return false;
     }
-    std::string e = entryName;
-    bookfile::UseBackslashes(e);
-    auto reader = access_.Open(BookFileName_, offset);
-    if (!reader->EntryExists(e)) {
-        const std::optional<bookfile::BookLink> link = bookfile::BookLink::FromEntryName(e);
-        SetStatus(Q("File not found: " + (link ? link->Text() : e)));
-        return false;
-    }
-    std::string bytes = reader->ReadEntry(e);
-    reader.reset();
-    std::string html = TextPageHtml(LinkFileName(e), S(DecodePageBytes(bytes, false)));
-    return AboutBlankOrStream(&html);
+    return AboutBlankOrStream(&*page.Html);
 }
 
 bool TForm1::AboutBlankOrStream(const std::string* html) {
@@ -671,15 +672,15 @@ bool TForm1::AboutBlankOrStream(const std::string* html) {
     try {
         std::unique_ptr<TSimpleHtml> doc(NewDocument(std::string()));
         doc->LoadFromBytes(html ? *html : BlankPageHtml());
-        finder_.PageShown();
+        findBar_->PageShown();
         QString title = doc->Title();
         SetStatus(PageStatus(*doc));
         p->SetDocument(doc.release());
-        if (!html) p->CurrentFile.clear();
-        SetTabCaption(p, title.left(10));
+        if (!html) p->SetCurrentFile({});
+        PageControlHtml_->SetTabCaption(p, title.left(10));
         return true;
     } catch (const std::exception& e) {
-        ShowPageError(QStringLiteral("About:Blank"), e);
+        ShowPageError(QStringLiteral("About:Blank"), QString::fromUtf8(e.what()));
         return false;
     }
 }
@@ -700,7 +701,7 @@ void TForm1::HtmlPanel1HotClick(viewer::HtmlPanel* panel, const QString& href) {
             SetStatus(QStringLiteral("Address copied to clipboard."));
             return;
         }
-        LinkCandidates c = ReferenceCandidates(raw, panel->CurrentFile);
+        LinkCandidates c = ReferenceCandidates(raw, panel->CurrentFile());
         if (c.inPage) {
             panel->ScrollToAnchor(Q(c.anchor));
             return;
@@ -743,12 +744,8 @@ BookReader* TForm1::ImageReader() {
     imageReader_.emplace();
     QTimer::singleShot(0, this, [this] { imageReader_.reset(); });
     try {
-        std::int64_t offset = -1;
-        if (BookFileName_.empty() || !access_.CheckFile(BookFileName_, offset)) {
-            SetStatus(QStringLiteral("Not a valid HHFS file"));
-            return nullptr;
-        }
-        *imageReader_ = access_.Open(BookFileName_, offset);
+        *imageReader_ = OpenBookFor(access_, BookFileName_, TBookUse::PageResource);
+        if (!*imageReader_) SetStatus(Q(NotValidBookText(TBookUse::PageResource, BookFileName_)));
     } catch (const std::exception& e) {
         SetStatus(QString::fromUtf8(e.what()));
     }
@@ -770,6 +767,9 @@ QString TForm1::HTMLGetStyleSheet(TSimpleHtml& document, const QString& href) {
 
 // ------------------------------------------------------------ the panels' controls
 
+QTabWidget* TForm1::PageControlHtml() const { return PageControlHtml_; }
+QWidget* TForm1::TabSheet5() const { return PageControlHtml_->TabSheet5(); }
+HtmlPanel* TForm1::HtmlPanel1() const { return PageControlHtml_->HtmlPanel1(); }
 QWidget* TForm1::TabSheet1() const { return contents_; }
 QTreeWidget* TForm1::TreeView1() const { return contents_->TreeView1(); }
 QWidget* TForm1::TabSheet2() const { return index_; }
@@ -809,5 +809,6 @@ const QStringList& TForm1::IndexLinks() const { return index_->IndexLinks(); }
 const QStringList& TForm1::SearchLinks() const { return search_->SearchLinks(); }
 const TBookmarkStore& TForm1::Bookmarks() const { return bookmarks_->Bookmarks(); }
 TFullTextSearch* TForm1::Search() const { return search_->Search(); }
+const TFindInPage& TForm1::Finder() const { return findBar_->Finder(); }
 
 }  // namespace viewer

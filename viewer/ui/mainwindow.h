@@ -22,6 +22,7 @@
 #include "viewer/core/history.h"
 #include "viewer/core/indexsearch.h"
 #include "viewer/core/itemsearch.h"
+#include "viewer/core/loadpage.h"
 #include "viewer/core/openbook.h"
 #include "viewer/core/pageorder.h"
 #include "viewer/core/search.h"
@@ -55,6 +56,7 @@ class TBookmarksTab;
 class THistoryTab;
 class TFindBar;
 class TSideTab;
+class TPageTabs;
 
 inline constexpr const char* ApplicationTitle = "Lorvane Viewer v1.1";
 inline constexpr const char* SPageSimplified =
@@ -114,9 +116,9 @@ public:
     QToolButton* SpeedButton11() const;
     QListWidget* ListBox3() const;
     QListWidget* ListBox4() const;
-    QTabWidget* PageControlHtml() const { return PageControlHtml_; }
-    QWidget* TabSheet5() const { return TabSheet5_; }
-    HtmlPanel* HtmlPanel1() const { return HtmlPanel1_; }
+    QTabWidget* PageControlHtml() const;
+    QWidget* TabSheet5() const;
+    HtmlPanel* HtmlPanel1() const;
     QWidget* PanelFind() const;
     QToolButton* Arrow1() const;
     QLabel* Label2() const;
@@ -256,14 +258,10 @@ public:
     void SetupSearch();
     // A book is closed or another opened: a running search stops.
     void StopSearch();
+    // Find: the find bar shown, its edit focused.
     void SpeedButton3Click();
-    void Arrow1Click();
-    void FindIt();
-    void Rotate();
+    // The find bar's result page in the active panel.
     void ProcToSearch(const QByteArray& page);
-    // Scrolls panel to find hit n (from 1) of the result page it shows, as
-    // to an anchor: the hit's line at the top.
-    void ScrollToFindHit(HtmlPanel* panel, int hit);
     void MenuItem8Click();
     void MenuItem58Click();
     void MenuItem59Click();
@@ -279,7 +277,7 @@ public:
     // The running or last search; tests set its clock.
     TFullTextSearch* Search() const;
     // Find in page: whether the next find builds a result page, and the hits.
-    const TFindInPage& Finder() const { return finder_; }
+    const TFindInPage& Finder() const;
 
 private:
     // Where the page pop-up was asked for, in the viewport of the panel that
@@ -287,10 +285,6 @@ private:
     // under the menu item when it is picked.
     QPointer<HtmlPanel> PopupMenu2Panel_;
     QPoint PopupMenu2Pos_;
-    TFindInPage finder_;
-    // The hit positions of the result page last walked.
-    QPointer<QTextDocument> findHitsDocument_;
-    std::vector<int> findHits_;
 
 public:
     // ------------------------------------------------------ view settings, printing, about box
@@ -339,6 +333,8 @@ protected:
 
 private:
     void BuildMenus();
+    // Connects every command to its handler.
+    void WireCommands();
     void BuildLayout();
     void PlaceOnScreen();
     void WirePanel(HtmlPanel* panel);
@@ -349,10 +345,8 @@ private:
     bool ShowDocument(HtmlPanel* panel, std::string_view bytes, const std::string& pageLink);
     void SetStatus(const QString& text);
     // A page that could not be shown: file as the message names it.
-    void ShowPageError(const QString& file, const std::exception& e);
+    void ShowPageError(const QString& file, const QString& error);
     void SetCaption(const QString& caption);
-    void SetTabCaption(HtmlPanel* panel, const QString& caption);
-    QString TabCaption(HtmlPanel* panel) const;
     TSimpleHtml* NewDocument(const std::string& pageLink);
     // One reader serves the image requests of one layout pass; nil (the
     // status says why) when the book cannot be read now.
@@ -384,9 +378,7 @@ private:
     QToolButton* Arrow2_ = nullptr;
     QSplitter* Splitter1_ = nullptr;
     QTabWidget* PageControl1_ = nullptr;
-    QTabWidget* PageControlHtml_ = nullptr;
-    QWidget* TabSheet5_ = nullptr;
-    HtmlPanel* HtmlPanel1_ = nullptr;
+    TPageTabs* PageControlHtml_ = nullptr;
     QStatusBar* StatusBar1_ = nullptr;
     QMenu* PopupMenu2_ = nullptr;
     QMenu* PopupNewTab_ = nullptr;

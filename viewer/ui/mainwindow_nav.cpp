@@ -8,6 +8,7 @@
 
 #include "mainwindow.h"
 #include "qtui/stdtext.h"
+#include "viewer/ui/pagetabs.h"
 #include "viewer/ui/panels.h"
 #include "viewer/core/links.h"
 
@@ -36,25 +37,12 @@ void TForm1::SetupNav() {
     ShareAction(SpeedButton12_, MenuItem29_);
     ShareAction(SpeedButton13_, MenuItem30_);
     ShareAction(SpeedButton8_, MenuItem27_);
-    connect(MenuItem11_, &QAction::triggered, this, &TForm1::SpeedButton4Click);
-    connect(MenuItem12_, &QAction::triggered, this, &TForm1::SpeedBackClick);
-    connect(MenuItem13_, &QAction::triggered, this, &TForm1::SpeedForwardClick);
-    connect(MenuItem29_, &QAction::triggered, this, &TForm1::SpeedButton12Click);
-    connect(MenuItem30_, &QAction::triggered, this, &TForm1::SpeedButton13Click);
-    connect(MenuItem27_, &QAction::triggered, this, &TForm1::SpeedButton10Click);
     // The page pop-up's items run the shared actions, which do nothing while disabled.
     connect(MenuItem31_, &QAction::triggered, MenuItem12_, &QAction::trigger);
     connect(MenuItem32_, &QAction::triggered, MenuItem13_, &QAction::trigger);
     connect(MenuItem24_, &QAction::triggered, MenuItem29_, &QAction::trigger);
     connect(MenuItem25_, &QAction::triggered, MenuItem30_, &QAction::trigger);
-
-    connect(MenuItem40_, &QAction::triggered, this, [this] { Guard([this] { CloseCurrentTab(); }); });
-    connect(MenuItem41_, &QAction::triggered, this, &TForm1::MenuItem41Click);
-    connect(MenuItem42_, &QAction::triggered, this, &TForm1::MenuItem42Click);
     connect(PopupMenu2_, &QMenu::aboutToShow, this, &TForm1::PopupMenu2Popup);
-    connect(PageControlHtml_, &QTabWidget::currentChanged, this, &TForm1::PageControlHtmlChange);
-
-    connect(SpeedButton10(), &QToolButton::clicked, this, &TForm1::SpeedButton10Click);
 
     // What a tab picks is opened, shown or said in one place.
     for (TSideTab* tab : SideTabs()) {
@@ -104,21 +92,17 @@ void TForm1::OpenBookNav() {
 // ------------------------------------------------------------ home, page order
 
 void TForm1::SpeedButton4Click() {
-    Guard([&] { ShowPageStep(HomeStep(Q(HomePage_))); });
+    ShowPageStep(HomeStep(Q(HomePage_)));
 }
 
 void TForm1::SpeedButton12Click() {
-    Guard([&] {
-        HtmlPanel* p = ActivePanel();
-        ShowPageStep(contents_->PageOrder().Previous(p ? Q(p->CurrentFile) : QString()));
-    });
+    HtmlPanel* p = ActivePanel();
+    ShowPageStep(contents_->PageOrder().Previous(p ? Q(p->CurrentFile()) : QString()));
 }
 
 void TForm1::SpeedButton13Click() {
-    Guard([&] {
-        HtmlPanel* p = ActivePanel();
-        ShowPageStep(contents_->PageOrder().Next(p ? Q(p->CurrentFile) : QString()));
-    });
+    HtmlPanel* p = ActivePanel();
+    ShowPageStep(contents_->PageOrder().Next(p ? Q(p->CurrentFile()) : QString()));
 }
 
 // ------------------------------------------------------------ history
@@ -126,7 +110,6 @@ void TForm1::SpeedButton13Click() {
 void TForm1::MakeHistory(const std::string& link) {
     HtmlPanel* panel = ActivePanel();
     if (!panel) return;
-    panel->CurrentFile = link;
     PageHistory_.MakeHistory(panel->TabHistory(), Q(link));
     history_->Recorded();
     UpdateCommands();
@@ -137,20 +120,17 @@ void TForm1::SpeedBackClick() { StepHistory(&TPageHistory::Back); }
 void TForm1::SpeedForwardClick() { StepHistory(&TPageHistory::Forward); }
 
 void TForm1::StepHistory(QString (TPageHistory::*step)(TTabHistory&)) {
-    Guard([&] {
-        HtmlPanel* p = ActivePanel();
-        if (!p) return;
-        const QString link = (PageHistory_.*step)(p->TabHistory());
-        UpdateCommands();
-        if (!link.isEmpty()) OpenHTMLFile(S(link), false, nullptr);
-    });
+    HtmlPanel* p = ActivePanel();
+    if (!p) return;
+    const QString link = (PageHistory_.*step)(p->TabHistory());
+    UpdateCommands();
+    if (!link.isEmpty()) OpenHTMLFile(S(link), false, nullptr);
 }
 
 void TForm1::UpdateBackForwardBtn() {
     HtmlPanel* p = ActivePanel();
     if (!p || p->TabHistory().History.isEmpty()) return;
-    PageHistory_.UpdateBackForwardBtn(p->TabHistory());
-    CurrentLink_ = S(PageHistory_.CurrentLink());
+    CurrentLink_ = S(PageHistory_.UpdateBackForwardBtn(p->TabHistory()));
     UpdateCommands();
 }
 
@@ -158,80 +138,60 @@ void TForm1::UpdateBackForwardBtn() {
 
 HtmlPanel* TForm1::NewTab() {
     if (PageControlHtml_->isHidden()) MenuItem39Click();
-    const QString number = QString::number(PageControlHtml_->count() - 1);
-    auto* sheet = new QWidget;
-    sheet->setObjectName(QStringLiteral("Tabsheet") + number);
-    auto* layout = new QVBoxLayout(sheet);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* panel = new HtmlPanel(sheet);
-    panel->setObjectName(QStringLiteral("HTMLPanel") + number);
-    layout->addWidget(panel);
-    WirePanel(panel);
-    PageControlHtml_->addTab(sheet, sheet->objectName());
-    PageControlHtml_->setCurrentWidget(sheet);
-    return panel;
+    return PageControlHtml_->NewTab();
 }
 
 void TForm1::OpenInNewTab(const std::string& link) { OpenHTMLFile(link, true, NewTab()); }
 
 void TForm1::CloseCurrentTab() {
-    int index = PageControlHtml_->currentIndex();
-    if (index < 0) return;
-    if (index == 0) {
-        PageHistory_.ResetTab(HtmlPanel1_->TabHistory());
+    if (PageControlHtml_->currentIndex() == 0) {
+        // The main tab stays: it forgets its pages instead.
+        PageHistory_.ResetTab(HtmlPanel1()->TabHistory());
         UpdateCommands();
         AboutBlankOrStream();
         return;
     }
-    QWidget* sheet = PageControlHtml_->widget(index);
-    PageControlHtml_->removeTab(index);
-    delete sheet;
+    if (!PageControlHtml_->CloseCurrentTab()) return;
     // The closed page's title goes with it: the status names the page now shown.
     if (HtmlPanel* p = ActivePanel()) SetStatus(p->Document() ? PageStatus(*p->Document()) : QString());
 }
 
 void TForm1::MenuItem41Click() {
-    Guard([&] {
-        HtmlPanel* p = ActivePanel();
-        if (!p) return;
-        const QString href = p->HotHref();
-        if (href.isEmpty()) return;
-        if (IsScriptReference(S(href))) {
-            SetStatus(QString::fromLatin1(SScriptsNotRun));
-            return;
-        }
-        // Resolved as a click resolves it; "#name" is this page at that anchor.
-        LinkCandidates c = ReferenceCandidates(S(href), p->CurrentFile);
-        if (c.inPage && !p->CurrentFile.empty()) {
-            const std::string anchor = c.anchor;
-            c = PageLinkCandidates(p->CurrentFile);
-            for (LinkTry& t : c.tries) t.anchor = anchor;
-        }
-        OpenCandidates(c, S(href), true, NewTab());
-    });
+    HtmlPanel* p = ActivePanel();
+    if (!p) return;
+    const QString href = p->HotHref();
+    if (href.isEmpty()) return;
+    if (IsScriptReference(S(href))) {
+        SetStatus(QString::fromLatin1(SScriptsNotRun));
+        return;
+    }
+    // Resolved as a click resolves it; "#name" is this page at that anchor.
+    LinkCandidates c = ReferenceCandidates(S(href), p->CurrentFile());
+    if (c.inPage && !p->CurrentFile().empty()) {
+        const std::string anchor = c.anchor;
+        c = PageLinkCandidates(p->CurrentFile());
+        for (LinkTry& t : c.tries) t.anchor = anchor;
+    }
+    OpenCandidates(c, S(href), true, NewTab());
 }
 
 void TForm1::MenuItem42Click() {
-    Guard([&] {
-        // The pop-up belongs to the tree or list that has the focus.
-        QWidget* active = focusWidget();
-        for (TSideTab* tab : SideTabs())
-            if (active && tab->ItemControl() == active) tab->OpenSelected(true);
-    });
+    // The pop-up belongs to the tree or list that has the focus.
+    QWidget* active = focusWidget();
+    for (TSideTab* tab : SideTabs())
+        if (active && tab->ItemControl() == active) tab->OpenSelected(true);
 }
 
 void TForm1::PopupMenu2Popup() { UpdateCommands(); }
 
 void TForm1::PageControlHtmlChange() {
-    Guard([&] { UpdateBackForwardBtn(); });
+    UpdateBackForwardBtn();
 }
 
 // ------------------------------------------------------------ bookmarks
 
 void TForm1::SpeedButton10Click() {
-    Guard([&] {
-        if (HtmlPanel* p = ActivePanel()) bookmarks_->AddPage(Q(p->CurrentFile), *contents_);
-    });
+    if (HtmlPanel* p = ActivePanel()) bookmarks_->AddPage(Q(p->CurrentFile()), *contents_);
 }
 
 }  // namespace viewer

@@ -25,24 +25,20 @@ void TForm1::DoPrint(int fromPage, int toPage) {
 }
 
 void TForm1::MenuItem14Click() {
-    Guard([&] {
-        HtmlPanel* p = ActivePanel();
-        DoPrint(1, PrintedPageCount(p ? p->Document() : nullptr, Printer1()));
-    });
+    HtmlPanel* p = ActivePanel();
+    DoPrint(1, PrintedPageCount(p ? p->Document() : nullptr, Printer1()));
 }
 
 void TForm1::MenuItem21Click() {
-    Guard([&] {
-        HtmlPanel* p = ActivePanel();
-        QPrinter& printer = Printer1();
-        RunPrintPreview(
-            p ? p->Document() : nullptr, printer.pageLayout(), printer.resolution(), PageBackground(),
-            [this](THtmlPreview& window) { return prompts_.ShowModal(window); },
-            [this](const QString& text) { prompts_.ExceptionBox(text); });
-        int from = -1, to = -1;
-        GetPreviewPageRange(from, to);
-        if (from != -1) DoPrint(from, to);
-    });
+    HtmlPanel* p = ActivePanel();
+    QPrinter& printer = Printer1();
+    RunPrintPreview(
+        p ? p->Document() : nullptr, printer.pageLayout(), printer.resolution(), PageBackground(),
+        [this](THtmlPreview& window) { return prompts_.ShowModal(window); },
+        [this](const QString& text) { prompts_.ExceptionBox(text); });
+    int from = -1, to = -1;
+    GetPreviewPageRange(from, to);
+    if (from != -1) DoPrint(from, to);
 }
 
 }  // namespace viewer

@@ -55,7 +55,7 @@ std::string TForm1::SaveThisFile(const std::string& entryName) {
 void TForm1::MenuItem43Click() {
     HtmlPanel* p = ActivePanel();
     if (!p || p->TabHistory().History.isEmpty()) return;
-    SavePage(access_, BookFileName_, p->TabHistory().CurrentEntry().toStdString(), p->CurrentFile,
+    SavePage(access_, BookFileName_, p->TabHistory().CurrentEntry().toStdString(), p->CurrentFile(),
              SaveUiOf(prompts_, [this](const QString& t) { SetStatus(t); }));
 }
 
@@ -99,7 +99,7 @@ void TForm1::MenuItem45Click() {
     if (!ImageSourceAt(*p, pos).isEmpty()) return;
     const QString href = p->anchorAt(pos);
     if (href.isEmpty()) return;
-    SaveLinkAs(access_, BookFileName_, href.toStdString(), p->CurrentFile,
+    SaveLinkAs(access_, BookFileName_, href.toStdString(), p->CurrentFile(),
                SaveUiOf(prompts_, [this](const QString& t) { SetStatus(t); }));
 }
 
@@ -108,7 +108,7 @@ void TForm1::MenuItem46Click() {
     if (!p || p != PopupMenu2Panel_) return;
     const QString src = ImageSourceAt(*p, PopupMenu2Pos_);
     if (src.isEmpty()) return;
-    SaveImageAs(access_, BookFileName_, src.toStdString(), p->CurrentFile,
+    SaveImageAs(access_, BookFileName_, src.toStdString(), p->CurrentFile(),
                 SaveUiOf(prompts_, [this](const QString& t) { SetStatus(t); }));
 }
 

@@ -1,14 +1,12 @@
-// The main window's find in page and search in items.
+// The main window: the find bar wired to the page shown, and search in items.
 #include <QApplication>
 #include <QCheckBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
 #include <QProgressBar>
-#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -21,23 +19,6 @@
 namespace viewer {
 
 namespace {
-
-// Keys that the find edit and the search tab act on.
-class KeyHook : public QObject {
-public:
-    KeyHook(QObject* parent, std::function<bool(QKeyEvent*)> onKey) : QObject(parent), onKey_(std::move(onKey)) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress && onKey_(static_cast<QKeyEvent*>(event))) return true;
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<bool(QKeyEvent*)> onKey_;
-};
-
-bool IsEnter(const QKeyEvent* key) { return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter; }
 
 // The draw handler of a side-panel list: while its highlighting is on,
 // every item is painted by the highlight rules; otherwise the default way.
@@ -67,32 +48,17 @@ private:
 
 void TForm1::SetupSearch() {
     // Find in page.
-    connect(SpeedButton3_, &QToolButton::clicked, this, [this] { Guard([&] { SpeedButton3Click(); }); });
-    connect(MenuItem6_, &QAction::triggered, this, [this] { Guard([&] { SpeedButton3Click(); }); });
-    connect(Arrow1(), &QToolButton::clicked, this, [this] { Arrow1Click(); });
-    connect(SpeedButton14(), &QToolButton::clicked, this, [this] { Guard([&] { FindIt(); }); });
-    connect(MenuItem8_, &QAction::triggered, this, [this] { Guard([&] { MenuItem8Click(); }); });
-    LabeledEditFind()->installEventFilter(new KeyHook(LabeledEditFind(), [this](QKeyEvent* key) {
-        if (key->key() == Qt::Key_Escape) {
-            Arrow1Click();
-            return true;
-        }
-        if (IsEnter(key)) {
-            Guard([&] { FindIt(); });
-            return true;
-        }
-        return false;
-    }));
+    findBar_->SetHost({
+        [this] { return ActivePanel(); },
+        [this] { return QString::fromStdString(CurrentLink_); },
+        [this](const QString& text) { prompts_.ShowMessage(text); },
+        [this] { return StatusText(); },
+        [this](const QString& text) { SetStatus(text); },
+        [this](const QByteArray& page) { ProcToSearch(page); },
+        [this](const std::function<void()>& fn) { Guard(fn); },
+    });
 
-    // Search in items and the lists' draw handlers.
-    connect(MenuItem58_, &QAction::triggered, this, [this] { Guard([&] { MenuItem58Click(); }); });
-    connect(MenuItem59_, &QAction::triggered, this, [this] { Guard([&] { MenuItem59Click(); }); });
-    // Saving and extraction.
-    connect(MenuItem43_, &QAction::triggered, this, [this] { Guard([&] { MenuItem43Click(); }); });
-    connect(MenuItem44_, &QAction::triggered, this, [this] { Guard([&] { MenuItem44Click(); }); });
-    connect(MenuItem45_, &QAction::triggered, this, [this] { Guard([&] { MenuItem45Click(); }); });
-    connect(MenuItem46_, &QAction::triggered, this, [this] { Guard([&] { MenuItem46Click(); }); });
-    connect(MenuItem34_, &QAction::triggered, this, [this] { Guard([&] { MenuItem34Click(); }); });
+    // The lists' draw handlers.
     for (int n = 1; n <= 4; ++n)
         ItemList(n)->setItemDelegate(new HighlightDelegate(ItemList(n), ItemSearch_, n));
 }
@@ -101,74 +67,21 @@ void TForm1::StopSearch() { search_->Stop(); }
 
 // ------------------------------------------------------------ find in page
 
-void TForm1::SpeedButton3Click() {
-    if (PanelFind()->isHidden()) PanelFind()->show();
-    LabeledEditFind()->setFocus();
-}
-
-void TForm1::Arrow1Click() { PanelFind()->hide(); }
-
-void TForm1::FindIt() {
-    HtmlPanel* p = ActivePanel();
-    if (!p) return;
-    auto pageText = [p] {
-        QString text = p->document() ? PageTextForFind(*p->document()) : QString();
-        QTextCursor c = p->textCursor();
-        c.clearSelection();
-        p->setTextCursor(c);
-        return text;
-    };
-    TFindInPage::TStep step =
-        finder_.FindIt(pageText, LabeledEditFind()->text(), QString::fromStdString(CurrentLink_), CheckBox1()->isChecked());
-    switch (step.Action) {
-    case TFindInPage::TAction::None: return;
-    case TFindInPage::TAction::NotFound: prompts_.ShowMessage(step.Message); return;
-    case TFindInPage::TAction::Walk:
-        ScrollToFindHit(p, step.Hit);
-        SetStatus(step.Status);
-        return;
-    case TFindInPage::TAction::ShowResult: break;
-    }
-    ProcToSearch(step.Page);
-    SetStatus(finder_.ResultStatus(StatusText()));
-    ScrollToFindHit(p, step.Hit);
-    LabeledEditFind()->selectAll();
-}
-
-void TForm1::Rotate() {
-    HtmlPanel* p = ActivePanel();
-    if (!p) return;
-    TFindInPage::TStep step = finder_.Rotate(CheckBox1()->isChecked());
-    ScrollToFindHit(p, step.Hit);
-    SetStatus(step.Status);
-}
-
-void TForm1::ScrollToFindHit(HtmlPanel* panel, int hit) {
-    QTextDocument* doc = panel ? panel->document() : nullptr;
-    if (!doc || hit < 1) return;
-    if (findHitsDocument_ != doc) {
-        findHits_ = FindHitPositions(*doc);
-        findHitsDocument_ = doc;
-    }
-    if (static_cast<std::size_t>(hit) > findHits_.size()) return;
-    const int top = qRound(LineTop(*doc, findHits_[static_cast<std::size_t>(hit) - 1]));
-    QScrollBar* bar = panel->verticalScrollBar();
-    bar->setValue(std::min(top, bar->maximum()));
-}
+void TForm1::SpeedButton3Click() { findBar_->Open(); }
 
 void TForm1::ProcToSearch(const QByteArray& page) {
     HtmlPanel* p = ActivePanel();
     if (!p) return;
     try {
         // The result page resolves its images against the page searched.
-        std::unique_ptr<TSimpleHtml> doc(NewDocument(p->CurrentFile));
+        std::unique_ptr<TSimpleHtml> doc(NewDocument(p->CurrentFile()));
         doc->LoadFromBytes(std::string_view(page.constData(), static_cast<std::size_t>(page.size())));
-        finder_.ResultShown();
+        findBar_->ResultShown();
         const QString title = doc->Title();
         p->SetDocument(doc.release());
         SetStatus(title);
     } catch (const std::exception& e) {
-        ShowPageError(QStringLiteral("About:Blank"), e);
+        ShowPageError(QStringLiteral("About:Blank"), QString::fromUtf8(e.what()));
     }
 }
 
@@ -177,12 +90,14 @@ void TForm1::MenuItem8Click() {
     if (!p) return;
     const QString entry = p->TabHistory().CurrentEntry();
     if (entry.isEmpty()) return;
-    const std::string kept = p->CurrentFile;
-    p->CurrentFile.clear();
+    // Cleared so that the shown page is read again; given back afterwards,
+    // also when loading raises.
+    const std::string kept = p->CurrentFile();
+    p->SetCurrentFile({});
     struct Keep {
         HtmlPanel* panel;
         const std::string& file;
-        ~Keep() { panel->CurrentFile = file; }
+        ~Keep() { panel->SetCurrentFile(file); }
     } keep{p, kept};
     OpenHTMLFile(entry.toStdString(), false, p);
 }

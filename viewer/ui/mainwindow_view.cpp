@@ -13,6 +13,7 @@
 #include "viewer/core/caption.h"
 #include "viewer/ui/aboutbox.h"
 #include "viewer/ui/mainwindow.h"
+#include "viewer/ui/pagetabs.h"
 #include "viewer/ui/panels.h"
 
 namespace viewer {
@@ -50,33 +51,13 @@ void ToggleByCaption(QWidget* widget, std::initializer_list<TToggleCaption> capt
 
 void TForm1::SetupView() {
     FontDialog1Font_ = TreeView1()->font();
-    connect(SpeedButton1_, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
-    connect(MenuItem23_, &QAction::triggered, this, &TForm1::MenuItem23Click);
-    connect(MenuItem57_, &QAction::triggered, this, &TForm1::MenuItem57Click);
-    connect(MenuItem15_, &QAction::triggered, this, &TForm1::MenuItem15Click);
-    connect(Arrow2_, &QToolButton::clicked, this, &TForm1::Arrow2Click);
-    connect(MenuItem49_, &QAction::triggered, this, &TForm1::MenuItem49Click);
-    connect(MenuItem55_, &QAction::triggered, this, &TForm1::MenuItem55Click);
-    connect(MenuItem51_, &QAction::triggered, this, &TForm1::MenuItem51Click);
-    connect(MenuItem53_, &QAction::triggered, this, &TForm1::MenuItem53Click);
-    connect(MenuItem52_, &QAction::triggered, this, &TForm1::MenuItem52Click);
-    connect(MenuItem18_, &QAction::triggered, this, &TForm1::MenuItem18Click);
-    connect(MenuItem9_, &QAction::triggered, this, &TForm1::MenuItem9Click);
-    connect(MenuItem20_, &QAction::triggered, this, &TForm1::MenuItem20Click);
-    connect(MenuItem33_, &QAction::triggered, this, &TForm1::MenuItem33Click);
-    connect(MenuItem14_, &QAction::triggered, this, &TForm1::MenuItem14Click);
-    connect(MenuItem21_, &QAction::triggered, this, &TForm1::MenuItem21Click);
-    connect(MenuItem22_, &QAction::triggered, this, &TForm1::MenuItem22Click);
-    connect(SpeedButton2_, &QToolButton::clicked, this, &TForm1::SpeedButton2Click);
 }
 
 // ------------------------------------------------------------ panels
 
 void TForm1::SpeedButton1Click() {
-    Guard([&] {
-        ToggleByCaption(PageControl1_,
-                        {{SpeedButton1_, "Hide", "Show"}, {MenuItem23_, "Hide Content Panel", "Show Content Panel"}});
-    });
+    ToggleByCaption(PageControl1_,
+                    {{SpeedButton1_, "Hide", "Show"}, {MenuItem23_, "Hide Content Panel", "Show Content Panel"}});
 }
 
 // The button's caption decides: the item's own caption follows the panel.
@@ -85,99 +66,85 @@ void TForm1::MenuItem23Click() { SpeedButton1Click(); }
 void TForm1::MenuItem57Click() { MenuItem23Click(); }
 
 void TForm1::MenuItem15Click() {
-    Guard([&] { ToggleByCaption(Panel1_, {{MenuItem15_, "Hide Buttonbar", "Show Buttonbar"}}); });
+    ToggleByCaption(Panel1_, {{MenuItem15_, "Hide Buttonbar", "Show Buttonbar"}});
 }
 
 void TForm1::MenuItem39Click() {
-    Guard([&] { ToggleByCaption(PageControlHtml_, {{MenuItem39_, "Hide Viewer", "Show Viewer"}}); });
+    ToggleByCaption(PageControlHtml_, {{MenuItem39_, "Hide Viewer", "Show Viewer"}});
 }
 
 void TForm1::Arrow2Click() {
-    Guard([&] {
-        Panel1_->hide();
-        MenuItem15_->setText(QStringLiteral("Show Buttonbar"));
-    });
+    Panel1_->hide();
+    MenuItem15_->setText(QStringLiteral("Show Buttonbar"));
 }
 
 // ------------------------------------------------------------ colours and font
 
 void TForm1::MenuItem49Click() {
-    Guard([&] {
-        auto color = prompts_.SelectColor(QStringLiteral("Select color"), ColorDialog1Color_);
-        if (!color) return;
-        ColorDialog1Color_ = *color;
-        SetPageBackgroundColor(true, *color);
-        // Clear Find reads the active page again, painted on the colour.
-        MenuItem8_->trigger();
-    });
+    auto color = prompts_.SelectColor(QStringLiteral("Select color"), ColorDialog1Color_);
+    if (!color) return;
+    ColorDialog1Color_ = *color;
+    SetPageBackgroundColor(true, *color);
+    // Clear Find reads the active page again, painted on the colour.
+    MenuItem8_->trigger();
 }
 
 void TForm1::MenuItem55Click() { MenuItem49Click(); }
 
 void TForm1::MenuItem51Click() {
-    Guard([&] {
-        auto color = prompts_.SelectColor(QStringLiteral("Select color"), ColorDialog1Color_);
-        if (!color) return;
-        ColorDialog1Color_ = *color;
-        for (QWidget* w : std::initializer_list<QWidget*>{TreeView1(), ListBox1(), ListBox2(), ListBox3(), ListBox4()}) {
-            QPalette palette = w->palette();
-            palette.setColor(QPalette::Base, *color);
-            w->setPalette(palette);
-        }
-        LetMessagesRun();
-    });
+    auto color = prompts_.SelectColor(QStringLiteral("Select color"), ColorDialog1Color_);
+    if (!color) return;
+    ColorDialog1Color_ = *color;
+    for (QWidget* w : std::initializer_list<QWidget*>{TreeView1(), ListBox1(), ListBox2(), ListBox3(), ListBox4()}) {
+        QPalette palette = w->palette();
+        palette.setColor(QPalette::Base, *color);
+        w->setPalette(palette);
+    }
+    LetMessagesRun();
 }
 
 void TForm1::MenuItem53Click() {
-    Guard([&] {
-        auto font = prompts_.SelectFont(QStringLiteral("Select a font"), FontDialog1Font_);
-        if (!font) return;
-        FontDialog1Font_ = *font;
-        for (QWidget* w : std::initializer_list<QWidget*>{TreeView1(), ListBox1(), ListBox2(), ListBox3(), ListBox4()})
-            w->setFont(*font);
-        LetMessagesRun();
-    });
+    auto font = prompts_.SelectFont(QStringLiteral("Select a font"), FontDialog1Font_);
+    if (!font) return;
+    FontDialog1Font_ = *font;
+    for (QWidget* w : std::initializer_list<QWidget*>{TreeView1(), ListBox1(), ListBox2(), ListBox3(), ListBox4()})
+        w->setFont(*font);
+    LetMessagesRun();
 }
 
 void TForm1::MenuItem52Click() {
-    Guard([&] {
-        if (TreeView1()->topLevelItemCount() == 0) return;
-        contents_->HideImages();
-        LetMessagesRun();
-    });
+    if (TreeView1()->topLevelItemCount() == 0) return;
+    contents_->HideImages();
+    LetMessagesRun();
 }
 
 // ------------------------------------------------------------ copy and select all
 
 void TForm1::MenuItem18Click() {
-    Guard([&] {
-        HtmlPanel* p = ActivePanel();
-        // Nothing selected: the clipboard keeps what it holds.
-        if (!p || !p->textCursor().hasSelection()) return;
-        p->copy();
-        LetMessagesRun();
-        QClipboard* clipboard = QApplication::clipboard();
-        QString text = clipboard->text();
-        text.replace(QChar(0xA0), QLatin1Char(' '));
-        clipboard->setText(text);
-        SetStatus(QStringLiteral("Copied to clipboard!!"));
-        LetMessagesRun();
-    });
+    HtmlPanel* p = ActivePanel();
+    // Nothing selected: the clipboard keeps what it holds.
+    if (!p || !p->textCursor().hasSelection()) return;
+    p->copy();
+    LetMessagesRun();
+    QClipboard* clipboard = QApplication::clipboard();
+    QString text = clipboard->text();
+    text.replace(QChar(0xA0), QLatin1Char(' '));
+    clipboard->setText(text);
+    SetStatus(QStringLiteral("Copied to clipboard!!"));
+    LetMessagesRun();
 }
 
 void TForm1::MenuItem9Click() { MenuItem18Click(); }
 
 void TForm1::MenuItem20Click() {
-    Guard([&] {
-        HtmlPanel* p = ActivePanel();
-        if (!p) return;
-        QTextCursor cursor = p->textCursor();
-        cursor.clearSelection();
-        p->setTextCursor(cursor);
-        p->selectAll();
-        SetStatus(QStringLiteral("All Selected!!"));
-        LetMessagesRun();
-    });
+    HtmlPanel* p = ActivePanel();
+    if (!p) return;
+    QTextCursor cursor = p->textCursor();
+    cursor.clearSelection();
+    p->setTextCursor(cursor);
+    p->selectAll();
+    SetStatus(QStringLiteral("All Selected!!"));
+    LetMessagesRun();
 }
 
 void TForm1::MenuItem33Click() { MenuItem20Click(); }
@@ -202,11 +169,11 @@ void TForm1::ShowAboutBox(bool bookText) {
 }
 
 void TForm1::MenuItem22Click() {
-    Guard([&] { ShowAboutBox(false); });
+    ShowAboutBox(false);
 }
 
 void TForm1::SpeedButton2Click() {
-    Guard([&] { ShowAboutBox(true); });
+    ShowAboutBox(true);
 }
 
 }  // namespace viewer

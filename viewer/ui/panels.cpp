@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QToolButton>
@@ -26,6 +27,7 @@
 #include "qtui/stdtext.h"
 #include "viewer/core/history.h"
 #include "viewer/core/itemsearch.h"
+#include "viewer/ui/htmlpanel.h"
 
 namespace viewer {
 
@@ -731,6 +733,82 @@ TFindBar::TFindBar(QWidget* parent)
     row->addWidget(find_);
     row->addWidget(backward_);
     hide();
+    text_->installEventFilter(this);
+    connect(close_, &QToolButton::clicked, this, [this] { Close(); });
+    connect(find_, &QToolButton::clicked, this, [this] { Guarded([this] { FindIt(); }); });
+}
+
+void TFindBar::Guarded(const std::function<void()>& fn) {
+    if (host_.Guard) host_.Guard(fn);
+    else fn();
+}
+
+bool TFindBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != text_ || event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Escape) {
+        Close();
+        return true;
+    }
+    if (IsEnter(key)) {
+        Guarded([this] { FindIt(); });
+        return true;
+    }
+    return false;
+}
+
+void TFindBar::Open() {
+    if (isHidden()) show();
+    text_->setFocus();
+}
+
+void TFindBar::Close() { hide(); }
+
+void TFindBar::FindIt() {
+    HtmlPanel* p = host_.ActivePanel();
+    if (!p) return;
+    auto pageText = [p] {
+        QString text = p->document() ? PageTextForFind(*p->document()) : QString();
+        QTextCursor c = p->textCursor();
+        c.clearSelection();
+        p->setTextCursor(c);
+        return text;
+    };
+    TFindInPage::TStep step = finder_.FindIt(pageText, text_->text(), host_.CurrentLink(), backward_->isChecked());
+    switch (step.Action) {
+    case TFindInPage::TAction::None: return;
+    case TFindInPage::TAction::NotFound: host_.ShowMessage(step.Message); return;
+    case TFindInPage::TAction::Walk:
+        ScrollToFindHit(p, step.Hit);
+        host_.SetStatus(step.Status);
+        return;
+    case TFindInPage::TAction::ShowResult: break;
+    }
+    host_.ShowResultPage(step.Page);
+    host_.SetStatus(finder_.ResultStatus(host_.Status()));
+    ScrollToFindHit(p, step.Hit);
+    text_->selectAll();
+}
+
+void TFindBar::Rotate() {
+    HtmlPanel* p = host_.ActivePanel();
+    if (!p) return;
+    TFindInPage::TStep step = finder_.Rotate(backward_->isChecked());
+    ScrollToFindHit(p, step.Hit);
+    host_.SetStatus(step.Status);
+}
+
+void TFindBar::ScrollToFindHit(HtmlPanel* panel, int hit) {
+    QTextDocument* doc = panel ? panel->document() : nullptr;
+    if (!doc || hit < 1) return;
+    if (findHitsDocument_ != doc) {
+        findHits_ = FindHitPositions(*doc);
+        findHitsDocument_ = doc;
+    }
+    if (static_cast<std::size_t>(hit) > findHits_.size()) return;
+    const int top = qRound(LineTop(*doc, findHits_[static_cast<std::size_t>(hit) - 1]));
+    QScrollBar* bar = panel->verticalScrollBar();
+    bar->setValue(std::min(top, bar->maximum()));
 }
 
 }  // namespace viewer

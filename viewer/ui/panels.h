@@ -5,6 +5,8 @@
 #pragma once
 
 #include <QIcon>
+#include <QPointer>
+#include <QTextDocument>
 #include <QImage>
 #include <QStringList>
 #include <QWidget>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "viewer/core/bookmark.h"
+#include "viewer/core/findinpage.h"
 #include "viewer/core/indexsearch.h"
 #include "viewer/core/openbook.h"
 #include "viewer/core/pageorder.h"
@@ -34,6 +37,7 @@ class QTreeWidgetItem;
 namespace viewer {
 
 class BookAccess;
+class HtmlPanel;
 class TPageHistory;
 
 // What the tabs share: the step they ask for, and the guard their handlers run in.
@@ -267,10 +271,26 @@ private:
     QListWidget* list_;
 };
 
-// Find in page, below the pages; hidden until asked for.
+// Find in page, below the pages; hidden until asked for. It keeps what find
+// found and handles its own keys and buttons; what it shows, it shows
+// through the window.
 class TFindBar : public QWidget {
 public:
+    struct THost {
+        std::function<HtmlPanel*()> ActivePanel;
+        // The link of the page last loaded: the result page is titled by its file name.
+        std::function<QString()> CurrentLink;
+        std::function<void(const QString&)> ShowMessage;
+        std::function<QString()> Status;
+        std::function<void(const QString&)> SetStatus;
+        // The result page in the active panel, its status set; ResultShown is called once it is loaded.
+        std::function<void(const QByteArray&)> ShowResultPage;
+        // Runs a handler; whatever escapes it is shown, not thrown on.
+        std::function<void(const std::function<void()>&)> Guard;
+    };
+
     explicit TFindBar(QWidget* parent = nullptr);
+    void SetHost(THost host) { host_ = std::move(host); }
     QToolButton* Arrow1() const { return close_; }
     QLabel* Label2() const { return hint_; }
     QLabel* Label3() const { return caption_; }
@@ -278,7 +298,31 @@ public:
     QToolButton* SpeedButton14() const { return find_; }
     QCheckBox* CheckBox1() const { return backward_; }
 
+    // Find (the toolbar's button, Edit > Find): the bar shown, its edit focused.
+    void Open();
+    void Close();
+    // Enter in the edit, the find button: a result page, or the next hit on it.
+    void FindIt();
+    // The next hit of the result page shown, whatever the edit holds now.
+    void Rotate();
+    // Scrolls panel to find hit n (from 1) of the result page it shows, as
+    // to an anchor: the hit's line at the top.
+    void ScrollToFindHit(HtmlPanel* panel, int hit);
+    // Page loading showed a page; the result page was loaded.
+    void PageShown() { finder_.PageShown(); }
+    void ResultShown() { finder_.ResultShown(); }
+    // Whether the next find builds a result page, and the hits.
+    const TFindInPage& Finder() const { return finder_; }
+
 private:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void Guarded(const std::function<void()>& fn);
+
+    THost host_;
+    TFindInPage finder_;
+    // The hit positions of the result page last walked.
+    QPointer<QTextDocument> findHitsDocument_;
+    std::vector<int> findHits_;
     QToolButton* close_;
     QLabel* hint_;
     QLabel* caption_;
