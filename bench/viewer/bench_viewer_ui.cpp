@@ -150,7 +150,7 @@ void BM_FindInPage(benchmark::State& state) {
         w.form->AboutBlankOrStream(&page);
         QCoreApplication::processEvents();
         state.ResumeTiming();
-        w.form->FindIt();
+        w.form->SpeedButton14()->click();
         // Shown means laid out: the view has jumped to the first hit.
         QCoreApplication::processEvents();
         benchmark::DoNotOptimize(w.form->ActivePanel()->document()->size());

@@ -20,6 +20,11 @@ struct TForm1Probe {
         form.contents_->order_.SetMainLinks(list);
     }
     static QStringList& SearchLinks(TForm1& form) { return form.search_->links_; }
+    // The highlighting of side-panel list n (1 to 4).
+    static const TListHighlight& ListHighlight(TForm1& form, int n) {
+        const TListTab* lists[] = {form.index_, form.search_, form.bookmarks_, form.history_};
+        return lists[n - 1]->Highlight();
+    }
 };
 
 }  // namespace viewer

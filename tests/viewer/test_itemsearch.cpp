@@ -40,38 +40,32 @@ TEST(ItemSearch, TreeHitsInAbsoluteOrder) {
 }
 
 TEST(ItemSearch, ListSearchClearsThenHighlights) {
-    TItemSearch s;
+    TListSearch s;
     const QStringList index = {"Introduction", "Intro", "Outro"};
-    auto out = s.SearchList(1, index, "intro");
+    auto out = s.Search(index, "intro");
     EXPECT_EQ(out.Hit, 0);
-    EXPECT_TRUE(s.Highlight(1).On);
-    EXPECT_EQ(s.Highlight(1).Text, "intro");
-    EXPECT_FALSE(s.Highlight(2).On);
+    EXPECT_TRUE(s.Highlight().On);
+    EXPECT_EQ(s.Highlight().Text, "intro");
 
-    out = s.SearchList(1, index, "out");
+    out = s.Search(index, "out");
     EXPECT_EQ(out.Hit, 2);
-    EXPECT_EQ(s.Highlight(1).Text, "out");
+    EXPECT_EQ(s.Highlight().Text, "out");
 
-    out = s.SearchList(1, index, "zzz");
+    out = s.Search(index, "zzz");
     EXPECT_EQ(out.Hit, -1);
     EXPECT_EQ(out.Message, "No match found.");
-    EXPECT_FALSE(s.Highlight(1).On);
+    EXPECT_FALSE(s.Highlight().On);
 
-    s.SearchList(3, {"mark"}, "MARK");
-    out = s.SearchList(3, {}, "mark");  // an empty list: earlier highlight cleared, no message
+    s.Search({"mark"}, "MARK");
+    out = s.Search({}, "mark");  // an empty list: earlier highlight cleared, no message
     EXPECT_EQ(out.Hit, -1);
     EXPECT_TRUE(out.Message.isEmpty());
-    EXPECT_FALSE(s.Highlight(3).On);
+    EXPECT_FALSE(s.Highlight().On);
 
-    s.SearchList(2, {"a"}, "a");
-    s.SearchList(4, {"b"}, "b");
-    s.ClearList(2);
-    EXPECT_FALSE(s.Highlight(2).On);
-    EXPECT_TRUE(s.Highlight(4).On);
-    s.CloseBook();
-    for (int n = 1; n <= 4; ++n) EXPECT_FALSE(s.Highlight(n).On);
-    EXPECT_THROW(s.Highlight(5), std::out_of_range);
-    EXPECT_THROW(s.SearchList(0, {"a"}, "a"), std::out_of_range);
+    s.Search({"a"}, "a");
+    EXPECT_TRUE(s.Highlight().On);
+    s.Clear();
+    EXPECT_FALSE(s.Highlight().On);
 }
 
 TEST(ItemSearch, PaintedColoursOfTheFourStates) {

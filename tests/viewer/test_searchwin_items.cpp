@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "formprobe.h"
 #include "test_searchwin_support.h"
 #include "viewer/core/colors.h"
 
@@ -157,8 +158,8 @@ TEST_F(ItemsWin, ListHighlightingPaintsTheFourColourStates) {
     list->addItems({"Introduction", "Intro", "Outro"});
     const QColor window = list->palette().color(QPalette::Active, QPalette::Base);
     SearchIn(list, "intro");
-    EXPECT_TRUE(form->ItemSearch().Highlight(1).On);
-    EXPECT_EQ(form->ItemSearch().Highlight(1).Text, "intro");
+    EXPECT_TRUE(TForm1Probe::ListHighlight(*form, 1).On);
+    EXPECT_EQ(TForm1Probe::ListHighlight(*form, 1).Text, "intro");
     EXPECT_EQ(list->currentRow(), 0);
     EXPECT_EQ(Background(list, 0), ColorFromValue(clBlueValue));
     EXPECT_EQ(Background(list, 0), QColor(0, 0, 255));
@@ -177,7 +178,7 @@ TEST_F(ItemsWin, ListHighlightingPaintsTheFourColourStates) {
 
     // Clear Search: default painting again.
     ClearIn(list);
-    EXPECT_FALSE(form->ItemSearch().Highlight(1).On);
+    EXPECT_FALSE(TForm1Probe::ListHighlight(*form, 1).On);
     EXPECT_NE(Background(list, 2), QColor(0, 0, 255));
     EXPECT_EQ(Background(list, 0), window);
 }
@@ -189,18 +190,18 @@ TEST_F(ItemsWin, EachListHasItsOwnHighlightAndClosingTheBookEndsIt) {
         list->clear();
         list->addItems({"alpha", "beta"});
         SearchIn(list, "ET");
-        EXPECT_TRUE(form->ItemSearch().Highlight(n).On);
+        EXPECT_TRUE(TForm1Probe::ListHighlight(*form, n).On);
         EXPECT_EQ(list->currentRow(), 1);
         EXPECT_EQ(Background(list, 1), QColor(0, 0, 255));
     }
     prompts.Clear();
     SearchIn(form->ListBox2(), "gamma");
     EXPECT_EQ(prompts.Texts("message"), QStringList{"No match found."});
-    EXPECT_FALSE(form->ItemSearch().Highlight(2).On);
-    EXPECT_TRUE(form->ItemSearch().Highlight(3).On);
+    EXPECT_FALSE(TForm1Probe::ListHighlight(*form, 2).On);
+    EXPECT_TRUE(TForm1Probe::ListHighlight(*form, 3).On);
     form->MenuItem5()->trigger();
     for (int n = 1; n <= 4; ++n) {
-        EXPECT_FALSE(form->ItemSearch().Highlight(n).On);
+        EXPECT_FALSE(TForm1Probe::ListHighlight(*form, n).On);
         QListWidget* list = form->ItemList(n);
         list->addItems({"alpha", "beta"});
         list->setCurrentRow(1);

@@ -4,7 +4,6 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QRect>
-#include <stdexcept>
 
 #include "viewer/core/colors.h"
 
@@ -26,34 +25,20 @@ TTreeSearchOutcome SearchTreeCaptions(const QStringList& captions, const QString
     return out;
 }
 
-TListHighlight& TItemSearch::At(int n) {
-    if (n < 1 || n > ListCount) throw std::out_of_range("list number");
-    return lists_[static_cast<std::size_t>(n - 1)];
-}
-
-const TListHighlight& TItemSearch::Highlight(int n) const { return const_cast<TItemSearch*>(this)->At(n); }
-
-void TItemSearch::ClearList(int n) { At(n).On = false; }
-
-TListSearchOutcome TItemSearch::SearchList(int n, const QStringList& items, const QString& text) {
-    TListHighlight& list = At(n);
-    list.On = false;
+TListSearchOutcome TListSearch::Search(const QStringList& items, const QString& text) {
+    highlight_.On = false;
     TListSearchOutcome out;
     if (items.isEmpty()) return out;
     for (int i = 0; i < items.size(); ++i) {
         if (ItemCaptionMatches(items[i], text)) {
-            list.Text = text;
-            list.On = true;
+            highlight_.Text = text;
+            highlight_.On = true;
             out.Hit = i;
             return out;
         }
     }
     out.Message = SNoMatchFound;
     return out;
-}
-
-void TItemSearch::CloseBook() {
-    for (TListHighlight& list : lists_) list.On = false;
 }
 
 TItemColors ListItemColors(bool matched, bool selected, const QPalette& palette) {

@@ -6,7 +6,6 @@
 #include <QPalette>
 #include <QString>
 #include <QStringList>
-#include <array>
 #include <vector>
 
 class QPainter;
@@ -40,24 +39,18 @@ struct TListHighlight {
     QString Text;
 };
 
-// The highlighting of lists 1 to 4 (Index, search results, bookmarks, History).
-class TItemSearch {
+// The highlighting of one side-panel list (Index, search results, bookmarks, History).
+class TListSearch {
 public:
-    static constexpr int ListCount = 4;
-
-    // n from 1 to 4; anything else raises std::out_of_range.
-    const TListHighlight& Highlight(int n) const;
-    // Clear Search on list n.
-    void ClearList(int n);
-    // Search In Items on list n, once the dialog gave text: clears list n
-    // first, then selects the first matching item and switches highlighting on.
-    TListSearchOutcome SearchList(int n, const QStringList& items, const QString& text);
-    // A book was closed: all four lists paint plainly again.
-    void CloseBook();
+    const TListHighlight& Highlight() const { return highlight_; }
+    // Clear Search; a book closed.
+    void Clear() { highlight_.On = false; }
+    // Search In Items, once the dialog gave text: clears first, then selects
+    // the first matching item and switches highlighting on.
+    TListSearchOutcome Search(const QStringList& items, const QString& text);
 
 private:
-    TListHighlight& At(int n);
-    std::array<TListHighlight, ListCount> lists_;
+    TListHighlight highlight_;
 };
 
 struct TItemColors {

@@ -522,15 +522,10 @@ void TForm1::CloseBook() {
     AboutBlankOrStream();
     InfoList_.clear();
     HomePage_.clear();
-    contents_->CloseBook();
-    index_->CloseBook();
-    search_->CloseBook();
-    bookmarks_->CloseBook();
-    history_->CloseBook();
+    for (TSideTab* tab : SideTabs()) tab->CloseBook();
     LabeledEditFind()->clear();
-    CurrentLink_.clear();
+    findBar_->SetPageLink({});
     BookFileName_.clear();
-    ItemSearch_.CloseBook();
     SetStatus(QStringLiteral("Open a file."));
     PageHistory_.Clear();
     UpdateCommands();
@@ -622,7 +617,7 @@ void TForm1::OpenCandidates(const LinkCandidates& candidates, const std::string&
         return;
     }
     case TPageLoad::Text:
-        CurrentLink_ = link;
+        findBar_->SetPageLink(link);
         if (!ProcessTxt(page.Entry)) return;
         shown = true;
         p->SetCurrentFile(page.Link);
@@ -633,12 +628,12 @@ void TForm1::OpenCandidates(const LinkCandidates& candidates, const std::string&
 
     if (page.Error) {
         ShowPageError(Q(link), Q(*page.Error));
-        CurrentLink_.clear();
+        findBar_->SetPageLink({});
         return;
     }
     HtmlPanel* t = targetPanel ? targetPanel : p;
     try {
-        CurrentLink_ = link;
+        findBar_->SetPageLink(link);
         std::unique_ptr<TSimpleHtml> doc(NewDocument(page.Link));
         doc->LoadFromBytes(page.Bytes);
         QString title = doc->Title();
@@ -653,7 +648,7 @@ void TForm1::OpenCandidates(const LinkCandidates& candidates, const std::string&
         t->ScrollToAnchor(Q(page.Anchor));
     } catch (const std::exception& e) {
         ShowPageError(Q(link), QString::fromUtf8(e.what()));
-        CurrentLink_.clear();
+        findBar_->SetPageLink({});
     }
 }
 
@@ -804,6 +799,7 @@ QAction* TForm1::MenuItem17() const { return search_->MenuItem17(); }
 const std::vector<QImage>& TForm1::TreeImages() const { return contents_->TreeImages(); }
 const std::vector<QIcon>& TForm1::TreeIcons() const { return contents_->TreeIcons(); }
 const std::string& TForm1::TreeStream() const { return contents_->TreeStream(); }
+const std::string& TForm1::CurrentLink() const { return findBar_->PageLink(); }
 const TLinkList& TForm1::MainLinks() const { return contents_->MainLinks(); }
 const QStringList& TForm1::IndexLinks() const { return index_->IndexLinks(); }
 const QStringList& TForm1::SearchLinks() const { return search_->SearchLinks(); }

@@ -21,7 +21,6 @@
 #include "viewer/core/findinpage.h"
 #include "viewer/core/history.h"
 #include "viewer/core/indexsearch.h"
-#include "viewer/core/itemsearch.h"
 #include "viewer/core/loadpage.h"
 #include "viewer/core/openbook.h"
 #include "viewer/core/pageorder.h"
@@ -180,7 +179,8 @@ public:
     const std::string& BookFileName() const { return BookFileName_; }
     const std::string& TempDir() const { return TempDir_; }
     const std::string& HomePage() const { return HomePage_; }
-    const std::string& CurrentLink() const { return CurrentLink_; }
+    // The link of the page last loaded, as find's result page is titled.
+    const std::string& CurrentLink() const;
     const std::vector<QImage>& TreeImages() const;
     const std::vector<QIcon>& TreeIcons() const;
     const std::string& TreeStream() const;
@@ -246,6 +246,8 @@ private:
     void SetupNav();
     // The side tabs, in their order on the panel.
     std::array<TSideTab*, 5> SideTabs() const;
+    // The side tab whose item control is control; null for none.
+    TSideTab* ItemSearchTab(const QWidget* control) const;
     // Book opened (after BookFileName and the tabs are set) and closed.
     void OpenBookNav();
     // The one place that sets which of Home, Back and Forward can run.
@@ -271,9 +273,8 @@ public:
     void MenuItem45Click();
     void MenuItem46Click();
     void MenuItem34Click();
-    // The list painted by draw handler n (1 to 4), and what highlights it.
+    // Side-panel list n (1 to 4: Index, search results, bookmarks, History).
     QListWidget* ItemList(int n) const;
-    const TItemSearch& ItemSearch() const { return ItemSearch_; }
     // The running or last search; tests set its clock.
     TFullTextSearch* Search() const;
     // Find in page: whether the next find builds a result page, and the hits.
@@ -431,8 +432,6 @@ private:
     plat::TInstanceFolder TempFolder_;  // held while the window lives
     std::string TempDir_;               // its path
     std::string HomePage_;
-    std::string CurrentLink_;
-    TItemSearch ItemSearch_;
     std::vector<std::string> InfoList_;
     TPageHistory PageHistory_;
 

@@ -130,7 +130,7 @@ void TForm1::StepHistory(QString (TPageHistory::*step)(TTabHistory&)) {
 void TForm1::UpdateBackForwardBtn() {
     HtmlPanel* p = ActivePanel();
     if (!p || p->TabHistory().History.isEmpty()) return;
-    CurrentLink_ = S(PageHistory_.UpdateBackForwardBtn(p->TabHistory()));
+    findBar_->SetPageLink(S(PageHistory_.UpdateBackForwardBtn(p->TabHistory())));
     UpdateCommands();
 }
 

@@ -18,49 +18,16 @@
 
 namespace viewer {
 
-namespace {
-
-// The draw handler of a side-panel list: while its highlighting is on,
-// every item is painted by the highlight rules; otherwise the default way.
-class HighlightDelegate : public QStyledItemDelegate {
-public:
-    HighlightDelegate(QListWidget* list, const TItemSearch& search, int n)
-        : QStyledItemDelegate(list), list_(list), search_(search), n_(n) {}
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        const TListHighlight& highlight = search_.Highlight(n_);
-        if (!highlight.On) {
-            QStyledItemDelegate::paint(painter, option, index);
-            return;
-        }
-        const bool selected = list_->selectionModel()->isSelected(index);
-        PaintListItem(*painter, option.rect, index.data(Qt::DisplayRole).toString(), selected, highlight.Text,
-                      list_->palette());
-    }
-
-private:
-    QListWidget* list_;
-    const TItemSearch& search_;
-    const int n_;
-};
-
-}  // namespace
-
 void TForm1::SetupSearch() {
     // Find in page.
     findBar_->SetHost({
         [this] { return ActivePanel(); },
-        [this] { return QString::fromStdString(CurrentLink_); },
         [this](const QString& text) { prompts_.ShowMessage(text); },
         [this] { return StatusText(); },
         [this](const QString& text) { SetStatus(text); },
         [this](const QByteArray& page) { ProcToSearch(page); },
         [this](const std::function<void()>& fn) { Guard(fn); },
     });
-
-    // The lists' draw handlers.
-    for (int n = 1; n <= 4; ++n)
-        ItemList(n)->setItemDelegate(new HighlightDelegate(ItemList(n), ItemSearch_, n));
 }
 
 void TForm1::StopSearch() { search_->Stop(); }
@@ -114,13 +81,11 @@ QListWidget* TForm1::ItemList(int n) const {
     }
 }
 
-namespace {
-int ListNumber(const TForm1& form, const QWidget* w) {
-    for (int n = 1; n <= 4; ++n)
-        if (form.ItemList(n) == w) return n;
-    return 0;
+TSideTab* TForm1::ItemSearchTab(const QWidget* control) const {
+    for (TSideTab* tab : SideTabs())
+        if (tab->ItemControl() == control) return tab;
+    return nullptr;
 }
-}  // namespace
 
 void TForm1::MenuItem58Click() {
     // The target is the control that had the focus when the command ran.
@@ -128,41 +93,21 @@ void TForm1::MenuItem58Click() {
     auto text = prompts_.InputQuery(QString::fromLatin1(SItemSearchCaption), QString::fromLatin1(SItemSearchPrompt),
                                     QString());
     if (!text) return;
-    const bool tree = target == TreeView1();
-    const int n = ListNumber(*this, target);
-    if (!tree && n == 0) return;
-    if (target) target->setFocus();
+    TSideTab* tab = ItemSearchTab(target);
+    if (!tab) return;
+    target->setFocus();
     MenuItem59Click();
-    if (tree) {
-        const QString message = contents_->SearchItems(*text);
-        if (!message.isEmpty()) prompts_.ShowMessage(message);
-        return;
-    }
-    QListWidget* list = ItemList(n);
-    QStringList items;
-    items.reserve(list->count());
-    for (int i = 0; i < list->count(); ++i) items << list->item(i)->text();
-    const TListSearchOutcome outcome = ItemSearch_.SearchList(n, items, *text);
-    if (outcome.Hit >= 0) {
-        list->viewport()->update();
-        list->setCurrentRow(outcome.Hit);
-        QCoreApplication::processEvents();
-    }
-    if (!outcome.Message.isEmpty()) prompts_.ShowMessage(outcome.Message);
+    const QString message = tab->SearchItems(*text);
+    if (!message.isEmpty()) prompts_.ShowMessage(message);
 }
 
 void TForm1::MenuItem59Click() {
     QWidget* target = focusWidget();
-    if (target == TreeView1()) {
-        if (BookFileName_.empty()) return;
-        contents_->RestoreTree();
-        QCoreApplication::processEvents();
-        return;
-    }
-    const int n = ListNumber(*this, target);
-    if (n == 0) return;
-    ItemSearch_.ClearList(n);
-    ItemList(n)->viewport()->update();
+    TSideTab* tab = ItemSearchTab(target);
+    if (!tab) return;
+    // The tree is rebuilt from the open book's bytes; without a book there are none.
+    if (tab == contents_ && BookFileName_.empty()) return;
+    tab->ClearSearch();
     QCoreApplication::processEvents();
 }
 

@@ -11,8 +11,10 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QPainter>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -201,6 +203,57 @@ TSideTab::~TSideTab() {
     }
 }
 
+// ------------------------------------------------------------ lists
+
+namespace {
+
+// The draw handler of a side-panel list: while its highlighting is on,
+// every item is painted by the highlight rules; otherwise the default way.
+class HighlightDelegate : public QStyledItemDelegate {
+public:
+    HighlightDelegate(QListWidget* list, const TListTab& tab) : QStyledItemDelegate(list), list_(list), tab_(tab) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const TListHighlight& highlight = tab_.Highlight();
+        if (!highlight.On) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const bool selected = list_->selectionModel()->isSelected(index);
+        PaintListItem(*painter, option.rect, index.data(Qt::DisplayRole).toString(), selected, highlight.Text,
+                      list_->palette());
+    }
+
+private:
+    QListWidget* list_;
+    const TListTab& tab_;
+};
+
+}  // namespace
+
+void TListTab::SetItemList(QListWidget* list) {
+    itemList_ = list;
+    list->setItemDelegate(new HighlightDelegate(list, *this));
+}
+
+QString TListTab::SearchItems(const QString& text) {
+    QStringList items;
+    items.reserve(itemList_->count());
+    for (int i = 0; i < itemList_->count(); ++i) items << itemList_->item(i)->text();
+    const TListSearchOutcome outcome = itemSearch_.Search(items, text);
+    if (outcome.Hit >= 0) {
+        itemList_->viewport()->update();
+        itemList_->setCurrentRow(outcome.Hit);
+        QCoreApplication::processEvents();
+    }
+    return outcome.Message;
+}
+
+void TListTab::ClearSearch() {
+    itemSearch_.Clear();
+    itemList_->viewport()->update();
+}
+
 // ------------------------------------------------------------ contents
 
 TContentsTab::TContentsTab(QWidget* parent) : TSideTab(parent), tree_(Named(new QTreeWidget(this), "TreeView1")) {
@@ -370,7 +423,7 @@ QString TContentsTab::SearchItems(const QString& text) {
     return outcome.Message;
 }
 
-void TContentsTab::RestoreTree() {
+void TContentsTab::ClearSearch() {
     // The stored tree comes back from the book's bytes, as when it was opened.
     ShowNodes();
     tree_->viewport()->update();
@@ -389,7 +442,7 @@ void TContentsTab::HideImages() {
 // ------------------------------------------------------------ index
 
 TIndexTab::TIndexTab(QWidget* parent)
-    : TSideTab(parent),
+    : TListTab(parent),
       keyword_(Named(new QLineEdit(this), "LabeledEdit1")),
       list_(OwnerDrawnList(this, "ListBox1")),
       display_(TextButton(this, "SpeedButton5", QStringLiteral("Display"))) {
@@ -404,6 +457,7 @@ TIndexTab::TIndexTab(QWidget* parent)
     connect(list_, &QListWidget::itemSelectionChanged, this, &TIndexTab::SelectionChanged);
     keyword_->installEventFilter(this);
     list_->installEventFilter(this);
+    SetItemList(list_);
 }
 
 void TIndexTab::OpenBook(BookModel& model) {
@@ -420,6 +474,7 @@ void TIndexTab::CloseBook() {
     list_->clear();
     links_.clear();
     search_.Clear();
+    ClearHighlight();
 }
 
 QWidget* TIndexTab::ItemControl() const { return list_; }
@@ -460,7 +515,7 @@ bool TIndexTab::eventFilter(QObject* watched, QEvent* event) {
 
 TSearchTab::TSearchTab(BookAccess& access, const std::string& bookFileName, const TContentsTab& contents,
                        QWidget* parent)
-    : TSideTab(parent),
+    : TListTab(parent),
       bookFileName_(bookFileName),
       contents_(contents),
       Search_(std::make_unique<TFullTextSearch>(access)),
@@ -488,6 +543,7 @@ TSearchTab::TSearchTab(BookAccess& access, const std::string& bookFileName, cons
     options_->setCursor(Qt::PointingHandCursor);
     l->addWidget(options_);
     l->addWidget(results_);
+    SetItemList(results_);
     l->addWidget(display_, 0, Qt::AlignRight);
     progress_->setRange(0, 100);
     progress_->setValue(0);
@@ -557,6 +613,7 @@ void TSearchTab::CloseBook() {
     keyword_->clear();
     results_->clear();
     links_.clear();
+    ClearHighlight();
 }
 
 QWidget* TSearchTab::ItemControl() const { return results_; }
@@ -572,7 +629,7 @@ void TSearchTab::TabShown() { keyword_->setFocus(); }
 // ------------------------------------------------------------ bookmarks
 
 TBookmarksTab::TBookmarksTab(QWidget* parent)
-    : TSideTab(parent),
+    : TListTab(parent),
       add_(TextButton(this, "SpeedButton10", QStringLiteral("Add"))),
       remove_(TextButton(this, "SpeedButton9", QStringLiteral("Remove"))),
       list_(OwnerDrawnList(this, "ListBox3")),
@@ -594,6 +651,7 @@ TBookmarksTab::TBookmarksTab(QWidget* parent)
         if (i >= 0) ShowStatus(list_->item(i)->text());
     });
     list_->installEventFilter(this);
+    SetItemList(list_);
 }
 
 bool TBookmarksTab::eventFilter(QObject* watched, QEvent* event) {
@@ -611,6 +669,7 @@ void TBookmarksTab::OpenBook(const QString& bookFileName) {
 void TBookmarksTab::CloseBook() {
     store_.Close();
     list_->clear();
+    ClearHighlight();
 }
 
 // The list shows the store's captions; an added bookmark is appended, anything
@@ -675,10 +734,11 @@ void TBookmarksTab::TabShown() { list_->setFocus(); }
 // ------------------------------------------------------------ history
 
 THistoryTab::THistoryTab(const TPageHistory& history, QWidget* parent)
-    : TSideTab(parent), history_(history), list_(OwnerDrawnList(this, "ListBox4")) {
+    : TListTab(parent), history_(history), list_(OwnerDrawnList(this, "ListBox4")) {
     setObjectName(QStringLiteral("TabSheet6"));
     list_->setFont(PixelFont(10));
     TabLayout(this)->addWidget(list_);
+    SetItemList(list_);
     connect(list_, &QListWidget::itemDoubleClicked, this, [this] { OpenSelected(false); });
     connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
         const int i = FirstSelected(list_);
@@ -694,7 +754,10 @@ void THistoryTab::Recorded() {
     list_->insertItem(0, history_.Items().first());
 }
 
-void THistoryTab::CloseBook() { list_->clear(); }
+void THistoryTab::CloseBook() {
+    list_->clear();
+    ClearHighlight();
+}
 
 QWidget* THistoryTab::ItemControl() const { return list_; }
 
@@ -774,7 +837,7 @@ void TFindBar::FindIt() {
         p->setTextCursor(c);
         return text;
     };
-    TFindInPage::TStep step = finder_.FindIt(pageText, text_->text(), host_.CurrentLink(), backward_->isChecked());
+    TFindInPage::TStep step = finder_.FindIt(pageText, text_->text(), QString::fromStdString(pageLink_), backward_->isChecked());
     switch (step.Action) {
     case TFindInPage::TAction::None: return;
     case TFindInPage::TAction::NotFound: host_.ShowMessage(step.Message); return;

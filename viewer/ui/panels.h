@@ -19,6 +19,7 @@
 #include "viewer/core/bookmark.h"
 #include "viewer/core/findinpage.h"
 #include "viewer/core/indexsearch.h"
+#include "viewer/core/itemsearch.h"
 #include "viewer/core/openbook.h"
 #include "viewer/core/pageorder.h"
 #include "viewer/core/search.h"
@@ -58,6 +59,13 @@ public:
     virtual void OpenSelected(bool newTab) = 0;
     // The tab was shown: its main control gets the focus.
     virtual void TabShown() {}
+    // The book is closed: the tab shows and keeps nothing of it.
+    virtual void CloseBook() = 0;
+    // Search In Items on ItemControl, once the dialog gave text: marks and
+    // selects the matches; answers the message to show (empty for none).
+    virtual QString SearchItems(const QString& text) = 0;
+    // Clear Search on ItemControl.
+    virtual void ClearSearch() = 0;
 
 signals:
     void Step(const viewer::TPageStep& step);
@@ -77,6 +85,27 @@ private:
     TGuard guard_;
 };
 
+// A tab whose item control is a list: it highlights what Search In Items
+// found, painting the list itself while highlighting is on.
+class TListTab : public TSideTab {
+    Q_OBJECT
+public:
+    explicit TListTab(QWidget* parent = nullptr) : TSideTab(parent) {}
+    const TListHighlight& Highlight() const { return itemSearch_.Highlight(); }
+    QString SearchItems(const QString& text) override;
+    void ClearSearch() override;
+
+protected:
+    // Called once, with the list the tab made: it gets the highlighting draw handler.
+    void SetItemList(QListWidget* list);
+    // The book closed: the list paints plainly again.
+    void ClearHighlight() { itemSearch_.Clear(); }
+
+private:
+    QListWidget* itemList_ = nullptr;
+    TListSearch itemSearch_;
+};
+
 // The book's contents tree, its pictures and one link per node.
 class TContentsTab : public TSideTab {
     Q_OBJECT
@@ -88,7 +117,7 @@ public:
 
     // Takes the tree, its pictures, its stored bytes and its links out of model.
     void OpenBook(BookModel& model);
-    void CloseBook();
+    void CloseBook() override;
 
     const TPageOrder& PageOrder() const { return order_; }
     const TLinkList& MainLinks() const { return order_.MainLinks(); }
@@ -105,11 +134,10 @@ public:
     // The link of the current node when it is selected, for saving.
     std::optional<std::string> SelectedLink() const;
 
-    // Search In Items on the tree: marks, selects and shows the matches;
-    // answers the message to show (empty for none).
-    QString SearchItems(const QString& text);
+    // Search In Items on the tree: marks, selects and shows the matches.
+    QString SearchItems(const QString& text) override;
     // Clear Search: the stored tree again, as when the book was opened.
-    void RestoreTree();
+    void ClearSearch() override;
     // No Treeview Image.
     void HideImages();
 
@@ -134,7 +162,7 @@ private:
 };
 
 // The keyword index: a keyword box above its list, one link per keyword.
-class TIndexTab : public TSideTab {
+class TIndexTab : public TListTab {
     Q_OBJECT
 public:
     explicit TIndexTab(QWidget* parent = nullptr);
@@ -144,7 +172,7 @@ public:
 
     // Takes the keywords and their links out of model.
     void OpenBook(BookModel& model);
-    void CloseBook();
+    void CloseBook() override;
     const QStringList& IndexLinks() const { return links_; }
 
     QWidget* ItemControl() const override;
@@ -163,7 +191,7 @@ private:
 };
 
 // The full-text search: keyword, options link, results and progress.
-class TSearchTab : public TSideTab {
+class TSearchTab : public TListTab {
     Q_OBJECT
     friend struct TForm1Probe;
 public:
@@ -185,7 +213,7 @@ public:
     void Run();
     // A book is closed or another opened: a running search stops.
     void Stop();
-    void CloseBook();
+    void CloseBook() override;
     // The running or last search; tests set its clock.
     TFullTextSearch* Search() const { return Search_.get(); }
     // One link per result, parallel to the list.
@@ -218,7 +246,7 @@ private:
 };
 
 // The bookmarks of the open book.
-class TBookmarksTab : public TSideTab {
+class TBookmarksTab : public TListTab {
     Q_OBJECT
 public:
     explicit TBookmarksTab(QWidget* parent = nullptr);
@@ -229,7 +257,7 @@ public:
 
     // Raises as TBookmarkStore::Open.
     void OpenBook(const QString& bookFileName);
-    void CloseBook();
+    void CloseBook() override;
     const TBookmarkStore& Bookmarks() const { return store_; }
     // Bookmarks the page shown (Add, the toolbar's Bookmark, Navigate > Bookmark).
     void AddPage(const QString& currentFile, const TContentsTab& contents);
@@ -252,7 +280,7 @@ private:
 };
 
 // The pages seen while the book is open, newest first.
-class THistoryTab : public TSideTab {
+class THistoryTab : public TListTab {
     Q_OBJECT
 public:
     // history must outlive the tab.
@@ -261,7 +289,7 @@ public:
 
     // The history recorded a page: a page it lists for the first time joins the top.
     void Recorded();
-    void CloseBook();
+    void CloseBook() override;
 
     QWidget* ItemControl() const override;
     void OpenSelected(bool newTab) override;
@@ -278,8 +306,6 @@ class TFindBar : public QWidget {
 public:
     struct THost {
         std::function<HtmlPanel*()> ActivePanel;
-        // The link of the page last loaded: the result page is titled by its file name.
-        std::function<QString()> CurrentLink;
         std::function<void(const QString&)> ShowMessage;
         std::function<QString()> Status;
         std::function<void(const QString&)> SetStatus;
@@ -308,6 +334,10 @@ public:
     // Scrolls panel to find hit n (from 1) of the result page it shows, as
     // to an anchor: the hit's line at the top.
     void ScrollToFindHit(HtmlPanel* panel, int hit);
+    // The link of the page last loaded, empty when its load failed: the
+    // result page is titled by its file name.
+    void SetPageLink(const std::string& link) { pageLink_ = link; }
+    const std::string& PageLink() const { return pageLink_; }
     // Page loading showed a page; the result page was loaded.
     void PageShown() { finder_.PageShown(); }
     void ResultShown() { finder_.ResultShown(); }
@@ -320,6 +350,7 @@ private:
 
     THost host_;
     TFindInPage finder_;
+    std::string pageLink_;
     // The hit positions of the result page last walked.
     QPointer<QTextDocument> findHitsDocument_;
     std::vector<int> findHits_;
