@@ -167,13 +167,20 @@ void ReleaseAndClose(int fd) {
 
 detail::TOpenFile::~TOpenFile() { ReleaseAndClose(fd); }
 
-TFileStream::TFileStream(int fd, const std::string& fileName) : fileName_(fileName) {
+namespace {
+// The holder that closes fd once its last window is gone; fd is closed when no holder can be made.
+std::shared_ptr<const detail::TOpenFile> HoldOpenFile(int fd) {
     try {
-        file_ = std::make_shared<const detail::TOpenFile>(fd);
+        return std::make_shared<const detail::TOpenFile>(fd);
     } catch (...) {
         ReleaseAndClose(fd);
         throw;
     }
+}
+}  // namespace
+
+TFileStream::TFileStream(int fd, const std::string& fileName) : fileName_(fileName) {
+    file_ = HoldOpenFile(fd);
     fd_ = fd;
 }
 
@@ -212,12 +219,7 @@ TFileStream::TFileStream(const std::string& fileName, FileMode mode, int lockWai
             Fail(mode, fileName);
         }
     }
-    try {
-        file_ = std::make_shared<const detail::TOpenFile>(fd);
-    } catch (...) {
-        ReleaseAndClose(fd);
-        throw;
-    }
+    file_ = HoldOpenFile(fd);
     fd_ = fd;
 }
 

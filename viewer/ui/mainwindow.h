@@ -17,10 +17,8 @@
 
 #include "platform/instancefolder.h"
 #include "viewer/core/bookmark.h"
-#include "viewer/core/extract.h"
 #include "viewer/core/findinpage.h"
 #include "viewer/core/history.h"
-#include "viewer/core/indexsearch.h"
 #include "viewer/core/loadpage.h"
 #include "viewer/core/openbook.h"
 #include "viewer/core/pageorder.h"
