@@ -244,7 +244,24 @@ public:
         beside_.assign(n_, false);
         fixedScale_.assign(n_, 0);
         nameBits_.resize(n_);
-        for (std::size_t e = 0; e < n_; ++e) nameBits_[e] = NameBitsOf(elements[e].name);
+        ownScale_.resize(n_);
+        // What a name says is looked up once for all its elements.
+        struct OfName {
+            QString name;  // null until it is looked up
+            unsigned bits = 0;
+            double fixed = 0, own = 1;
+        };
+        std::vector<OfName> ofName;
+        for (std::size_t e = 0; e < n_; ++e) {
+            const QString& name = elements[e].name;
+            const auto id = static_cast<std::size_t>(std::max(elements[e].nameId, 0));
+            if (ofName.size() <= id) ofName.resize(id + 1);
+            OfName& o = ofName[id];
+            if (o.name.isNull() || o.name != name) o = {name, NameBitsOf(name), engine::FixedFontScale(name), OwnFontScale(name)};
+            nameBits_[e] = o.bits;
+            fixedScale_[e] = o.fixed;
+            ownScale_[e] = o.own;
+        }
     }
 
     TLoweredPage Run() {
@@ -270,11 +287,10 @@ private:
         const Values* parent = x.parent >= 0 ? &values_[static_cast<std::size_t>(x.parent)] : nullptr;
         const double parentPx = parent ? parent->fontPx : kInitialFontPixels;
         if (!parent) rootPx_ = kInitialFontPixels;
-        v.fontPx = parentPx * OwnFontScale(x.name);
+        v.fontPx = parentPx * ownScale_[e];
         v.lineHeight = parent ? parent->lineHeight : -1;
         v.lineFactor = parent ? parent->lineFactor : -1;
         v.under = parent ? parent->under : qRgb(255, 255, 255);
-        fixedScale_[e] = engine::FixedFontScale(x.name);
 
         const Declaration* lineHeight = nullptr;
         const Declaration* backgroundRepeat = nullptr;
@@ -1212,7 +1228,7 @@ private:
     std::vector<int> firstChild_, nextSibling_;
     std::vector<std::uint8_t> floats_;
     std::vector<bool> sizes_;
-    std::vector<double> fixedScale_;
+    std::vector<double> fixedScale_, ownScale_;
     std::vector<QString> outName_;
     std::vector<bool> outBlock_, framed_, cell_, spacing_, beside_;
     std::vector<unsigned> nameBits_;
