@@ -113,7 +113,13 @@ bool SameName(QStringView text, const Name& name) {
     }
     return true;
 }
-bool Is(QStringView text, QLatin1StringView name) { return SameName(text, name); }
+inline bool Is(QStringView text, QLatin1StringView name) { return text.size() == name.size() && SameName(text, name); }
+// A name in lower case against another: asked of every tag, most often of
+// one of another length, so without a string made for the other.
+template <qsizetype N>
+inline bool NameIs(QStringView name, const char16_t (&other)[N]) {
+    return name.size() == N - 1 && name == QStringView(other, N - 1);
+}
 bool IsBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f'; }
 bool IsNameChar(QChar c) {
     return IsAsciiLetter(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'_' || c == u':' || c == u'.';
@@ -150,11 +156,11 @@ QString DecodeReferences(QStringView v) {
         if (ok && code > 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF)) {
             const char32_t c = code;
             out += QString::fromUcs4(&c, 1);
-        } else if (name == u"amp"_s) out += u'&';
-        else if (name == u"lt"_s) out += u'<';
-        else if (name == u"gt"_s) out += u'>';
-        else if (name == u"quot"_s) out += u'"';
-        else if (name == u"apos"_s) out += u'\'';
+        } else if (NameIs(name, u"amp")) out += u'&';
+        else if (NameIs(name, u"lt")) out += u'<';
+        else if (NameIs(name, u"gt")) out += u'>';
+        else if (NameIs(name, u"quot")) out += u'"';
+        else if (NameIs(name, u"apos")) out += u'\'';
         else {
             out += v[i];
             continue;
@@ -263,7 +269,7 @@ QByteArray SvgDocument(QStringView markup) {
         const bool terminated = j < markup.size() && markup[j] == u';';
         if (j < markup.size() && markup[j] == u'#') {
             svg += u'&';
-        } else if (terminated && (name == u"amp"_s || name == u"lt"_s || name == u"gt"_s || name == u"quot"_s || name == u"apos"_s)) {
+        } else if (terminated && (NameIs(name, u"amp") || NameIs(name, u"lt") || NameIs(name, u"gt") || NameIs(name, u"quot") || NameIs(name, u"apos"))) {
             svg += u'&';
         } else if (auto it = MarkupEntities().constFind(name); terminated && it != MarkupEntities().cend()) {
             svg += QStringLiteral("&#") + QString::number(it.value()) + u';';
@@ -393,7 +399,7 @@ private:
         if (!pending_.isEmpty() && !Quiet()) {
             // Only an anchor with a block between it and its text is lost.
             if (!anchorsLost_) pending_.clear();
-            else if (OpenCount(QStringLiteral("a")) == 0) PlaceAnchors();
+            else if (OpenCountOf(QStringLiteral("a")) == 0) PlaceAnchors();
         }
         if (run_ >= kMaxUnbrokenRun && pre_ == 0 && !Quiet() && !c.isLowSurrogate()) {
             // A break opportunity; in a long paragraph, a new paragraph.
@@ -409,6 +415,14 @@ private:
         SkipCharacter();
         ++run_;
         ++block_;
+        // The rest of the word asks nothing new, up to the run's bound.
+        while (i_ < n_ && run_ < kMaxUnbrokenRun) {
+            const QChar d = in_[i_];
+            if (d == u'<' || d == u'&' || IsBlank(d)) break;
+            ++i_;
+            ++run_;
+            ++block_;
+        }
     }
 
     void PlaceAnchors() {
@@ -543,7 +557,12 @@ private:
         }
     }
 
-    int OpenCount(const QString& name) const { return open_.value(name, 0); }
+    // Open elements of a name met before: the one copy Name() keeps of it.
+    int OpenCount(const QString& name) const { return open_.value(name.constData(), 0); }
+    int OpenCountOf(const QString& name) const {
+        const auto it = names_.constFind(name);
+        return it == names_.cend() ? 0 : OpenCount(it.key());
+    }
 
     const Open& Top() const {
         static const Open root;
@@ -591,7 +610,7 @@ private:
     void RawElement(qsizetype start, const QString& name, const Attributes& attrs) {
         NewElement(start);
         const qsizetype e = in_.indexOf(QStringLiteral("</") + name, i_, Qt::CaseInsensitive);
-        if (name != u"style"_s) {
+        if (!NameIs(name, u"style")) {
             i_ = e < 0 ? n_ : e;
             return;
         }
@@ -692,19 +711,19 @@ private:
             return;
         }
         // Implied end tags go first, before this tag.
-        if (name == u"body"_s) CloseHead(start);
+        if (NameIs(name, u"body")) CloseHead(start);
         CloseImplied(name, start);
         if (kind & kBlock) BlockBoundary();
         if (!attrs.id.isEmpty()) Pend(attrs.id.toString());
-        if (name == u"a"_s && !attrs.name.isEmpty()) Pend(attrs.name.toString());
+        if (NameIs(name, u"a") && !attrs.name.isEmpty()) Pend(attrs.name.toString());
 
-        const bool leaf = (kind & kVoid) || selfClosing || name == u"svg"_s;
+        const bool leaf = (kind & kVoid) || selfClosing || NameIs(name, u"svg");
         if (!leaf && static_cast<int>(stack_.size()) >= kMaxNesting) {
             ++dropped_[name];
             Drop(start);
             return;
         }
-        if (name != u"svg"_s && !Affordable(kind, attrs)) {
+        if (!NameIs(name, u"svg") && !Affordable(kind, attrs)) {
             if (!leaf) ++dropped_[name];
             Drop(start);
             return;
@@ -720,18 +739,18 @@ private:
             own.invisible = v.invisible;
         }
         const TElementStyle* style = styles_ ? StyleOf(element) : &own;
-        if (name == u"link"_s && SheetLink(attrs)) {
+        if (NameIs(name, u"link") && SheetLink(attrs)) {
             if (survey_ && survey_->source && MediaListHolds(DecodeReferences(attrs.media)) && !attrs.href.isEmpty() &&
                 (attrs.type.isEmpty() || attrs.type.compare(u"text/css", Qt::CaseInsensitive) == 0))
                 AddSheet(survey_->source(DecodeReferences(attrs.href)));
             Cut(start);
             return;
         }
-        if (name == u"svg"_s) {
+        if (NameIs(name, u"svg")) {
             Picture(start, attrs, selfClosing, style);
             return;
         }
-        const bool hide = style && style->hidden && !Quiet() && name != u"html"_s && name != u"head"_s;
+        const bool hide = style && style->hidden && !Quiet() && !NameIs(name, u"html") && !NameIs(name, u"head");
         if (hide && !pending_.isEmpty()) anchorsLost_ = true;
         if (survey_ && !survey_->lowers) survey_->lowers = AsksForLowering(name, attrs);
         const TElementShape* shape = lowered_ && !Quiet() && !Skipping() ? lowered_->ShapeOf(static_cast<std::size_t>(element)) : nullptr;
@@ -744,21 +763,21 @@ private:
 
         const Open& top = Top();
         const bool inSimpleTable = top.table >= 0 && stack_[static_cast<std::size_t>(top.table)].shown != Emit::Keep;
-        const bool tablePart = (kind & kTableScope) && name != u"table"_s;
+        const bool tablePart = (kind & kTableScope) && !NameIs(name, u"table");
         if (leaf) {
             bool kept = false;
-            if (hide || (name == u"img"_s && style && style->invisible)) {
+            if (hide || (NameIs(name, u"img") && style && style->invisible)) {
                 Cut(start);
-            } else if (name == u"col"_s && inSimpleTable) {
+            } else if (NameIs(name, u"col") && inSimpleTable) {
                 Drop(start);
-            } else if (name == u"br"_s && block_ >= kMaxBlockText && pre_ == 0 && !Quiet()) {
+            } else if (NameIs(name, u"br") && block_ >= kMaxBlockText && pre_ == 0 && !Quiet()) {
                 // The same line break, as a new paragraph of the engine.
                 Replace(start, i_, u"<div></div>");
                 block_ = 0;
             } else {
                 kept = !Quiet();
-                if (kept && name == u"img"_s) PlaceInBlock(start);
-                if (name == u"br"_s) block_ += kBreakWeight;
+                if (kept && NameIs(name, u"img")) PlaceInBlock(start);
+                if (NameIs(name, u"br")) block_ += kBreakWeight;
                 WriteStyle(attrs, style);
                 if ((kind & kVoid) && !(kind & kEngineVoid) && !selfClosing) Insert(i_ - 1, u" /");
                 if (shape && !shape->after.isEmpty()) Insert(i_, shape->after);
@@ -773,10 +792,10 @@ private:
             changed_ = true;
         }
         Emit shown = Emit::Keep;
-        if (name == u"table"_s && keptTables_ >= kMaxTableNesting) shown = Emit::AsDiv;
+        if (NameIs(name, u"table") && keptTables_ >= kMaxTableNesting) shown = Emit::AsDiv;
         else if (tablePart && inSimpleTable)
-            shown = (name == u"tr"_s || name == u"td"_s || name == u"th"_s || name == u"caption"_s) ? Emit::AsDiv : Emit::Drop;
-        else if (name == u"colgroup"_s && inSimpleTable)
+            shown = (NameIs(name, u"tr") || NameIs(name, u"td") || NameIs(name, u"th") || NameIs(name, u"caption")) ? Emit::AsDiv : Emit::Drop;
+        else if (NameIs(name, u"colgroup") && inSimpleTable)
             shown = Emit::Drop;
         if (shown == Emit::AsDiv) {
             Replace(start, i_, u"<div>");
@@ -802,8 +821,8 @@ private:
 
     // An element the lowering has to look at even on a page without sheets.
     static bool AsksForLowering(const QString& name, const Attributes& attrs) {
-        if (name == u"object"_s || name == u"iframe"_s || name == u"embed"_s) return true;
-        if (name == u"br"_s && !attrs.clear.isEmpty()) return true;
+        if (NameIs(name, u"object") || NameIs(name, u"iframe") || NameIs(name, u"embed")) return true;
+        if (NameIs(name, u"br") && !attrs.clear.isEmpty()) return true;
         if (attrs.style.isEmpty()) return false;
         for (const char16_t* p : {u"float", u"display", u"position", u"border", u"padding", u"background", u"font", u"line-height",
                                   u"clip", u"clear"})
@@ -853,9 +872,9 @@ private:
 
     // The body closes a head or title left open.
     void CloseHead(qsizetype start) {
-        if (OpenCount(QStringLiteral("head")) == 0 && OpenCount(QStringLiteral("title")) == 0) return;
+        if (OpenCountOf(QStringLiteral("head")) == 0 && OpenCountOf(QStringLiteral("title")) == 0) return;
         for (int k = 0; k < static_cast<int>(stack_.size()); ++k)
-            if (stack_[static_cast<std::size_t>(k)].name == u"head"_s || stack_[static_cast<std::size_t>(k)].name == u"title"_s) {
+            if (NameIs(stack_[static_cast<std::size_t>(k)].name, u"head") || NameIs(stack_[static_cast<std::size_t>(k)].name, u"title")) {
                 PopTo(k, start);
                 return;
             }
@@ -865,12 +884,12 @@ private:
     void CloseImplied(const QString& name, qsizetype start) {
         const Open& top = Top();
         int to = -1;
-        if (name == u"p"_s) to = top.p;
-        else if (name == u"li"_s) to = top.li;
-        else if (name == u"dt"_s || name == u"dd"_s) to = top.dtdd;
-        else if (name == u"td"_s || name == u"th"_s) to = top.cell;
-        else if (name == u"tr"_s) to = top.row;
-        else if (name == u"thead"_s || name == u"tbody"_s || name == u"tfoot"_s) to = top.section;
+        if (NameIs(name, u"p")) to = top.p;
+        else if (NameIs(name, u"li")) to = top.li;
+        else if (NameIs(name, u"dt") || NameIs(name, u"dd")) to = top.dtdd;
+        else if (NameIs(name, u"td") || NameIs(name, u"th")) to = top.cell;
+        else if (NameIs(name, u"tr")) to = top.row;
+        else if (NameIs(name, u"thead") || NameIs(name, u"tbody") || NameIs(name, u"tfoot")) to = top.section;
         if (to >= 0) PopTo(to, start);
     }
 
@@ -883,19 +902,19 @@ private:
         o.shown = shown;
         o.element = element;
         o.invisible = invisible;
-        o.p = name == u"p"_s ? i : (kind & kInline) ? parent.p : -1;
+        o.p = NameIs(name, u"p") ? i : (kind & kInline) ? parent.p : -1;
         const bool listStop = (kind & kListScope) || ((kind & kBlock) && !(kind & kAnchorPass));
-        o.li = name == u"li"_s ? i : listStop ? -1 : parent.li;
-        o.dtdd = (name == u"dt"_s || name == u"dd"_s) ? i : (listStop || name == u"dl"_s) ? -1 : parent.dtdd;
-        const bool table = name == u"table"_s;
+        o.li = NameIs(name, u"li") ? i : listStop ? -1 : parent.li;
+        o.dtdd = (NameIs(name, u"dt") || NameIs(name, u"dd")) ? i : (listStop || NameIs(name, u"dl")) ? -1 : parent.dtdd;
+        const bool table = NameIs(name, u"table");
         o.table = table ? i : parent.table;
-        o.cell = (name == u"td"_s || name == u"th"_s) ? i : table ? -1 : parent.cell;
-        o.row = name == u"tr"_s ? i : table ? -1 : parent.row;
-        o.section = (name == u"thead"_s || name == u"tbody"_s || name == u"tfoot"_s) ? i : table ? -1 : parent.section;
+        o.cell = (NameIs(name, u"td") || NameIs(name, u"th")) ? i : table ? -1 : parent.cell;
+        o.row = NameIs(name, u"tr") ? i : table ? -1 : parent.row;
+        o.section = (NameIs(name, u"thead") || NameIs(name, u"tbody") || NameIs(name, u"tfoot")) ? i : table ? -1 : parent.section;
         if (kind & kQuiet) ++quiet_;
         if (kind & kPre) ++pre_;
         if (table && shown == Emit::Keep) ++keptTables_;
-        ++open_[name];
+        ++open_[name.constData()];
         stack_.push_back(std::move(o));
     }
 
@@ -908,9 +927,9 @@ private:
         stack_.pop_back();
         if (o.kind & kQuiet) --quiet_;
         if (o.kind & kPre) --pre_;
-        if (o.name == u"table"_s && o.shown == Emit::Keep) --keptTables_;
+        if (NameIs(o.name, u"table") && o.shown == Emit::Keep) --keptTables_;
         if (o.shape) keptTables_ -= o.shape->tables;
-        if (--open_[o.name] == 0) open_.remove(o.name);
+        --open_[o.name.constData()];
         if (o.kind & kBlock) BlockBoundary();
         const bool ending = skipping_ == static_cast<int>(stack_.size());
         if (o.shape && o.shown == Emit::Keep && !ending) {
@@ -991,7 +1010,7 @@ private:
     bool simplified_ = false;
 
     std::vector<Open> stack_;
-    QHash<QString, int> open_;
+    QHash<const QChar*, int> open_;  // by the names' text, which names_ holds
     QHash<QString, unsigned> names_;  // the tag names met, with their kinds
     QHash<QString, int> dropped_;
     int keptTables_ = 0;
@@ -1101,8 +1120,8 @@ std::vector<TStyleElement> StyleElements(const QString& html, const Survey& surv
         x.block = KindOf(x.name) & (kBlock | kPre);
         bool hasId = false, hasClass = false;
         // What the lowering reads of an object, frame, embed, line break, picture or table.
-        const bool lowered = x.name == u"object"_s || x.name == u"iframe"_s || x.name == u"embed"_s || x.name == u"br"_s ||
-                             x.name == u"img"_s || x.name == u"table"_s;
+        const bool lowered = NameIs(x.name, u"object") || NameIs(x.name, u"iframe") || NameIs(x.name, u"embed") || NameIs(x.name, u"br") ||
+                             NameIs(x.name, u"img") || NameIs(x.name, u"table");
         QString source, width, height;
         bool clears = false, floats = false;
         while (p < end) {
@@ -1135,7 +1154,7 @@ std::vector<TStyleElement> StyleElements(const QString& html, const Survey& surv
             }
             if (lowered) {
                 if (Is(attr, "data"_L1) || Is(attr, "src"_L1)) {
-                    if (!Is(attr, "data"_L1) == (x.name != u"object"_s) && source.isNull()) source = DecodeReferences(value);
+                    if (!Is(attr, "data"_L1) == (!NameIs(x.name, u"object")) && source.isNull()) source = DecodeReferences(value);
                 } else if (Is(attr, "width"_L1) && width.isNull()) {
                     width = value.toString();
                 } else if (Is(attr, "height"_L1) && height.isNull()) {
@@ -1183,13 +1202,13 @@ std::vector<TStyleElement> StyleElements(const QString& html, const Survey& surv
         }
         if (!lowered) continue;
         TElementFacts f;
-        if ((x.name == u"object"_s || x.name == u"iframe"_s || x.name == u"embed"_s) && IsPictureReference(source)) {
+        if ((NameIs(x.name, u"object") || NameIs(x.name, u"iframe") || NameIs(x.name, u"embed")) && IsPictureReference(source)) {
             f.picture = source;
             f.width = width;
             f.height = height;
         }
-        f.clears = x.name == u"br"_s && clears;
-        f.floats = (x.name == u"img"_s || x.name == u"table"_s) && floats;
+        f.clears = NameIs(x.name, u"br") && clears;
+        f.floats = (NameIs(x.name, u"img") || NameIs(x.name, u"table")) && floats;
         if (!f.picture.isEmpty() || f.clears || f.floats) {
             x.facts = static_cast<int>(facts.size());
             facts.push_back(std::move(f));
