@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QHash>
+#include <QImage>
+#include <QPainter>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -277,6 +279,46 @@ TEST(PageStyle, ClassesGoOnceTheSheetsAreSettled) {
     // Without a sheet the page goes as written.
     const QString plain = Page("", "<p class=\"x\">a</p>");
     EXPECT_TRUE(PreparePageHtml(plain, {}).html.contains("class=\"x\"")) << PreparePageHtml(plain, {}).html.toStdString();
+}
+
+// A transparent background on inline text that nothing around it gives a
+// background is what the text has anyway: it is not written, and the page
+// is drawn as the engine draws it with the sheets. Inside inline text with
+// a background it stays, as the engine passes that background on; on a
+// block too, where the engine keeps an empty block that has one.
+TEST(PageStyle, ATransparentBackgroundIsWrittenOnlyWhereItCoversOne) {
+    struct Case {
+        const char* what;
+        const char* body;
+        bool written;
+    };
+    const Case cases[] = {
+        {"in a paragraph", "<p>a <code class=\"t\">b</code> c</p>", false},
+        {"in a link", "<p><a href=\"x\">a <code class=\"t\">b <i class=\"t\">c</i></code></a></p>", false},
+        {"in text with a background", "<p><span style=\"background-color: #ffff00\">a <code class=\"t\">b</code></span></p>", true},
+        {"in a block with a background", "<div style=\"background-color: #ffff00\"><p>a <code class=\"t\">b</code></p></div>", false},
+        {"a block", "<div class=\"t\"></div><table><tr><td>a</td></tr></table>", true},
+    };
+    auto painted = [](QTextDocument& doc) {
+        doc.setTextWidth(300);
+        QImage image(300, 200, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        doc.drawContents(&painter);
+        painter.end();
+        return image;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString page = Styled(".t { background-color: transparent; color: #000001 }", c.body);
+        const TPreparedPage prepared = PreparePageHtml(page, {});
+        EXPECT_EQ(prepared.html.contains("transparent"), c.written) << prepared.html.toStdString();
+        QTextDocument ours;
+        ours.setHtml(prepared.html);
+        EngineWithSheets reference({});
+        reference.setHtml(page);
+        EXPECT_TRUE(painted(ours) == painted(reference)) << prepared.html.toStdString();
+    }
 }
 
 }  // namespace

@@ -221,6 +221,11 @@ QString DrawnBackground(const QString& value, bool repeats) {
     return {};
 }
 
+// A background-color of transparent: no background at all.
+bool NoBackground(const Declaration& d) {
+    return d.property == css::kBackgroundColor && QStringView(d.value).trimmed().compare(u"transparent", Qt::CaseInsensitive) == 0;
+}
+
 // One level of the open elements in the writing pass.
 struct Level {
     // The inherited block declarations it passes on; null for none.
@@ -993,6 +998,22 @@ private:
         const bool block = outBlock_[e];
         const engine::NameTraits& traits = Traits(e);
 
+        // The engine passes a text background from an inline element to
+        // the inline ones inside. A transparent one where none is passed is
+        // what the element has anyway, and each costs the engine a format
+        // of its own and a break in the text's runs.
+        if (charBackground_.size() < n_) charBackground_.assign(n_, false);
+        const bool passedBackground = x.parent >= 0 && !block && !outBlock_[static_cast<std::size_t>(x.parent)] &&
+                                      charBackground_[static_cast<std::size_t>(x.parent)];
+        bool ownBackground = false;
+        for (auto w = cascade_.begin(e); w != cascade_.end(e); ++w) {
+            const int p = (*w)->property;
+            if ((p == css::kBackground || p == css::kBackgroundColor || p == css::kBackgroundImage) && !NoBackground(**w))
+                ownBackground = true;
+        }
+        charBackground_[e] = (!block && passedBackground) || ownBackground;
+        const bool transparentIsDefault = !block && !passedBackground;
+
         // Inline boxes: their margins, borders and padding as blanks.
         if (spacing_[e] && !block && !style.hidden) {
             const QString left = Blanks(v.margin[kLeftEdge] + v.Border(kLeftEdge) + v.padding[kLeftEdge], v.fontPx);
@@ -1132,6 +1153,7 @@ private:
         for (auto w = cascade_.begin(e); w != cascade_.end(e); ++w) {
             const Declaration* decl = *w;
             if (!writes(*decl)) continue;
+            if (transparentIsDefault && NoBackground(*decl)) continue;
             if (decl->property == css::kBackground || decl->property == css::kBackgroundImage) {
                 const QString drawn = DrawnBackground(decl->value, drawsPicture_[e]);
                 if (drawn.isEmpty()) continue;
@@ -1246,6 +1268,7 @@ private:
     std::vector<int> ancestors_;
     std::vector<Level> frames_;
     std::vector<double> engineFont_;
+    std::vector<bool> charBackground_;  // its text's format holds a background in the engine, or may
     std::vector<std::uint8_t> listState_;  // lists around an element, and whether one sets its indent
     QHash<QString, engine::NameTraits> traits_;
     std::deque<Declaration> pool_;
