@@ -281,6 +281,24 @@ TEST(PageStyle, ClassesGoOnceTheSheetsAreSettled) {
     EXPECT_TRUE(PreparePageHtml(plain, {}).html.contains("class=\"x\"")) << PreparePageHtml(plain, {}).html.toStdString();
 }
 
+// The prepared page is drawn as the engine draws the page with its sheets.
+bool DrawnAsTheEngineDrawsIt(const QString& page, const TPreparedPage& prepared) {
+    auto painted = [](QTextDocument& doc) {
+        doc.setTextWidth(300);
+        QImage image(300, 200, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        doc.drawContents(&painter);
+        painter.end();
+        return image;
+    };
+    QTextDocument ours;
+    ours.setHtml(prepared.html);
+    EngineWithSheets reference({});
+    reference.setHtml(page);
+    return painted(ours) == painted(reference);
+}
+
 // A transparent background on inline text that nothing around it gives a
 // background is what the text has anyway: it is not written, and the page
 // is drawn as the engine draws it with the sheets. Inside inline text with
@@ -299,25 +317,45 @@ TEST(PageStyle, ATransparentBackgroundIsWrittenOnlyWhereItCoversOne) {
         {"in a block with a background", "<div style=\"background-color: #ffff00\"><p>a <code class=\"t\">b</code></p></div>", false},
         {"a block", "<div class=\"t\"></div><table><tr><td>a</td></tr></table>", true},
     };
-    auto painted = [](QTextDocument& doc) {
-        doc.setTextWidth(300);
-        QImage image(300, 200, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        doc.drawContents(&painter);
-        painter.end();
-        return image;
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QString page = Styled(".t { background-color: transparent; color: #000001 }", c.body);
         const TPreparedPage prepared = PreparePageHtml(page, {});
         EXPECT_EQ(prepared.html.contains("transparent"), c.written) << prepared.html.toStdString();
-        QTextDocument ours;
-        ours.setHtml(prepared.html);
-        EngineWithSheets reference({});
-        reference.setHtml(page);
-        EXPECT_TRUE(painted(ours) == painted(reference)) << prepared.html.toStdString();
+        EXPECT_TRUE(DrawnAsTheEngineDrawsIt(page, prepared)) << prepared.html.toStdString();
+    }
+}
+
+// A span the settled sheets leave without an attribute is not written
+// around its text: it says nothing to the engine. One that keeps an
+// attribute or a style stays, and so do an empty one and one inside a
+// block whose text has a background.
+TEST(PageStyle, ASpanLeftWithoutAttributesIsNotWrittenAroundItsText) {
+    struct Case {
+        const char* what;
+        const char* body;
+        const char* written;  // the end of the span in the prepared page; null for none
+    };
+    const Case cases[] = {
+        {"a class no rule names", "<pre><span class=\"n\">def</span> <span class=\"x\">f</span>():</pre>", nullptr},
+        {"without a class", "<p>a <span>b</span> c</p>", nullptr},
+        {"one a rule styles", "<pre><span class=\"k\">def</span> f</pre>", "def</span>"},
+        {"with another attribute", "<p>a <span title=\"t\">b</span></p>", "b</span>"},
+        {"with its own style", "<p>a <span style=\"font-style: italic\">b</span></p>", "b</span>"},
+        {"empty", "<pre><span class=\"n\"></span>a b</pre>", "</span>a b"},
+        {"around an element", "<p><span class=\"n\"><b>a</b> b</span></p>", "b</span>"},
+        // The engine takes the block's background off the span's text.
+        {"in a block with a background", "<p style=\"background-color: #ffff00\">a <span class=\"n\">b</span></p>", "b</span>"},
+        {"in a cell with a background", "<table><tr><td bgcolor=\"#ffff00\">a <span>b</span></td></tr></table>", "b</span>"},
+        {"in inline text with a background", "<p><b style=\"background-color: #ffff00\">a <span>b</span></b></p>", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString page = Styled(".k { color: #008000 }", c.body);
+        const TPreparedPage prepared = PreparePageHtml(page, {});
+        if (c.written) EXPECT_TRUE(prepared.html.contains(c.written)) << prepared.html.toStdString();
+        else EXPECT_FALSE(prepared.html.contains("span")) << prepared.html.toStdString();
+        EXPECT_TRUE(DrawnAsTheEngineDrawsIt(page, prepared)) << prepared.html.toStdString();
     }
 }
 

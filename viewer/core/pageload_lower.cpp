@@ -1012,6 +1012,7 @@ private:
                 ownBackground = true;
         }
         charBackground_[e] = (!block && passedBackground) || ownBackground;
+        style.textBackground = charBackground_[e];
         const bool transparentIsDefault = !block && !passedBackground;
 
         // Inline boxes: their margins, borders and padding as blanks.

@@ -76,6 +76,8 @@ struct Open {
     Emit shown = Emit::Keep;
     int element = -1;  // its record; -1 for none
     bool invisible = false;  // visibility: hidden, as inherited
+    bool bare = false;       // its tags are left out: they say nothing to the engine
+    bool textBackground = false;  // its text's format may hold a background (TElementStyle)
     const TElementShape* shape = nullptr;  // what the lowering writes around it
     // Where it begins in the output, and where its content does.
     qsizetype outStart = -1, contentStart = -1;
@@ -97,6 +99,7 @@ struct Attributes {
     QStringView data, src, clear, align;
     // Its own style says something of display or visibility.
     bool styleHides = false;
+    bool bgcolor = false;  // a background the engine reads from an attribute
     int count = 0;  // how many attributes it has
 };
 
@@ -543,6 +546,7 @@ private:
             else if (Is(attr, "src"_L1)) attrs->src = value;
             else if (Is(attr, "clear"_L1)) attrs->clear = value;
             else if (Is(attr, "align"_L1)) attrs->align = value;
+            else if (Is(attr, "bgcolor"_L1)) attrs->bgcolor = true;
             else if (Is(attr, "class"_L1) && attrs->classStart < 0) {
                 attrs->classStart = a;
                 attrs->classEnd = p;
@@ -797,11 +801,23 @@ private:
             shown = (NameIs(name, u"tr") || NameIs(name, u"td") || NameIs(name, u"th") || NameIs(name, u"caption")) ? Emit::AsDiv : Emit::Drop;
         else if (NameIs(name, u"colgroup") && inSimpleTable)
             shown = Emit::Drop;
+        // Once the sheets are settled, a span left without an attribute
+        // around text changes nothing the engine draws; each costs it an
+        // element and a run of text of its own, and pages hold thousands.
+        // An empty one is kept: the engine places the text after it apart.
+        // So is one whose parent's text has a background, which the engine
+        // clears for an inline element inside a block.
+        const bool parentInline = !(top.kind & (kBlock | kPre)) && !top.shape && top.shown == Emit::Keep;
+        const bool bare = shown == Emit::Keep && styles_ && !shape && !hide && NameIs(name, u"span") &&
+                          attrs.count == (attrs.classStart >= 0 ? 1 : 0) && !(style && style->rewrite) && i_ < n_ &&
+                          in_[i_] != u'<' && (parentInline || (!top.textBackground && !top.shape)) && !NameIs(top.name, u"a");
         if (shown == Emit::AsDiv) {
             Replace(start, i_, u"<div>");
             simplified_ = true;
         } else if (shown == Emit::Drop) {
             Drop(start);
+        } else if (bare) {
+            Cut(start);
         } else {
             if (shape && !shape->rename.isEmpty() && !hide) Replace(start + 1, attrs.nameEnd, shape->rename);
             else if ((kind & kAsDiv) && !hide) Replace(start + 1, attrs.nameEnd, u"div");
@@ -809,6 +825,8 @@ private:
         }
         Kept(element, shown == Emit::Keep && !Quiet());
         Push(name, kind, shown, element, style ? style->invisible : parentInvisible);
+        stack_.back().bare = bare;
+        stack_.back().textBackground = (style && style->textBackground) || attrs.bgcolor;
         if (shape && shown == Emit::Keep && !hide) {
             Open& o = stack_.back();
             o.shape = shape;
@@ -952,7 +970,9 @@ private:
             }
         } else if (endTagEnd < 0) {
             switch (o.shown) {
-            case Emit::Keep: Insert(at, QStringLiteral("</") + ((o.kind & kAsDiv) ? u"div"_s : o.name) + u'>'); break;
+            case Emit::Keep:
+                if (!o.bare) Insert(at, QStringLiteral("</") + ((o.kind & kAsDiv) ? u"div"_s : o.name) + u'>');
+                break;
             case Emit::AsDiv: Insert(at, u"</div>"); break;
             case Emit::Drop: break;
             }
@@ -988,6 +1008,7 @@ private:
         PopTo(at + 1, start);
         const Emit shown = stack_.back().shown;
         const bool shaped = stack_.back().shape != nullptr;
+        const bool bare = stack_.back().bare;
         if (Pop(start, i_)) {
             // The hidden element's own end tag goes with it.
             copied_ = i_;
@@ -995,6 +1016,7 @@ private:
         }
         if (shown == Emit::AsDiv || (shown == Emit::Keep && (kind & kAsDiv) && !shaped)) Replace(start, i_, u"</div>");
         else if (shown == Emit::Drop) Drop(start);
+        else if (bare) Cut(start);
     }
 
     const QString& in_;
