@@ -326,6 +326,31 @@ TEST(PageStyle, ATransparentBackgroundIsWrittenOnlyWhereItCoversOne) {
     }
 }
 
+// Borders that a later border sets again on every side, with a width, a
+// style and a colour, are not written: the engine would only set them over.
+TEST(PageStyle, BordersALaterBorderSetsOverAreNotWritten) {
+    struct Case {
+        const char* what;
+        const char* css;
+        bool sidesWritten;
+    };
+    const Case cases[] = {
+        {"set over", ".x td { border-top: 0; border-bottom: 1px solid #aaaaaa } .x td { border: 1px solid #dddddd }", false},
+        {"set over by its own style", ".x td { border-top: 0; border-bottom: 3px dotted #aaaaaa }", false},
+        {"a later border without a colour", ".x td { border-top: 0; border-bottom: 1px solid #aaaaaa } .x td { border: 2px solid }", true},
+        {"a side after the border", ".x td { border: 1px solid #dddddd } .x td { border-top: 3px dotted #aaaaaa }", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool own = QString(c.what).contains("own style");
+        const QString page = Styled(c.css, own ? "<table class=\"x\"><tr><td style=\"border: 1px solid #dddddd\">a</td></tr></table>"
+                                               : "<table class=\"x\"><tr><td>a</td><td>b</td></tr></table>");
+        const TPreparedPage prepared = PreparePageHtml(page, {});
+        EXPECT_EQ(prepared.html.contains("border-top"), c.sidesWritten) << prepared.html.toStdString();
+        EXPECT_TRUE(DrawnAsTheEngineDrawsIt(page, prepared)) << prepared.html.toStdString();
+    }
+}
+
 // A span the settled sheets leave without an attribute is not written
 // around its text: it says nothing to the engine. One that keeps an
 // attribute or a style stays, and so do an empty one and one inside a

@@ -221,6 +221,16 @@ QString DrawnBackground(const QString& value, bool repeats) {
     return {};
 }
 
+bool IsBorderStyle(const QString& t) {
+    for (const char16_t* s : {u"none", u"hidden", u"dotted", u"dashed", u"solid", u"double", u"groove", u"ridge", u"inset", u"outset"})
+        if (Is(t, s)) return true;
+    return false;
+}
+// Borders of any side, but how cells' borders meet.
+bool IsBorderProperty(int property) {
+    return property >= css::kBorder && property <= css::kBorderWidth && property != css::kBorderCollapse;
+}
+
 // A background-color of transparent: no background at all.
 bool NoBackground(const Declaration& d) {
     return d.property == css::kBackgroundColor && QStringView(d.value).trimmed().compare(u"transparent", Qt::CaseInsensitive) == 0;
@@ -1179,11 +1189,37 @@ private:
             if (const int p = engine::PassedProperty(m->property); p >= 0) held[static_cast<std::size_t>(p)] = m;
             parts_.push_back(m);
         }
+        // A border given every side again says all there is of borders: the
+        // engine reads each before it only to set it over.
+        for (std::size_t k = parts_.size(); k-- > 0;) {
+            if (!SetsEveryBorder(parts_[k])) continue;
+            parts_.erase(std::remove_if(parts_.begin(), parts_.begin() + static_cast<std::ptrdiff_t>(k),
+                                        [](const Declaration* d) { return IsBorderProperty(d->property); }),
+                         parts_.begin() + static_cast<std::ptrdiff_t>(k));
+            break;
+        }
         // All it would say, it may already hold; its own style goes even so.
         if (parts_.empty() && !x.hasStyle) return;
         style.declarations = Text();
         style.rewrite = true;
         written_ += style.declarations.size();
+    }
+
+    // A border that gives every side a width, a style and a colour.
+    bool SetsEveryBorder(const Declaration* d) {
+        if (d->property != css::kBorder) return false;
+        auto it = everyBorder_.constFind(d);
+        if (it != everyBorder_.cend()) return it.value();
+        bool width = false, lines = false, colour = false, other = false;
+        for (const QString& t : css::Tokens(d->value)) {
+            if (!lines && IsBorderStyle(t)) lines = true;
+            else if (!width && css::LengthPx(t, kInitialFontPixels, kInitialFontPixels)) width = true;
+            else if (!colour && css::Colour(t)) colour = true;
+            else other = true;
+        }
+        const bool every = width && lines && colour && !other;
+        everyBorder_.insert(d, every);
+        return every;
     }
 
     // The engine indents each list by a fixed step a level on top of the
@@ -1270,6 +1306,7 @@ private:
     std::vector<Level> frames_;
     std::vector<double> engineFont_;
     std::vector<bool> charBackground_;  // its text's format holds a background in the engine, or may
+    QHash<const Declaration*, bool> everyBorder_;
     std::vector<std::uint8_t> listState_;  // lists around an element, and whether one sets its indent
     QHash<QString, engine::NameTraits> traits_;
     std::deque<Declaration> pool_;
