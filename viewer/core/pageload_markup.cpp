@@ -116,11 +116,11 @@ bool SameName(QStringView text, const Name& name) {
     }
     return true;
 }
-inline bool Is(QStringView text, QLatin1StringView name) { return text.size() == name.size() && SameName(text, name); }
+Q_ALWAYS_INLINE bool Is(QStringView text, QLatin1StringView name) { return text.size() == name.size() && SameName(text, name); }
 // A name in lower case against another: asked of every tag, most often of
 // one of another length, so without a string made for the other.
 template <qsizetype N>
-inline bool NameIs(QStringView name, const char16_t (&other)[N]) {
+Q_ALWAYS_INLINE bool NameIs(QStringView name, const char16_t (&other)[N]) {
     return name.size() == N - 1 && name == QStringView(other, N - 1);
 }
 bool IsBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f'; }
@@ -1116,6 +1116,7 @@ std::vector<TStyleElement> StyleElements(const QString& html, const Survey& surv
     const QStringView in(html);
     Names names;
     std::vector<int> tagOfName;  // by nameId
+    std::vector<bool> blockOfName;
     for (std::size_t e = 0; e < survey.elements.size(); ++e) {
         const Survey::Element& r = survey.elements[e];
         TStyleElement& x = out[e];
@@ -1135,11 +1136,15 @@ std::vector<TStyleElement> StyleElements(const QString& html, const Survey& surv
         x.name = names.Get(in.mid(nameStart, p - nameStart), true, &x.nameId);
         if (tagOfName.size() <= static_cast<std::size_t>(x.nameId)) {
             tagOfName.resize(static_cast<std::size_t>(x.nameId) + 1, -2);
+            blockOfName.resize(static_cast<std::size_t>(x.nameId) + 1, false);
         }
         int& tag = tagOfName[static_cast<std::size_t>(x.nameId)];
-        if (tag == -2) tag = sheets.TagNumber(x.name);
+        if (tag == -2) {
+            tag = sheets.TagNumber(x.name);
+            blockOfName[static_cast<std::size_t>(x.nameId)] = KindOf(x.name) & (kBlock | kPre);
+        }
         x.tag = tag;
-        x.block = KindOf(x.name) & (kBlock | kPre);
+        x.block = blockOfName[static_cast<std::size_t>(x.nameId)];
         bool hasId = false, hasClass = false;
         // What the lowering reads of an object, frame, embed, line break, picture or table.
         const bool lowered = NameIs(x.name, u"object") || NameIs(x.name, u"iframe") || NameIs(x.name, u"embed") || NameIs(x.name, u"br") ||
