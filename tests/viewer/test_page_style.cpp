@@ -299,87 +299,63 @@ bool DrawnAsTheEngineDrawsIt(const QString& page, const TPreparedPage& prepared)
     return painted(ours) == painted(reference);
 }
 
-// A transparent background on inline text that nothing around it gives a
-// background is what the text has anyway: it is not written, and the page
-// is drawn as the engine draws it with the sheets. Inside inline text with
-// a background it stays, as the engine passes that background on; on a
-// block too, where the engine keeps an empty block that has one.
-TEST(PageStyle, ATransparentBackgroundIsWrittenOnlyWhereItCoversOne) {
-    struct Case {
-        const char* what;
-        const char* body;
-        bool written;
-    };
-    const Case cases[] = {
-        {"in a paragraph", "<p>a <code class=\"t\">b</code> c</p>", false},
-        {"in a link", "<p><a href=\"x\">a <code class=\"t\">b <i class=\"t\">c</i></code></a></p>", false},
-        {"in text with a background", "<p><span style=\"background-color: #ffff00\">a <code class=\"t\">b</code></span></p>", true},
-        {"in a block with a background", "<div style=\"background-color: #ffff00\"><p>a <code class=\"t\">b</code></p></div>", false},
-        {"a block", "<div class=\"t\"></div><table><tr><td>a</td></tr></table>", true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const QString page = Styled(".t { background-color: transparent; color: #000001 }", c.body);
-        const TPreparedPage prepared = PreparePageHtml(page, {});
-        EXPECT_EQ(prepared.html.contains("transparent"), c.written) << prepared.html.toStdString();
-        EXPECT_TRUE(DrawnAsTheEngineDrawsIt(page, prepared)) << prepared.html.toStdString();
-    }
-}
-
-// Borders that a later border sets again on every side, with a width, a
-// style and a colour, are not written: the engine would only set them over.
-TEST(PageStyle, BordersALaterBorderSetsOverAreNotWritten) {
+// What the engine draws the same without is not written: the page is
+// drawn as the engine draws it with the sheets, at less cost to the engine.
+// - A transparent background on inline text that nothing around it gives
+//   a background. Inside inline text with a background it stays, as the
+//   engine passes that background on; on a block too, where the engine
+//   keeps an empty block that has one.
+// - Borders that a later border sets again on every side, with a width, a
+//   style and a colour.
+// - A span the settled sheets leave without an attribute, around its text.
+//   An empty one stays, and so does one inside a block whose text has a
+//   background: the engine takes that background off the span's text.
+TEST(PageStyle, WhatTheEngineDrawsTheSameWithoutIsNotWritten) {
     struct Case {
         const char* what;
         const char* css;
-        bool sidesWritten;
-    };
-    const Case cases[] = {
-        {"set over", ".x td { border-top: 0; border-bottom: 1px solid #aaaaaa } .x td { border: 1px solid #dddddd }", false},
-        {"set over by its own style", ".x td { border-top: 0; border-bottom: 3px dotted #aaaaaa }", false},
-        {"a later border without a colour", ".x td { border-top: 0; border-bottom: 1px solid #aaaaaa } .x td { border: 2px solid }", true},
-        {"a side after the border", ".x td { border: 1px solid #dddddd } .x td { border-top: 3px dotted #aaaaaa }", true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const bool own = QString(c.what).contains("own style");
-        const QString page = Styled(c.css, own ? "<table class=\"x\"><tr><td style=\"border: 1px solid #dddddd\">a</td></tr></table>"
-                                               : "<table class=\"x\"><tr><td>a</td><td>b</td></tr></table>");
-        const TPreparedPage prepared = PreparePageHtml(page, {});
-        EXPECT_EQ(prepared.html.contains("border-top"), c.sidesWritten) << prepared.html.toStdString();
-        EXPECT_TRUE(DrawnAsTheEngineDrawsIt(page, prepared)) << prepared.html.toStdString();
-    }
-}
-
-// A span the settled sheets leave without an attribute is not written
-// around its text: it says nothing to the engine. One that keeps an
-// attribute or a style stays, and so do an empty one and one inside a
-// block whose text has a background.
-TEST(PageStyle, ASpanLeftWithoutAttributesIsNotWrittenAroundItsText) {
-    struct Case {
-        const char* what;
         const char* body;
-        const char* written;  // the end of the span in the prepared page; null for none
+        const char* text;  // what the prepared page holds only when it is written
+        bool written;
     };
+    const char* transparent = ".t { background-color: transparent; color: #000001 }";
+    const char* oneCell = "<table class=\"x\"><tr><td>a</td><td>b</td></tr></table>";
+    const char* styled = ".k { color: #008000 }";
     const Case cases[] = {
-        {"a class no rule names", "<pre><span class=\"n\">def</span> <span class=\"x\">f</span>():</pre>", nullptr},
-        {"without a class", "<p>a <span>b</span> c</p>", nullptr},
-        {"one a rule styles", "<pre><span class=\"k\">def</span> f</pre>", "def</span>"},
-        {"with another attribute", "<p>a <span title=\"t\">b</span></p>", "b</span>"},
-        {"with its own style", "<p>a <span style=\"font-style: italic\">b</span></p>", "b</span>"},
-        {"empty", "<pre><span class=\"n\"></span>a b</pre>", "</span>a b"},
-        {"around an element", "<p><span class=\"n\"><b>a</b> b</span></p>", "b</span>"},
-        // The engine takes the block's background off the span's text.
-        {"in a block with a background", "<p style=\"background-color: #ffff00\">a <span class=\"n\">b</span></p>", "b</span>"},
-        {"in a cell with a background", "<table><tr><td bgcolor=\"#ffff00\">a <span>b</span></td></tr></table>", "b</span>"},
-        {"in inline text with a background", "<p><b style=\"background-color: #ffff00\">a <span>b</span></b></p>", nullptr},
+        {"transparent in a paragraph", transparent, "<p>a <code class=\"t\">b</code> c</p>", "transparent", false},
+        {"transparent in a link", transparent, "<p><a href=\"x\">a <code class=\"t\">b <i class=\"t\">c</i></code></a></p>", "transparent", false},
+        {"transparent in text with a background", transparent,
+         "<p><span style=\"background-color: #ffff00\">a <code class=\"t\">b</code></span></p>", "transparent", true},
+        {"transparent in a block with a background", transparent,
+         "<div style=\"background-color: #ffff00\"><p>a <code class=\"t\">b</code></p></div>", "transparent", false},
+        {"a transparent block", transparent, "<div class=\"t\"></div><table><tr><td>a</td></tr></table>", "transparent", true},
+        {"borders set over", ".x td { border-top: 0; border-bottom: 1px solid #aaaaaa } .x td { border: 1px solid #dddddd }", oneCell,
+         "border-top", false},
+        {"borders set over by its own style", ".x td { border-top: 0; border-bottom: 3px dotted #aaaaaa }",
+         "<table class=\"x\"><tr><td style=\"border: 1px solid #dddddd\">a</td></tr></table>", "border-top", false},
+        {"borders before one without a colour", ".x td { border-top: 0; border-bottom: 1px solid #aaaaaa } .x td { border: 2px solid }",
+         oneCell, "border-top", true},
+        {"a border side after the border", ".x td { border: 1px solid #dddddd } .x td { border-top: 3px dotted #aaaaaa }", oneCell,
+         "border-top", true},
+        {"a span of a class no rule names", styled, "<pre><span class=\"n\">def</span> <span class=\"x\">f</span>():</pre>", "span", false},
+        {"a span without a class", styled, "<p>a <span>b</span> c</p>", "span", false},
+        {"a span a rule styles", styled, "<pre><span class=\"k\">def</span> f</pre>", "def</span>", true},
+        {"a span with another attribute", styled, "<p>a <span title=\"t\">b</span></p>", "b</span>", true},
+        {"a span with its own style", styled, "<p>a <span style=\"font-style: italic\">b</span></p>", "b</span>", true},
+        {"an empty span", styled, "<pre><span class=\"n\"></span>a b</pre>", "</span>a b", true},
+        {"a span around an element", styled, "<p><span class=\"n\"><b>a</b> b</span></p>", "b</span>", true},
+        {"a span in a block with a background", styled, "<p style=\"background-color: #ffff00\">a <span class=\"n\">b</span></p>",
+         "b</span>", true},
+        {"a span in a cell with a background", styled, "<table><tr><td bgcolor=\"#ffff00\">a <span>b</span></td></tr></table>",
+         "b</span>", true},
+        {"a span in inline text with a background", styled, "<p><b style=\"background-color: #ffff00\">a <span>b</span></b></p>", "span",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const QString page = Styled(".k { color: #008000 }", c.body);
+        const QString page = Styled(c.css, c.body);
         const TPreparedPage prepared = PreparePageHtml(page, {});
-        if (c.written) EXPECT_TRUE(prepared.html.contains(c.written)) << prepared.html.toStdString();
-        else EXPECT_FALSE(prepared.html.contains("span")) << prepared.html.toStdString();
+        EXPECT_EQ(prepared.html.contains(c.text), c.written) << prepared.html.toStdString();
         EXPECT_TRUE(DrawnAsTheEngineDrawsIt(page, prepared)) << prepared.html.toStdString();
     }
 }
