@@ -233,7 +233,9 @@ bool IsBorderProperty(int property) {
 
 // A background-color of transparent: no background at all.
 bool NoBackground(const Declaration& d) {
-    return d.property == css::kBackgroundColor && QStringView(d.value).trimmed().compare(u"transparent", Qt::CaseInsensitive) == 0;
+    if (d.property != css::kBackgroundColor) return false;
+    const QStringView v = QStringView(d.value).trimmed();
+    return v.size() == 11 && (v == u"transparent" || v.compare(u"transparent", Qt::CaseInsensitive) == 0);
 }
 
 // One level of the open elements in the writing pass.
@@ -953,10 +955,11 @@ private:
 
     // ------------------------------------------------------------ writing
 
+    // By the text of the name: the elements of a name share it.
     const engine::NameTraits& Traits(std::size_t e) {
         const QString& name = outName_[e];
-        auto it = traits_.find(name);
-        if (it == traits_.end()) it = traits_.insert(name, engine::TraitsOf(name));
+        auto it = traits_.find(name.constData());
+        if (it == traits_.end()) it = traits_.insert(name.constData(), engine::TraitsOf(name));
         return it.value();
     }
 
@@ -1281,15 +1284,16 @@ private:
 
     std::vector<Values> values_;
     double rootPx_ = kInitialFontPixels;
-    std::vector<bool> drawsPicture_;
+    // Flags an element, as bytes: they are read for every element in each pass.
+    std::vector<std::uint8_t> drawsPicture_;
     QSet<int> unrepeated_;
 
     std::vector<int> firstChild_, nextSibling_;
     std::vector<std::uint8_t> floats_;
-    std::vector<bool> sizes_;
+    std::vector<std::uint8_t> sizes_;
     std::vector<double> fixedScale_, ownScale_;
     std::vector<QString> outName_;
-    std::vector<bool> outBlock_, framed_, cell_, spacing_, beside_;
+    std::vector<std::uint8_t> outBlock_, framed_, cell_, spacing_, beside_;
     std::vector<unsigned> nameBits_;
     std::vector<int> tablesInside_;
     int tables_ = 0;
@@ -1305,10 +1309,10 @@ private:
     std::vector<int> ancestors_;
     std::vector<Level> frames_;
     std::vector<double> engineFont_;
-    std::vector<bool> charBackground_;  // its text's format holds a background in the engine, or may
+    std::vector<std::uint8_t> charBackground_;  // its text's format holds a background in the engine, or may
     QHash<const Declaration*, bool> everyBorder_;
     std::vector<std::uint8_t> listState_;  // lists around an element, and whether one sets its indent
-    QHash<QString, engine::NameTraits> traits_;
+    QHash<const QChar*, engine::NameTraits> traits_;  // outName_ keeps every name it is asked for
     std::deque<Declaration> pool_;
     QHash<QString, const Declaration*> made_;
     QHash<std::pair<int, double>, const Declaration*> madePx_;

@@ -73,6 +73,7 @@ enum class Emit : std::uint8_t { Keep, AsDiv, Drop };
 struct Open {
     QString name;
     unsigned kind = 0;
+    int nameIndex = -1;  // its name's number (Preparer::Name)
     Emit shown = Emit::Keep;
     int element = -1;  // its record; -1 for none
     bool invisible = false;  // visibility: hidden, as inherited
@@ -121,7 +122,10 @@ Q_ALWAYS_INLINE bool Is(QStringView text, QLatin1StringView name) { return text.
 // one of another length, so without a string made for the other.
 template <qsizetype N>
 Q_ALWAYS_INLINE bool NameIs(QStringView name, const char16_t (&other)[N]) {
-    return name.size() == N - 1 && name == QStringView(other, N - 1);
+    if (name.size() != N - 1) return false;
+    for (qsizetype i = 0; i < N - 1; ++i)
+        if (name[i].unicode() != other[i]) return false;
+    return true;
 }
 bool IsBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f'; }
 bool IsNameChar(QChar c) {
@@ -441,7 +445,7 @@ private:
     // At "<": markup is handled and true returned; false when it is text.
     bool Markup() {
         const qsizetype start = i_;
-        if (QStringView(in_).mid(start, 4) == u"<!--"_s) {
+        if (NameIs(QStringView(in_).mid(start, 4), u"<!--")) {
             EndInvisibleText(start);
             qsizetype e = in_.indexOf(u"-->", start + 4);
             i_ = e < 0 ? n_ : e + 3;
@@ -459,20 +463,26 @@ private:
         EndInvisibleText(start);
         qsizetype nameStart = p;
         while (p < n_ && IsNameChar(in_[p])) ++p;
-        const auto [name, kind] = Name(QStringView(in_).mid(nameStart, p - nameStart));
+        const auto [name, kind, index] = Name(QStringView(in_).mid(nameStart, p - nameStart));
         Attributes attrs;
         attrs.nameEnd = p;
         bool selfClosing = false;
         bool terminated = ScanAttributes(p, end ? nullptr : &attrs, selfClosing);
         i_ = p;
         if (!terminated) return true;  // the rest of the page is inside this tag
-        if (end) EndTag(start, name, kind);
-        else StartTag(start, name, kind, attrs, selfClosing);
+        if (end) EndTag(start, name, kind, index);
+        else StartTag(start, name, kind, index, attrs, selfClosing);
         return true;
     }
 
-    // A tag's name in lower case, one copy for all its tags, and its kind.
-    std::pair<QString, unsigned> Name(QStringView text) {
+    // A tag's name in lower case, one copy for all its tags, its kind, and
+    // its number among the names met.
+    struct TagName {
+        QString name;
+        unsigned kind = 0;
+        int index = -1;
+    };
+    TagName Name(QStringView text) {
         QVarLengthArray<char16_t, 32> lower;
         for (QChar c : text) lower.append(c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c.unicode() + 32) : c.unicode());
         // A key that borrows the text, to look it up without a copy.
@@ -480,9 +490,10 @@ private:
         auto it = names_.constFind(probe);
         if (it == names_.cend()) {
             const QString name(probe.constData(), probe.size());
-            it = names_.insert(name, KindOf(name));
+            it = names_.insert(name, {KindOf(name), static_cast<int>(names_.size())});
+            openCounts_.push_back(0);
         }
-        return {it.key(), it.value()};
+        return {it.key(), it.value().first, it.value().second};
     }
 
     // From just after the tag name to just after its ">"; false at the page's end.
@@ -561,11 +572,11 @@ private:
         }
     }
 
-    // Open elements of a name met before: the one copy Name() keeps of it.
-    int OpenCount(const QString& name) const { return open_.value(name.constData(), 0); }
+    // Open elements of a name, by its number from Name() or as it is.
+    int OpenCount(int index) const { return openCounts_[static_cast<std::size_t>(index)]; }
     int OpenCountOf(const QString& name) const {
         const auto it = names_.constFind(name);
-        return it == names_.cend() ? 0 : OpenCount(it.key());
+        return it == names_.cend() ? 0 : OpenCount(it.value().second);
     }
 
     const Open& Top() const {
@@ -709,7 +720,7 @@ private:
         Insert(attrs.tagEnd, text);
     }
 
-    void StartTag(qsizetype start, const QString& name, unsigned kind, const Attributes& attrs, bool selfClosing) {
+    void StartTag(qsizetype start, const QString& name, unsigned kind, int index, const Attributes& attrs, bool selfClosing) {
         if (kind & kRaw) {
             RawElement(start, name, attrs);
             return;
@@ -824,7 +835,7 @@ private:
             WriteStyle(attrs, style);
         }
         Kept(element, shown == Emit::Keep && !Quiet());
-        Push(name, kind, shown, element, style ? style->invisible : parentInvisible);
+        Push(name, kind, index, shown, element, style ? style->invisible : parentInvisible);
         stack_.back().bare = bare;
         stack_.back().textBackground = (style && style->textBackground) || attrs.bgcolor;
         if (shape && shown == Emit::Keep && !hide) {
@@ -911,7 +922,7 @@ private:
         if (to >= 0) PopTo(to, start);
     }
 
-    void Push(const QString& name, unsigned kind, Emit shown, int element, bool invisible) {
+    void Push(const QString& name, unsigned kind, int index, Emit shown, int element, bool invisible) {
         const Open& parent = Top();
         Open o;
         const int i = static_cast<int>(stack_.size());
@@ -932,7 +943,8 @@ private:
         if (kind & kQuiet) ++quiet_;
         if (kind & kPre) ++pre_;
         if (table && shown == Emit::Keep) ++keptTables_;
-        ++open_[name.constData()];
+        o.nameIndex = index;
+        ++openCounts_[static_cast<std::size_t>(index)];
         stack_.push_back(std::move(o));
     }
 
@@ -947,7 +959,7 @@ private:
         if (o.kind & kPre) --pre_;
         if (NameIs(o.name, u"table") && o.shown == Emit::Keep) --keptTables_;
         if (o.shape) keptTables_ -= o.shape->tables;
-        --open_[o.name.constData()];
+        --openCounts_[static_cast<std::size_t>(o.nameIndex)];
         if (o.kind & kBlock) BlockBoundary();
         const bool ending = skipping_ == static_cast<int>(stack_.size());
         if (o.shape && o.shown == Emit::Keep && !ending) {
@@ -989,13 +1001,13 @@ private:
         while (static_cast<int>(stack_.size()) > index) Pop(at, -1);
     }
 
-    void EndTag(qsizetype start, const QString& name, unsigned kind) {
+    void EndTag(qsizetype start, const QString& name, unsigned kind, int index) {
         if (auto it = dropped_.find(name); it != dropped_.end() && it.value() > 0) {
             --it.value();
             Drop(start);
             return;
         }
-        if (OpenCount(name) == 0) return;
+        if (OpenCount(index) == 0) return;
         const int floor = (kind & kTableScope) ? 0 : Top().table + 1;
         int at = -1;
         const int reach = static_cast<int>(stack_.size()) - kEndTagReach;
@@ -1032,8 +1044,8 @@ private:
     bool simplified_ = false;
 
     std::vector<Open> stack_;
-    QHash<const QChar*, int> open_;  // by the names' text, which names_ holds
-    QHash<QString, unsigned> names_;  // the tag names met, with their kinds
+    QHash<QString, std::pair<unsigned, int>> names_;  // the tag names met, with their kinds and numbers
+    std::vector<int> openCounts_;                      // open elements, by their name's number
     QHash<QString, int> dropped_;
     int keptTables_ = 0;
     int quiet_ = 0;
