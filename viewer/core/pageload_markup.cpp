@@ -809,7 +809,9 @@ private:
         Emit shown = Emit::Keep;
         if (NameIs(name, u"table") && keptTables_ >= kMaxTableNesting) shown = Emit::AsDiv;
         else if (tablePart && inSimpleTable)
-            shown = (NameIs(name, u"tr") || NameIs(name, u"td") || NameIs(name, u"th") || NameIs(name, u"caption")) ? Emit::AsDiv : Emit::Drop;
+            shown = (NameIs(name, u"tr") || NameIs(name, u"td") || NameIs(name, u"th") || NameIs(name, u"caption"))
+                        ? Emit::AsDiv
+                        : Emit::Drop;
         else if (NameIs(name, u"colgroup") && inSimpleTable)
             shown = Emit::Drop;
         // Once the sheets are settled, a span left without an attribute

@@ -804,7 +804,8 @@ TCascade TStyleSheets::Cascade(const std::vector<TStyleElement>& elements) const
                 style.before = same->before;
                 style.after = same->after;
                 out.winners.insert(out.winners.end(), same->winners.begin(), same->winners.end());
-                for (std::uint32_t k = 0; k < style.count; ++k) SettleVisibility(style, same->winners[k]->property, same->winners[k]->value);
+                for (std::uint32_t k = 0; k < style.count; ++k)
+                    SettleVisibility(style, same->winners[k]->property, same->winners[k]->value);
                 ancestors.push_back(static_cast<int>(e));
                 ForEachKey(x, [&](std::uint32_t k) { filter.Add(k); });
                 continue;
