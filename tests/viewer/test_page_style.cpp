@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QHash>
+#include <QImage>
+#include <QPainter>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -277,6 +279,85 @@ TEST(PageStyle, ClassesGoOnceTheSheetsAreSettled) {
     // Without a sheet the page goes as written.
     const QString plain = Page("", "<p class=\"x\">a</p>");
     EXPECT_TRUE(PreparePageHtml(plain, {}).html.contains("class=\"x\"")) << PreparePageHtml(plain, {}).html.toStdString();
+}
+
+// The prepared page is drawn as the engine draws the page with its sheets.
+bool DrawnAsTheEngineDrawsIt(const QString& page, const TPreparedPage& prepared) {
+    auto painted = [](QTextDocument& doc) {
+        doc.setTextWidth(300);
+        QImage image(300, 200, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        doc.drawContents(&painter);
+        painter.end();
+        return image;
+    };
+    QTextDocument ours;
+    ours.setHtml(prepared.html);
+    EngineWithSheets reference({});
+    reference.setHtml(page);
+    return painted(ours) == painted(reference);
+}
+
+// What the engine draws the same without is not written: the page is
+// drawn as the engine draws it with the sheets, at less cost to the engine.
+// - A transparent background on inline text that nothing around it gives
+//   a background. Inside inline text with a background it stays, as the
+//   engine passes that background on; on a block too, where the engine
+//   keeps an empty block that has one.
+// - Borders that a later border sets again on every side, with a width, a
+//   style and a colour.
+// - A span the settled sheets leave without an attribute, around its text.
+//   An empty one stays, and so does one inside a block whose text has a
+//   background: the engine takes that background off the span's text.
+TEST(PageStyle, WhatTheEngineDrawsTheSameWithoutIsNotWritten) {
+    struct Case {
+        const char* what;
+        const char* css;
+        const char* body;
+        const char* text;  // what the prepared page holds only when it is written
+        bool written;
+    };
+    const char* transparent = ".t { background-color: transparent; color: #000001 }";
+    const char* oneCell = "<table class=\"x\"><tr><td>a</td><td>b</td></tr></table>";
+    const char* styled = ".k { color: #008000 }";
+    const Case cases[] = {
+        {"transparent in a paragraph", transparent, "<p>a <code class=\"t\">b</code> c</p>", "transparent", false},
+        {"transparent in a link", transparent, "<p><a href=\"x\">a <code class=\"t\">b <i class=\"t\">c</i></code></a></p>", "transparent", false},
+        {"transparent in text with a background", transparent,
+         "<p><span style=\"background-color: #ffff00\">a <code class=\"t\">b</code></span></p>", "transparent", true},
+        {"transparent in a block with a background", transparent,
+         "<div style=\"background-color: #ffff00\"><p>a <code class=\"t\">b</code></p></div>", "transparent", false},
+        {"a transparent block", transparent, "<div class=\"t\"></div><table><tr><td>a</td></tr></table>", "transparent", true},
+        {"borders set over", ".x td { border-top: 0; border-bottom: 1px solid #aaaaaa } .x td { border: 1px solid #dddddd }", oneCell,
+         "border-top", false},
+        {"borders set over by its own style", ".x td { border-top: 0; border-bottom: 3px dotted #aaaaaa }",
+         "<table class=\"x\"><tr><td style=\"border: 1px solid #dddddd\">a</td></tr></table>", "border-top", false},
+        {"borders before one without a colour", ".x td { border-top: 0; border-bottom: 1px solid #aaaaaa } .x td { border: 2px solid }",
+         oneCell, "border-top", true},
+        {"a border side after the border", ".x td { border: 1px solid #dddddd } .x td { border-top: 3px dotted #aaaaaa }", oneCell,
+         "border-top", true},
+        {"a span of a class no rule names", styled, "<pre><span class=\"n\">def</span> <span class=\"x\">f</span>():</pre>", "span", false},
+        {"a span without a class", styled, "<p>a <span>b</span> c</p>", "span", false},
+        {"a span a rule styles", styled, "<pre><span class=\"k\">def</span> f</pre>", "def</span>", true},
+        {"a span with another attribute", styled, "<p>a <span title=\"t\">b</span></p>", "b</span>", true},
+        {"a span with its own style", styled, "<p>a <span style=\"font-style: italic\">b</span></p>", "b</span>", true},
+        {"an empty span", styled, "<pre><span class=\"n\"></span>a b</pre>", "</span>a b", true},
+        {"a span around an element", styled, "<p><span class=\"n\"><b>a</b> b</span></p>", "b</span>", true},
+        {"a span in a block with a background", styled, "<p style=\"background-color: #ffff00\">a <span class=\"n\">b</span></p>",
+         "b</span>", true},
+        {"a span in a cell with a background", styled, "<table><tr><td bgcolor=\"#ffff00\">a <span>b</span></td></tr></table>",
+         "b</span>", true},
+        {"a span in inline text with a background", styled, "<p><b style=\"background-color: #ffff00\">a <span>b</span></b></p>", "span",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString page = Styled(c.css, c.body);
+        const TPreparedPage prepared = PreparePageHtml(page, {});
+        EXPECT_EQ(prepared.html.contains(c.text), c.written) << prepared.html.toStdString();
+        EXPECT_TRUE(DrawnAsTheEngineDrawsIt(page, prepared)) << prepared.html.toStdString();
+    }
 }
 
 }  // namespace

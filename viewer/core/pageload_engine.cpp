@@ -32,8 +32,9 @@ Unread UnreadOf(const css::Declaration& d) {
     if (d.property >= css::kPadding && d.property <= css::kPaddingTop) return Unread::OutsideCells;
     if (d.property >= css::kBorder && d.property <= css::kBorderWidth) return Unread::OutsideTables;
     if (d.property == css::kFontSize && d.relative) return Unread::Always;
-    if (d.property == css::kWhiteSpace &&
-        (d.value.compare(u"normal", Qt::CaseInsensitive) == 0 || d.value.compare(u"nowrap", Qt::CaseInsensitive) == 0))
+    if (d.property == css::kWhiteSpace && d.value.size() == 6 &&
+        (d.value == u"normal" || d.value == u"nowrap" || d.value.compare(u"normal", Qt::CaseInsensitive) == 0 ||
+         d.value.compare(u"nowrap", Qt::CaseInsensitive) == 0))
         return Unread::WithoutBlanks;
     return Unread::No;
 }

@@ -221,6 +221,23 @@ QString DrawnBackground(const QString& value, bool repeats) {
     return {};
 }
 
+bool IsBorderStyle(const QString& t) {
+    for (const char16_t* s : {u"none", u"hidden", u"dotted", u"dashed", u"solid", u"double", u"groove", u"ridge", u"inset", u"outset"})
+        if (Is(t, s)) return true;
+    return false;
+}
+// Borders of any side, but how cells' borders meet.
+bool IsBorderProperty(int property) {
+    return property >= css::kBorder && property <= css::kBorderWidth && property != css::kBorderCollapse;
+}
+
+// A background-color of transparent: no background at all.
+bool NoBackground(const Declaration& d) {
+    if (d.property != css::kBackgroundColor) return false;
+    const QStringView v = QStringView(d.value).trimmed();
+    return v.size() == 11 && (v == u"transparent" || v.compare(u"transparent", Qt::CaseInsensitive) == 0);
+}
+
 // One level of the open elements in the writing pass.
 struct Level {
     // The inherited block declarations it passes on; null for none.
@@ -244,7 +261,24 @@ public:
         beside_.assign(n_, false);
         fixedScale_.assign(n_, 0);
         nameBits_.resize(n_);
-        for (std::size_t e = 0; e < n_; ++e) nameBits_[e] = NameBitsOf(elements[e].name);
+        ownScale_.resize(n_);
+        // What a name says is looked up once for all its elements.
+        struct OfName {
+            QString name;  // null until it is looked up
+            unsigned bits = 0;
+            double fixed = 0, own = 1;
+        };
+        std::vector<OfName> ofName;
+        for (std::size_t e = 0; e < n_; ++e) {
+            const QString& name = elements[e].name;
+            const auto id = static_cast<std::size_t>(std::max(elements[e].nameId, 0));
+            if (ofName.size() <= id) ofName.resize(id + 1);
+            OfName& o = ofName[id];
+            if (o.name.isNull() || o.name != name) o = {name, NameBitsOf(name), engine::FixedFontScale(name), OwnFontScale(name)};
+            nameBits_[e] = o.bits;
+            fixedScale_[e] = o.fixed;
+            ownScale_[e] = o.own;
+        }
     }
 
     TLoweredPage Run() {
@@ -270,11 +304,10 @@ private:
         const Values* parent = x.parent >= 0 ? &values_[static_cast<std::size_t>(x.parent)] : nullptr;
         const double parentPx = parent ? parent->fontPx : kInitialFontPixels;
         if (!parent) rootPx_ = kInitialFontPixels;
-        v.fontPx = parentPx * OwnFontScale(x.name);
+        v.fontPx = parentPx * ownScale_[e];
         v.lineHeight = parent ? parent->lineHeight : -1;
         v.lineFactor = parent ? parent->lineFactor : -1;
         v.under = parent ? parent->under : qRgb(255, 255, 255);
-        fixedScale_[e] = engine::FixedFontScale(x.name);
 
         const Declaration* lineHeight = nullptr;
         const Declaration* backgroundRepeat = nullptr;
@@ -922,10 +955,11 @@ private:
 
     // ------------------------------------------------------------ writing
 
+    // By the text of the name: the elements of a name share it.
     const engine::NameTraits& Traits(std::size_t e) {
         const QString& name = outName_[e];
-        auto it = traits_.find(name);
-        if (it == traits_.end()) it = traits_.insert(name, engine::TraitsOf(name));
+        auto it = traits_.find(name.constData());
+        if (it == traits_.end()) it = traits_.insert(name.constData(), engine::TraitsOf(name));
         return it.value();
     }
 
@@ -976,6 +1010,23 @@ private:
         const bool framed = framed_[e] || cellItems_.contains(static_cast<int>(e));
         const bool block = outBlock_[e];
         const engine::NameTraits& traits = Traits(e);
+
+        // The engine passes a text background from an inline element to
+        // the inline ones inside. A transparent one where none is passed is
+        // what the element has anyway, and each costs the engine a format
+        // of its own and a break in the text's runs.
+        if (charBackground_.size() < n_) charBackground_.assign(n_, false);
+        const bool passedBackground = x.parent >= 0 && !block && !outBlock_[static_cast<std::size_t>(x.parent)] &&
+                                      charBackground_[static_cast<std::size_t>(x.parent)];
+        bool ownBackground = false;
+        for (auto w = cascade_.begin(e); w != cascade_.end(e); ++w) {
+            const int p = (*w)->property;
+            if ((p == css::kBackground || p == css::kBackgroundColor || p == css::kBackgroundImage) && !NoBackground(**w))
+                ownBackground = true;
+        }
+        charBackground_[e] = (!block && passedBackground) || ownBackground;
+        style.textBackground = charBackground_[e];
+        const bool transparentIsDefault = !block && !passedBackground;
 
         // Inline boxes: their margins, borders and padding as blanks.
         if (spacing_[e] && !block && !style.hidden) {
@@ -1116,6 +1167,7 @@ private:
         for (auto w = cascade_.begin(e); w != cascade_.end(e); ++w) {
             const Declaration* decl = *w;
             if (!writes(*decl)) continue;
+            if (transparentIsDefault && NoBackground(*decl)) continue;
             if (decl->property == css::kBackground || decl->property == css::kBackgroundImage) {
                 const QString drawn = DrawnBackground(decl->value, drawsPicture_[e]);
                 if (drawn.isEmpty()) continue;
@@ -1140,11 +1192,37 @@ private:
             if (const int p = engine::PassedProperty(m->property); p >= 0) held[static_cast<std::size_t>(p)] = m;
             parts_.push_back(m);
         }
+        // A border given every side again says all there is of borders: the
+        // engine reads each before it only to set it over.
+        for (std::size_t k = parts_.size(); k-- > 0;) {
+            if (!SetsEveryBorder(parts_[k])) continue;
+            parts_.erase(std::remove_if(parts_.begin(), parts_.begin() + static_cast<std::ptrdiff_t>(k),
+                                        [](const Declaration* d) { return IsBorderProperty(d->property); }),
+                         parts_.begin() + static_cast<std::ptrdiff_t>(k));
+            break;
+        }
         // All it would say, it may already hold; its own style goes even so.
         if (parts_.empty() && !x.hasStyle) return;
         style.declarations = Text();
         style.rewrite = true;
         written_ += style.declarations.size();
+    }
+
+    // A border that gives every side a width, a style and a colour.
+    bool SetsEveryBorder(const Declaration* d) {
+        if (d->property != css::kBorder) return false;
+        auto it = everyBorder_.constFind(d);
+        if (it != everyBorder_.cend()) return it.value();
+        bool width = false, lines = false, colour = false, other = false;
+        for (const QString& t : css::Tokens(d->value)) {
+            if (!lines && IsBorderStyle(t)) lines = true;
+            else if (!width && css::LengthPx(t, kInitialFontPixels, kInitialFontPixels)) width = true;
+            else if (!colour && css::Colour(t)) colour = true;
+            else other = true;
+        }
+        const bool every = width && lines && colour && !other;
+        everyBorder_.insert(d, every);
+        return every;
     }
 
     // The engine indents each list by a fixed step a level on top of the
@@ -1206,15 +1284,16 @@ private:
 
     std::vector<Values> values_;
     double rootPx_ = kInitialFontPixels;
-    std::vector<bool> drawsPicture_;
+    // Flags an element, as bytes: they are read for every element in each pass.
+    std::vector<std::uint8_t> drawsPicture_;
     QSet<int> unrepeated_;
 
     std::vector<int> firstChild_, nextSibling_;
     std::vector<std::uint8_t> floats_;
-    std::vector<bool> sizes_;
-    std::vector<double> fixedScale_;
+    std::vector<std::uint8_t> sizes_;
+    std::vector<double> fixedScale_, ownScale_;
     std::vector<QString> outName_;
-    std::vector<bool> outBlock_, framed_, cell_, spacing_, beside_;
+    std::vector<std::uint8_t> outBlock_, framed_, cell_, spacing_, beside_;
     std::vector<unsigned> nameBits_;
     std::vector<int> tablesInside_;
     int tables_ = 0;
@@ -1230,8 +1309,10 @@ private:
     std::vector<int> ancestors_;
     std::vector<Level> frames_;
     std::vector<double> engineFont_;
+    std::vector<std::uint8_t> charBackground_;  // its text's format holds a background in the engine, or may
+    QHash<const Declaration*, bool> everyBorder_;
     std::vector<std::uint8_t> listState_;  // lists around an element, and whether one sets its indent
-    QHash<QString, engine::NameTraits> traits_;
+    QHash<const QChar*, engine::NameTraits> traits_;  // outName_ keeps every name it is asked for
     std::deque<Declaration> pool_;
     QHash<QString, const Declaration*> made_;
     QHash<std::pair<int, double>, const Declaration*> madePx_;

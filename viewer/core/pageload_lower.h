@@ -32,6 +32,9 @@ struct TElementStyle {
     QString declarations;
     bool hidden = false;     // left out, with all it holds (anchors go to the text after)
     bool invisible = false;  // its text is not shown
+    // Its text's format holds a background in the engine, or may: the
+    // engine clears it for an inline element inside a block.
+    bool textBackground = false;
     int shape = -1;          // into TLoweredPage::shapes; -1 when its tags stay as they are
 };
 

@@ -73,9 +73,12 @@ enum class Emit : std::uint8_t { Keep, AsDiv, Drop };
 struct Open {
     QString name;
     unsigned kind = 0;
+    int nameIndex = -1;  // its name's number (Preparer::Name)
     Emit shown = Emit::Keep;
     int element = -1;  // its record; -1 for none
     bool invisible = false;  // visibility: hidden, as inherited
+    bool bare = false;       // its tags are left out: they say nothing to the engine
+    bool textBackground = false;  // its text's format may hold a background (TElementStyle)
     const TElementShape* shape = nullptr;  // what the lowering writes around it
     // Where it begins in the output, and where its content does.
     qsizetype outStart = -1, contentStart = -1;
@@ -97,6 +100,7 @@ struct Attributes {
     QStringView data, src, clear, align;
     // Its own style says something of display or visibility.
     bool styleHides = false;
+    bool bgcolor = false;  // a background the engine reads from an attribute
     int count = 0;  // how many attributes it has
 };
 
@@ -113,7 +117,16 @@ bool SameName(QStringView text, const Name& name) {
     }
     return true;
 }
-bool Is(QStringView text, QLatin1StringView name) { return SameName(text, name); }
+Q_ALWAYS_INLINE bool Is(QStringView text, QLatin1StringView name) { return text.size() == name.size() && SameName(text, name); }
+// A name in lower case against another: asked of every tag, most often of
+// one of another length, so without a string made for the other.
+template <qsizetype N>
+Q_ALWAYS_INLINE bool NameIs(QStringView name, const char16_t (&other)[N]) {
+    if (name.size() != N - 1) return false;
+    for (qsizetype i = 0; i < N - 1; ++i)
+        if (name[i].unicode() != other[i]) return false;
+    return true;
+}
 bool IsBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f'; }
 bool IsNameChar(QChar c) {
     return IsAsciiLetter(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'_' || c == u':' || c == u'.';
@@ -150,11 +163,11 @@ QString DecodeReferences(QStringView v) {
         if (ok && code > 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF)) {
             const char32_t c = code;
             out += QString::fromUcs4(&c, 1);
-        } else if (name == u"amp"_s) out += u'&';
-        else if (name == u"lt"_s) out += u'<';
-        else if (name == u"gt"_s) out += u'>';
-        else if (name == u"quot"_s) out += u'"';
-        else if (name == u"apos"_s) out += u'\'';
+        } else if (NameIs(name, u"amp")) out += u'&';
+        else if (NameIs(name, u"lt")) out += u'<';
+        else if (NameIs(name, u"gt")) out += u'>';
+        else if (NameIs(name, u"quot")) out += u'"';
+        else if (NameIs(name, u"apos")) out += u'\'';
         else {
             out += v[i];
             continue;
@@ -263,7 +276,7 @@ QByteArray SvgDocument(QStringView markup) {
         const bool terminated = j < markup.size() && markup[j] == u';';
         if (j < markup.size() && markup[j] == u'#') {
             svg += u'&';
-        } else if (terminated && (name == u"amp"_s || name == u"lt"_s || name == u"gt"_s || name == u"quot"_s || name == u"apos"_s)) {
+        } else if (terminated && (NameIs(name, u"amp") || NameIs(name, u"lt") || NameIs(name, u"gt") || NameIs(name, u"quot") || NameIs(name, u"apos"))) {
             svg += u'&';
         } else if (auto it = MarkupEntities().constFind(name); terminated && it != MarkupEntities().cend()) {
             svg += QStringLiteral("&#") + QString::number(it.value()) + u';';
@@ -393,7 +406,7 @@ private:
         if (!pending_.isEmpty() && !Quiet()) {
             // Only an anchor with a block between it and its text is lost.
             if (!anchorsLost_) pending_.clear();
-            else if (OpenCount(QStringLiteral("a")) == 0) PlaceAnchors();
+            else if (OpenCountOf(QStringLiteral("a")) == 0) PlaceAnchors();
         }
         if (run_ >= kMaxUnbrokenRun && pre_ == 0 && !Quiet() && !c.isLowSurrogate()) {
             // A break opportunity; in a long paragraph, a new paragraph.
@@ -409,6 +422,14 @@ private:
         SkipCharacter();
         ++run_;
         ++block_;
+        // The rest of the word asks nothing new, up to the run's bound.
+        while (i_ < n_ && run_ < kMaxUnbrokenRun) {
+            const QChar d = in_[i_];
+            if (d == u'<' || d == u'&' || IsBlank(d)) break;
+            ++i_;
+            ++run_;
+            ++block_;
+        }
     }
 
     void PlaceAnchors() {
@@ -424,7 +445,7 @@ private:
     // At "<": markup is handled and true returned; false when it is text.
     bool Markup() {
         const qsizetype start = i_;
-        if (QStringView(in_).mid(start, 4) == u"<!--"_s) {
+        if (NameIs(QStringView(in_).mid(start, 4), u"<!--")) {
             EndInvisibleText(start);
             qsizetype e = in_.indexOf(u"-->", start + 4);
             i_ = e < 0 ? n_ : e + 3;
@@ -442,20 +463,26 @@ private:
         EndInvisibleText(start);
         qsizetype nameStart = p;
         while (p < n_ && IsNameChar(in_[p])) ++p;
-        const auto [name, kind] = Name(QStringView(in_).mid(nameStart, p - nameStart));
+        const auto [name, kind, index] = Name(QStringView(in_).mid(nameStart, p - nameStart));
         Attributes attrs;
         attrs.nameEnd = p;
         bool selfClosing = false;
         bool terminated = ScanAttributes(p, end ? nullptr : &attrs, selfClosing);
         i_ = p;
         if (!terminated) return true;  // the rest of the page is inside this tag
-        if (end) EndTag(start, name, kind);
-        else StartTag(start, name, kind, attrs, selfClosing);
+        if (end) EndTag(start, name, kind, index);
+        else StartTag(start, name, kind, index, attrs, selfClosing);
         return true;
     }
 
-    // A tag's name in lower case, one copy for all its tags, and its kind.
-    std::pair<QString, unsigned> Name(QStringView text) {
+    // A tag's name in lower case, one copy for all its tags, its kind, and
+    // its number among the names met.
+    struct TagName {
+        QString name;
+        unsigned kind = 0;
+        int index = -1;
+    };
+    TagName Name(QStringView text) {
         QVarLengthArray<char16_t, 32> lower;
         for (QChar c : text) lower.append(c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c.unicode() + 32) : c.unicode());
         // A key that borrows the text, to look it up without a copy.
@@ -463,9 +490,10 @@ private:
         auto it = names_.constFind(probe);
         if (it == names_.cend()) {
             const QString name(probe.constData(), probe.size());
-            it = names_.insert(name, KindOf(name));
+            it = names_.insert(name, {KindOf(name), static_cast<int>(names_.size())});
+            openCounts_.push_back(0);
         }
-        return {it.key(), it.value()};
+        return {it.key(), it.value().first, it.value().second};
     }
 
     // From just after the tag name to just after its ">"; false at the page's end.
@@ -529,6 +557,7 @@ private:
             else if (Is(attr, "src"_L1)) attrs->src = value;
             else if (Is(attr, "clear"_L1)) attrs->clear = value;
             else if (Is(attr, "align"_L1)) attrs->align = value;
+            else if (Is(attr, "bgcolor"_L1)) attrs->bgcolor = true;
             else if (Is(attr, "class"_L1) && attrs->classStart < 0) {
                 attrs->classStart = a;
                 attrs->classEnd = p;
@@ -543,7 +572,12 @@ private:
         }
     }
 
-    int OpenCount(const QString& name) const { return open_.value(name, 0); }
+    // Open elements of a name, by its number from Name() or as it is.
+    int OpenCount(int index) const { return openCounts_[static_cast<std::size_t>(index)]; }
+    int OpenCountOf(const QString& name) const {
+        const auto it = names_.constFind(name);
+        return it == names_.cend() ? 0 : OpenCount(it.value().second);
+    }
 
     const Open& Top() const {
         static const Open root;
@@ -591,7 +625,7 @@ private:
     void RawElement(qsizetype start, const QString& name, const Attributes& attrs) {
         NewElement(start);
         const qsizetype e = in_.indexOf(QStringLiteral("</") + name, i_, Qt::CaseInsensitive);
-        if (name != u"style"_s) {
+        if (!NameIs(name, u"style")) {
             i_ = e < 0 ? n_ : e;
             return;
         }
@@ -686,25 +720,25 @@ private:
         Insert(attrs.tagEnd, text);
     }
 
-    void StartTag(qsizetype start, const QString& name, unsigned kind, const Attributes& attrs, bool selfClosing) {
+    void StartTag(qsizetype start, const QString& name, unsigned kind, int index, const Attributes& attrs, bool selfClosing) {
         if (kind & kRaw) {
             RawElement(start, name, attrs);
             return;
         }
         // Implied end tags go first, before this tag.
-        if (name == u"body"_s) CloseHead(start);
+        if (NameIs(name, u"body")) CloseHead(start);
         CloseImplied(name, start);
         if (kind & kBlock) BlockBoundary();
         if (!attrs.id.isEmpty()) Pend(attrs.id.toString());
-        if (name == u"a"_s && !attrs.name.isEmpty()) Pend(attrs.name.toString());
+        if (NameIs(name, u"a") && !attrs.name.isEmpty()) Pend(attrs.name.toString());
 
-        const bool leaf = (kind & kVoid) || selfClosing || name == u"svg"_s;
+        const bool leaf = (kind & kVoid) || selfClosing || NameIs(name, u"svg");
         if (!leaf && static_cast<int>(stack_.size()) >= kMaxNesting) {
             ++dropped_[name];
             Drop(start);
             return;
         }
-        if (name != u"svg"_s && !Affordable(kind, attrs)) {
+        if (!NameIs(name, u"svg") && !Affordable(kind, attrs)) {
             if (!leaf) ++dropped_[name];
             Drop(start);
             return;
@@ -720,18 +754,18 @@ private:
             own.invisible = v.invisible;
         }
         const TElementStyle* style = styles_ ? StyleOf(element) : &own;
-        if (name == u"link"_s && SheetLink(attrs)) {
+        if (NameIs(name, u"link") && SheetLink(attrs)) {
             if (survey_ && survey_->source && MediaListHolds(DecodeReferences(attrs.media)) && !attrs.href.isEmpty() &&
                 (attrs.type.isEmpty() || attrs.type.compare(u"text/css", Qt::CaseInsensitive) == 0))
                 AddSheet(survey_->source(DecodeReferences(attrs.href)));
             Cut(start);
             return;
         }
-        if (name == u"svg"_s) {
+        if (NameIs(name, u"svg")) {
             Picture(start, attrs, selfClosing, style);
             return;
         }
-        const bool hide = style && style->hidden && !Quiet() && name != u"html"_s && name != u"head"_s;
+        const bool hide = style && style->hidden && !Quiet() && !NameIs(name, u"html") && !NameIs(name, u"head");
         if (hide && !pending_.isEmpty()) anchorsLost_ = true;
         if (survey_ && !survey_->lowers) survey_->lowers = AsksForLowering(name, attrs);
         const TElementShape* shape = lowered_ && !Quiet() && !Skipping() ? lowered_->ShapeOf(static_cast<std::size_t>(element)) : nullptr;
@@ -744,21 +778,21 @@ private:
 
         const Open& top = Top();
         const bool inSimpleTable = top.table >= 0 && stack_[static_cast<std::size_t>(top.table)].shown != Emit::Keep;
-        const bool tablePart = (kind & kTableScope) && name != u"table"_s;
+        const bool tablePart = (kind & kTableScope) && !NameIs(name, u"table");
         if (leaf) {
             bool kept = false;
-            if (hide || (name == u"img"_s && style && style->invisible)) {
+            if (hide || (NameIs(name, u"img") && style && style->invisible)) {
                 Cut(start);
-            } else if (name == u"col"_s && inSimpleTable) {
+            } else if (NameIs(name, u"col") && inSimpleTable) {
                 Drop(start);
-            } else if (name == u"br"_s && block_ >= kMaxBlockText && pre_ == 0 && !Quiet()) {
+            } else if (NameIs(name, u"br") && block_ >= kMaxBlockText && pre_ == 0 && !Quiet()) {
                 // The same line break, as a new paragraph of the engine.
                 Replace(start, i_, u"<div></div>");
                 block_ = 0;
             } else {
                 kept = !Quiet();
-                if (kept && name == u"img"_s) PlaceInBlock(start);
-                if (name == u"br"_s) block_ += kBreakWeight;
+                if (kept && NameIs(name, u"img")) PlaceInBlock(start);
+                if (NameIs(name, u"br")) block_ += kBreakWeight;
                 WriteStyle(attrs, style);
                 if ((kind & kVoid) && !(kind & kEngineVoid) && !selfClosing) Insert(i_ - 1, u" /");
                 if (shape && !shape->after.isEmpty()) Insert(i_, shape->after);
@@ -773,23 +807,39 @@ private:
             changed_ = true;
         }
         Emit shown = Emit::Keep;
-        if (name == u"table"_s && keptTables_ >= kMaxTableNesting) shown = Emit::AsDiv;
+        if (NameIs(name, u"table") && keptTables_ >= kMaxTableNesting) shown = Emit::AsDiv;
         else if (tablePart && inSimpleTable)
-            shown = (name == u"tr"_s || name == u"td"_s || name == u"th"_s || name == u"caption"_s) ? Emit::AsDiv : Emit::Drop;
-        else if (name == u"colgroup"_s && inSimpleTable)
+            shown = (NameIs(name, u"tr") || NameIs(name, u"td") || NameIs(name, u"th") || NameIs(name, u"caption"))
+                        ? Emit::AsDiv
+                        : Emit::Drop;
+        else if (NameIs(name, u"colgroup") && inSimpleTable)
             shown = Emit::Drop;
+        // Once the sheets are settled, a span left without an attribute
+        // around text changes nothing the engine draws; each costs it an
+        // element and a run of text of its own, and pages hold thousands.
+        // An empty one is kept: the engine places the text after it apart.
+        // So is one whose parent's text has a background, which the engine
+        // clears for an inline element inside a block.
+        const bool parentInline = !(top.kind & (kBlock | kPre)) && !top.shape && top.shown == Emit::Keep;
+        const bool bare = shown == Emit::Keep && styles_ && !shape && !hide && NameIs(name, u"span") &&
+                          attrs.count == (attrs.classStart >= 0 ? 1 : 0) && !(style && style->rewrite) && i_ < n_ &&
+                          in_[i_] != u'<' && (parentInline || (!top.textBackground && !top.shape)) && !NameIs(top.name, u"a");
         if (shown == Emit::AsDiv) {
             Replace(start, i_, u"<div>");
             simplified_ = true;
         } else if (shown == Emit::Drop) {
             Drop(start);
+        } else if (bare) {
+            Cut(start);
         } else {
             if (shape && !shape->rename.isEmpty() && !hide) Replace(start + 1, attrs.nameEnd, shape->rename);
             else if ((kind & kAsDiv) && !hide) Replace(start + 1, attrs.nameEnd, u"div");
             WriteStyle(attrs, style);
         }
         Kept(element, shown == Emit::Keep && !Quiet());
-        Push(name, kind, shown, element, style ? style->invisible : parentInvisible);
+        Push(name, kind, index, shown, element, style ? style->invisible : parentInvisible);
+        stack_.back().bare = bare;
+        stack_.back().textBackground = (style && style->textBackground) || attrs.bgcolor;
         if (shape && shown == Emit::Keep && !hide) {
             Open& o = stack_.back();
             o.shape = shape;
@@ -802,8 +852,8 @@ private:
 
     // An element the lowering has to look at even on a page without sheets.
     static bool AsksForLowering(const QString& name, const Attributes& attrs) {
-        if (name == u"object"_s || name == u"iframe"_s || name == u"embed"_s) return true;
-        if (name == u"br"_s && !attrs.clear.isEmpty()) return true;
+        if (NameIs(name, u"object") || NameIs(name, u"iframe") || NameIs(name, u"embed")) return true;
+        if (NameIs(name, u"br") && !attrs.clear.isEmpty()) return true;
         if (attrs.style.isEmpty()) return false;
         for (const char16_t* p : {u"float", u"display", u"position", u"border", u"padding", u"background", u"font", u"line-height",
                                   u"clip", u"clear"})
@@ -853,9 +903,9 @@ private:
 
     // The body closes a head or title left open.
     void CloseHead(qsizetype start) {
-        if (OpenCount(QStringLiteral("head")) == 0 && OpenCount(QStringLiteral("title")) == 0) return;
+        if (OpenCountOf(QStringLiteral("head")) == 0 && OpenCountOf(QStringLiteral("title")) == 0) return;
         for (int k = 0; k < static_cast<int>(stack_.size()); ++k)
-            if (stack_[static_cast<std::size_t>(k)].name == u"head"_s || stack_[static_cast<std::size_t>(k)].name == u"title"_s) {
+            if (NameIs(stack_[static_cast<std::size_t>(k)].name, u"head") || NameIs(stack_[static_cast<std::size_t>(k)].name, u"title")) {
                 PopTo(k, start);
                 return;
             }
@@ -865,16 +915,16 @@ private:
     void CloseImplied(const QString& name, qsizetype start) {
         const Open& top = Top();
         int to = -1;
-        if (name == u"p"_s) to = top.p;
-        else if (name == u"li"_s) to = top.li;
-        else if (name == u"dt"_s || name == u"dd"_s) to = top.dtdd;
-        else if (name == u"td"_s || name == u"th"_s) to = top.cell;
-        else if (name == u"tr"_s) to = top.row;
-        else if (name == u"thead"_s || name == u"tbody"_s || name == u"tfoot"_s) to = top.section;
+        if (NameIs(name, u"p")) to = top.p;
+        else if (NameIs(name, u"li")) to = top.li;
+        else if (NameIs(name, u"dt") || NameIs(name, u"dd")) to = top.dtdd;
+        else if (NameIs(name, u"td") || NameIs(name, u"th")) to = top.cell;
+        else if (NameIs(name, u"tr")) to = top.row;
+        else if (NameIs(name, u"thead") || NameIs(name, u"tbody") || NameIs(name, u"tfoot")) to = top.section;
         if (to >= 0) PopTo(to, start);
     }
 
-    void Push(const QString& name, unsigned kind, Emit shown, int element, bool invisible) {
+    void Push(const QString& name, unsigned kind, int index, Emit shown, int element, bool invisible) {
         const Open& parent = Top();
         Open o;
         const int i = static_cast<int>(stack_.size());
@@ -883,19 +933,20 @@ private:
         o.shown = shown;
         o.element = element;
         o.invisible = invisible;
-        o.p = name == u"p"_s ? i : (kind & kInline) ? parent.p : -1;
+        o.p = NameIs(name, u"p") ? i : (kind & kInline) ? parent.p : -1;
         const bool listStop = (kind & kListScope) || ((kind & kBlock) && !(kind & kAnchorPass));
-        o.li = name == u"li"_s ? i : listStop ? -1 : parent.li;
-        o.dtdd = (name == u"dt"_s || name == u"dd"_s) ? i : (listStop || name == u"dl"_s) ? -1 : parent.dtdd;
-        const bool table = name == u"table"_s;
+        o.li = NameIs(name, u"li") ? i : listStop ? -1 : parent.li;
+        o.dtdd = (NameIs(name, u"dt") || NameIs(name, u"dd")) ? i : (listStop || NameIs(name, u"dl")) ? -1 : parent.dtdd;
+        const bool table = NameIs(name, u"table");
         o.table = table ? i : parent.table;
-        o.cell = (name == u"td"_s || name == u"th"_s) ? i : table ? -1 : parent.cell;
-        o.row = name == u"tr"_s ? i : table ? -1 : parent.row;
-        o.section = (name == u"thead"_s || name == u"tbody"_s || name == u"tfoot"_s) ? i : table ? -1 : parent.section;
+        o.cell = (NameIs(name, u"td") || NameIs(name, u"th")) ? i : table ? -1 : parent.cell;
+        o.row = NameIs(name, u"tr") ? i : table ? -1 : parent.row;
+        o.section = (NameIs(name, u"thead") || NameIs(name, u"tbody") || NameIs(name, u"tfoot")) ? i : table ? -1 : parent.section;
         if (kind & kQuiet) ++quiet_;
         if (kind & kPre) ++pre_;
         if (table && shown == Emit::Keep) ++keptTables_;
-        ++open_[name];
+        o.nameIndex = index;
+        ++openCounts_[static_cast<std::size_t>(index)];
         stack_.push_back(std::move(o));
     }
 
@@ -908,9 +959,9 @@ private:
         stack_.pop_back();
         if (o.kind & kQuiet) --quiet_;
         if (o.kind & kPre) --pre_;
-        if (o.name == u"table"_s && o.shown == Emit::Keep) --keptTables_;
+        if (NameIs(o.name, u"table") && o.shown == Emit::Keep) --keptTables_;
         if (o.shape) keptTables_ -= o.shape->tables;
-        if (--open_[o.name] == 0) open_.remove(o.name);
+        --openCounts_[static_cast<std::size_t>(o.nameIndex)];
         if (o.kind & kBlock) BlockBoundary();
         const bool ending = skipping_ == static_cast<int>(stack_.size());
         if (o.shape && o.shown == Emit::Keep && !ending) {
@@ -933,7 +984,9 @@ private:
             }
         } else if (endTagEnd < 0) {
             switch (o.shown) {
-            case Emit::Keep: Insert(at, QStringLiteral("</") + ((o.kind & kAsDiv) ? u"div"_s : o.name) + u'>'); break;
+            case Emit::Keep:
+                if (!o.bare) Insert(at, QStringLiteral("</") + ((o.kind & kAsDiv) ? u"div"_s : o.name) + u'>');
+                break;
             case Emit::AsDiv: Insert(at, u"</div>"); break;
             case Emit::Drop: break;
             }
@@ -950,13 +1003,13 @@ private:
         while (static_cast<int>(stack_.size()) > index) Pop(at, -1);
     }
 
-    void EndTag(qsizetype start, const QString& name, unsigned kind) {
+    void EndTag(qsizetype start, const QString& name, unsigned kind, int index) {
         if (auto it = dropped_.find(name); it != dropped_.end() && it.value() > 0) {
             --it.value();
             Drop(start);
             return;
         }
-        if (OpenCount(name) == 0) return;
+        if (OpenCount(index) == 0) return;
         const int floor = (kind & kTableScope) ? 0 : Top().table + 1;
         int at = -1;
         const int reach = static_cast<int>(stack_.size()) - kEndTagReach;
@@ -969,6 +1022,7 @@ private:
         PopTo(at + 1, start);
         const Emit shown = stack_.back().shown;
         const bool shaped = stack_.back().shape != nullptr;
+        const bool bare = stack_.back().bare;
         if (Pop(start, i_)) {
             // The hidden element's own end tag goes with it.
             copied_ = i_;
@@ -976,6 +1030,7 @@ private:
         }
         if (shown == Emit::AsDiv || (shown == Emit::Keep && (kind & kAsDiv) && !shaped)) Replace(start, i_, u"</div>");
         else if (shown == Emit::Drop) Drop(start);
+        else if (bare) Cut(start);
     }
 
     const QString& in_;
@@ -991,8 +1046,8 @@ private:
     bool simplified_ = false;
 
     std::vector<Open> stack_;
-    QHash<QString, int> open_;
-    QHash<QString, unsigned> names_;  // the tag names met, with their kinds
+    QHash<QString, std::pair<unsigned, int>> names_;  // the tag names met, with their kinds and numbers
+    std::vector<int> openCounts_;                      // open elements, by their name's number
     QHash<QString, int> dropped_;
     int keptTables_ = 0;
     int quiet_ = 0;
@@ -1075,6 +1130,7 @@ std::vector<TStyleElement> StyleElements(const QString& html, const Survey& surv
     const QStringView in(html);
     Names names;
     std::vector<int> tagOfName;  // by nameId
+    std::vector<bool> blockOfName;
     for (std::size_t e = 0; e < survey.elements.size(); ++e) {
         const Survey::Element& r = survey.elements[e];
         TStyleElement& x = out[e];
@@ -1094,15 +1150,19 @@ std::vector<TStyleElement> StyleElements(const QString& html, const Survey& surv
         x.name = names.Get(in.mid(nameStart, p - nameStart), true, &x.nameId);
         if (tagOfName.size() <= static_cast<std::size_t>(x.nameId)) {
             tagOfName.resize(static_cast<std::size_t>(x.nameId) + 1, -2);
+            blockOfName.resize(static_cast<std::size_t>(x.nameId) + 1, false);
         }
         int& tag = tagOfName[static_cast<std::size_t>(x.nameId)];
-        if (tag == -2) tag = sheets.TagNumber(x.name);
+        if (tag == -2) {
+            tag = sheets.TagNumber(x.name);
+            blockOfName[static_cast<std::size_t>(x.nameId)] = KindOf(x.name) & (kBlock | kPre);
+        }
         x.tag = tag;
-        x.block = KindOf(x.name) & (kBlock | kPre);
+        x.block = blockOfName[static_cast<std::size_t>(x.nameId)];
         bool hasId = false, hasClass = false;
         // What the lowering reads of an object, frame, embed, line break, picture or table.
-        const bool lowered = x.name == u"object"_s || x.name == u"iframe"_s || x.name == u"embed"_s || x.name == u"br"_s ||
-                             x.name == u"img"_s || x.name == u"table"_s;
+        const bool lowered = NameIs(x.name, u"object") || NameIs(x.name, u"iframe") || NameIs(x.name, u"embed") || NameIs(x.name, u"br") ||
+                             NameIs(x.name, u"img") || NameIs(x.name, u"table");
         QString source, width, height;
         bool clears = false, floats = false;
         while (p < end) {
@@ -1135,7 +1195,7 @@ std::vector<TStyleElement> StyleElements(const QString& html, const Survey& surv
             }
             if (lowered) {
                 if (Is(attr, "data"_L1) || Is(attr, "src"_L1)) {
-                    if (!Is(attr, "data"_L1) == (x.name != u"object"_s) && source.isNull()) source = DecodeReferences(value);
+                    if (!Is(attr, "data"_L1) == (!NameIs(x.name, u"object")) && source.isNull()) source = DecodeReferences(value);
                 } else if (Is(attr, "width"_L1) && width.isNull()) {
                     width = value.toString();
                 } else if (Is(attr, "height"_L1) && height.isNull()) {
@@ -1183,13 +1243,13 @@ std::vector<TStyleElement> StyleElements(const QString& html, const Survey& surv
         }
         if (!lowered) continue;
         TElementFacts f;
-        if ((x.name == u"object"_s || x.name == u"iframe"_s || x.name == u"embed"_s) && IsPictureReference(source)) {
+        if ((NameIs(x.name, u"object") || NameIs(x.name, u"iframe") || NameIs(x.name, u"embed")) && IsPictureReference(source)) {
             f.picture = source;
             f.width = width;
             f.height = height;
         }
-        f.clears = x.name == u"br"_s && clears;
-        f.floats = (x.name == u"img"_s || x.name == u"table"_s) && floats;
+        f.clears = NameIs(x.name, u"br") && clears;
+        f.floats = (NameIs(x.name, u"img") || NameIs(x.name, u"table")) && floats;
         if (!f.picture.isEmpty() || f.clears || f.floats) {
             x.facts = static_cast<int>(facts.size());
             facts.push_back(std::move(f));

@@ -740,6 +740,17 @@ TCascade TStyleSheets::Cascade(const std::vector<TStyleElement>& elements) const
     };
     std::vector<Matched> matched;
     std::vector<const Declaration*> winners;
+    struct Settled {
+        std::uint32_t count = 0, before = 0, after = 0;
+        std::vector<const Declaration*> winners;
+    };
+    struct KeyHash {
+        std::size_t operator()(const std::vector<int>& k) const noexcept {
+            return qHashRange(k.begin(), k.end());
+        }
+    };
+    std::unordered_map<std::vector<int>, Settled, KeyHash> settled;
+    std::vector<int> key;
 
     for (std::size_t e = 0; e < n; ++e) {
         const TStyleElement& x = elements[e];
@@ -779,6 +790,27 @@ TCascade TStyleSheets::Cascade(const std::vector<TStyleElement>& elements) const
         // element's, then those of the text before it and after it.
         TCascade::Element& style = out.elements[e];
         style.first = static_cast<std::uint32_t>(out.winners.size());
+        style.invisible = x.parent >= 0 && out.elements[static_cast<std::size_t>(x.parent)].invisible;
+        // Elements that the same rules match, without a style of their own,
+        // have the same winners: most of a page's elements are such.
+        Settled* same = nullptr;
+        if (!own) {
+            key.clear();
+            for (const Matched& m : matched) key.push_back(m.rule * 3 + static_cast<int>(m.generated));
+            auto [it, added] = settled.try_emplace(key);
+            same = &it->second;
+            if (!added) {
+                style.count = same->count;
+                style.before = same->before;
+                style.after = same->after;
+                out.winners.insert(out.winners.end(), same->winners.begin(), same->winners.end());
+                for (std::uint32_t k = 0; k < style.count; ++k)
+                    SettleVisibility(style, same->winners[k]->property, same->winners[k]->value);
+                ancestors.push_back(static_cast<int>(e));
+                ForEachKey(x, [&](std::uint32_t k) { filter.Add(k); });
+                continue;
+            }
+        }
         for (Generated part : {Generated::None, Generated::Before, Generated::After}) {
             winners.clear();
             auto put = [&](const Declaration& decl) {
@@ -804,10 +836,14 @@ TCascade TStyleSheets::Cascade(const std::vector<TStyleElement>& elements) const
             else if (part == Generated::Before) style.before = count;
             else style.after = count;
             out.winners.insert(out.winners.end(), winners.begin(), winners.end());
-            if (part == Generated::None) {
-                style.invisible = x.parent >= 0 && out.elements[static_cast<std::size_t>(x.parent)].invisible;
+            if (part == Generated::None)
                 for (const Declaration* w : winners) SettleVisibility(style, w->property, w->value);
-            }
+        }
+        if (same) {
+            same->count = style.count;
+            same->before = style.before;
+            same->after = style.after;
+            same->winners.assign(out.winners.begin() + style.first, out.winners.end());
         }
 
         ancestors.push_back(static_cast<int>(e));
